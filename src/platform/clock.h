@@ -1,0 +1,27 @@
+#ifndef KESTROVE_PLATFORM_CLOCK_H_
+#define KESTROVE_PLATFORM_CLOCK_H_
+
+#include <cstdint>
+
+namespace kestrove {
+
+// The local date and time of day, as the system clock gives them.
+struct ClockReading {
+  uint16_t year = 0;
+  uint16_t month = 0;
+  uint16_t day = 0;
+  uint16_t hour = 0;
+  uint16_t minute = 0;
+  uint16_t second = 0;
+  uint16_t hundredths = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual ClockReading Now() = 0;
+};
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_PLATFORM_CLOCK_H_

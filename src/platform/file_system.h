@@ -1,0 +1,130 @@
+#ifndef KESTROVE_PLATFORM_FILE_SYSTEM_H_
+#define KESTROVE_PLATFORM_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace kestrove {
+
+// A file's date and time of last change in the DOS directory form: the date
+// word (bits 15-9 year - 1980, 8-5 month, 4-0 day) in the high half, the time
+// word (bits 15-11 hour, 10-5 minute, 4-0 seconds / 2) in the low half.
+using PackedStamp = int32_t;
+
+// One plain file of a listing: its upper-case 8.3 name and its stamp.
+struct ListedFile {
+  std::string name;
+  PackedStamp stamp = 0;
+
+  bool operator==(const ListedFile&) const = default;
+};
+
+struct FileAttributes {
+  bool directory = false;
+  bool hidden = false;
+  bool system = false;
+  bool read_only = false;
+};
+
+// Handles of open files. A handle is valid from the call that opened it to
+// the call that closed it.
+struct TextFile {
+  int id = -1;
+};
+struct RawFile {
+  int id = -1;
+};
+
+// DOS error numbers that callers test for.
+inline constexpr int kErrorFileNotFound = 2;
+inline constexpr int kErrorPathNotFound = 3;
+inline constexpr int kErrorAccessDenied = 5;
+inline constexpr int kErrorInvalidDrive = 15;
+inline constexpr int kErrorNotSameDevice = 17;
+inline constexpr int kErrorDiskRead = 100;
+inline constexpr int kErrorDiskWrite = 101;
+
+// The file operations of a run. Paths are texts as the program builds them:
+// a directory prefix and a name, such as "C:\IN\FOO.ZIP", "IN\FOO.ZIP" or
+// "/VAR/SPOOL/IN/FOO.ZIP"; an empty prefix is the current directory.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Lets paths on drive `letter` ("D:\...") reach `host_directory`.
+  virtual void MapDrive(char letter, std::string host_directory) = 0;
+
+  // The plain files that match `mask` (a directory prefix and a last
+  // component that may hold * and ?), sorted by name and read in full. A
+  // directory that is missing or unreadable gives an empty listing.
+  virtual std::vector<ListedFile> ListFiles(std::string_view mask) = 0;
+  // The same names without asking any file for its stamp.
+  virtual std::vector<std::string> ListFileNames(std::string_view mask) = 0;
+
+  virtual Result<FileAttributes> Attributes(std::string_view path) = 0;
+  // Whether both prefixes name one existing directory, however spelled.
+  virtual bool SameDirectory(std::string_view first,
+                             std::string_view second) = 0;
+  // Never replaces a file: fails when `to` exists. Error 17 when the two lie
+  // on different file systems.
+  virtual Status Rename(std::string_view from, std::string_view to) = 0;
+  // Puts `from` in the place of `to` in one step, durably: after a power cut
+  // `to` holds either its old content or all of `from`'s. Fails, before
+  // anything changes, when `to` is read-only.
+  virtual Status Replace(std::string_view from, std::string_view to) = 0;
+  // Fails for a missing or read-only file.
+  virtual Status Delete(std::string_view path) = 0;
+  // Drive, colon and path with backslashes; only a root ends in one.
+  virtual Result<std::string> CurrentDirectory() = 0;
+  // Free bytes of the file system that holds `directory` (or its nearest
+  // existing parent); -1 when its drive letter names no drive.
+  virtual int64_t FreeBytes(std::string_view directory) = 0;
+
+  // DOS text files: lines written end in CR LF; a read line ends at CR (an
+  // LF right after it is skipped) and Ctrl-Z ends the file.
+  virtual Result<TextFile> CreateText(std::string_view path) = 0;
+  virtual Result<TextFile> OpenTextForReading(std::string_view path) = 0;
+  // Cuts the file at the first Ctrl-Z among its last 128 bytes first.
+  virtual Result<TextFile> OpenTextForAppending(std::string_view path) = 0;
+  // True at the end of the file or in front of a Ctrl-Z.
+  virtual Result<bool> AtEnd(TextFile file) = 0;
+  // The next line, cut to `max_length` characters; the rest is skipped.
+  virtual Result<std::string> ReadLine(TextFile file, size_t max_length) = 0;
+  // The line is handed to the operating system before the call returns.
+  virtual Status WriteLine(TextFile file, std::string_view line) = 0;
+  virtual Status CloseText(TextFile file) = 0;
+
+  // Opens an existing file for reading and writing without following a
+  // symbolic link; a read-only file is refused.
+  virtual Result<RawFile> OpenRawForUpdate(std::string_view path) = 0;
+  // Creates or truncates `path` to take a copy of `source`. A new file keeps
+  // the spelling of `source`'s own name when the two differ only by case.
+  virtual Result<RawFile> CreateRawCopyOf(std::string_view path,
+                                          RawFile source) = 0;
+  // A handle for setting the stamp of an existing file.
+  virtual Result<RawFile> OpenRawReadOnly(std::string_view path) = 0;
+  // The number of bytes actually read; 0 at the end of the file.
+  virtual Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) = 0;
+  // The number of bytes actually written; fewer than asked when the disk is
+  // full or the file has reached its size limit.
+  virtual Result<size_t> WriteBlock(RawFile file,
+                                    std::span<const char> bytes) = 0;
+  virtual Result<int64_t> Length(RawFile file) = 0;
+  // Puts the file's content and its directory entry on disk.
+  virtual Status Flush(RawFile file) = 0;
+  // Sets the date and time of last change from DOS words; words that name
+  // no real date or time set nothing.
+  virtual Status SetStamp(RawFile file, uint16_t date_word,
+                          uint16_t time_word) = 0;
+  virtual Status CloseRaw(RawFile file) = 0;
+};
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_PLATFORM_FILE_SYSTEM_H_

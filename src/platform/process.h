@@ -1,0 +1,22 @@
+#ifndef KESTROVE_PLATFORM_PROCESS_H_
+#define KESTROVE_PLATFORM_PROCESS_H_
+
+#include <string_view>
+
+namespace kestrove {
+
+// The process around the run. The exit status itself is main's return value,
+// of which the operating system passes on the low eight bits.
+class Process {
+ public:
+  virtual ~Process() = default;
+  // From here on a break (interrupt, termination, hang-up) ends the process
+  // at once with status 255 and no report line.
+  virtual void InstallBreakHandler() = 0;
+  // Writes the one report line of a failed run to standard output.
+  virtual void WriteReportLine(std::string_view line) = 0;
+};
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_PLATFORM_PROCESS_H_

@@ -1,0 +1,19 @@
+#ifndef KESTROVE_PLATFORM_TESTING_FAKE_CLOCK_H_
+#define KESTROVE_PLATFORM_TESTING_FAKE_CLOCK_H_
+
+#include "platform/clock.h"
+
+namespace kestrove {
+
+// A clock that reads whatever the test set.
+class FakeClock : public Clock {
+ public:
+  explicit FakeClock(ClockReading reading = {}) : reading(reading) {}
+  ClockReading Now() override { return reading; }
+
+  ClockReading reading;
+};
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_PLATFORM_TESTING_FAKE_CLOCK_H_

@@ -1,0 +1,7 @@
+#include "run/collection.h"
+
+namespace kestrove {
+
+void CollectInbound(RunContext&) {}
+
+}  // namespace kestrove

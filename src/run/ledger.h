@@ -1,0 +1,34 @@
+#ifndef KESTROVE_RUN_LEDGER_H_
+#define KESTROVE_RUN_LEDGER_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "run/have_list.h"
+#include "run/program_files.h"
+#include "run/run_context.h"
+
+namespace kestrove {
+
+// Shows "Read .Hav" and fills the run's HaveList from the ledger, keeping at
+// most 1500 entries of yesterday or later. A ledger that cannot be opened is
+// created empty at once.
+void LoadHaveList(RunContext& run);
+
+// Rewrites the ledger from the HaveList: the new content goes to a temporary
+// file that then replaces the ledger, so a stop at any moment leaves the old
+// ledger or the new one, whole. A read-only ledger fails with error 5 before
+// anything is written.
+void SaveHaveList(RunContext& run);
+
+// The entry a ledger line holds, or nullopt for a line that is dropped.
+std::optional<HaveEntry> ParseLedgerLine(std::string_view line,
+                                         DayNumber today);
+
+// The 34-character fixed-column line of `entry`.
+std::string FormatLedgerLine(const HaveEntry& entry);
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_RUN_LEDGER_H_

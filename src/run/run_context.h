@@ -1,0 +1,63 @@
+#ifndef KESTROVE_RUN_RUN_CONTEXT_H_
+#define KESTROVE_RUN_RUN_CONTEXT_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "run/fixed_table.h"
+#include "run/have_list.h"
+#include "support/calendar.h"
+
+namespace kestrove {
+
+// The date and time of the run, read once at start-up.
+struct RunClock {
+  DayNumber today = 0;
+  uint16_t year = 0;
+  uint16_t month = 0;
+  uint16_t day = 0;
+  uint16_t hour = 0;
+  uint16_t minute = 0;
+};
+
+// What the configuration file sets; every text upper case.
+struct AuditSettings {
+  std::string files_dir;  // at most 40 characters
+  std::string toss_dir;   // at most 40 characters
+  std::string up_list;    // at most 255 characters
+  uint16_t new_day_minutes = 180;
+};
+
+// Everything that lives for the length of one run, handed by reference to
+// every phase.
+struct RunContext {
+  RunContext(FileSystem& files, Console& console, RunClock clock)
+      : files(files), console(console), clock(clock) {}
+
+  FileSystem& files;
+  Console& console;
+  RunClock clock;
+  AuditSettings settings;
+
+  FixedTable<std::string> path_list{50};  // prefixes, 35 characters
+  FixedTable<std::string> audit_list{20};     // patterns, 12 characters
+  FixedTable<std::string> critical_list{20};  // patterns, 12 characters
+  HaveList have_list;
+  FixedTable<std::string> missing_list{1500};           // names, 12
+  FixedTable<std::string> critical_missing_list{1500};  // names, 12
+
+  // The names in each path_list directory, listed the first time it is
+  // searched, so that no directory is read twice in a run.
+  std::vector<std::optional<std::vector<std::string>>> path_list_names;
+
+  int16_t exit_code = 0;
+  TextFile log;  // open for appending during the full run
+};
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_RUN_RUN_CONTEXT_H_

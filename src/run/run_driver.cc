@@ -1,0 +1,115 @@
+#include "run/run_driver.h"
+
+#include <string>
+
+#include "run/collection.h"
+#include "run/comparison.h"
+#include "run/configuration.h"
+#include "run/ledger.h"
+#include "run/program_files.h"
+#include "run/run_context.h"
+#include "run/run_output.h"
+#include "support/calendar.h"
+#include "support/run_failure.h"
+#include "support/text_helpers.h"
+
+namespace kestrove {
+namespace {
+
+constexpr int kNoConfigurationStatus = 3;
+
+// Reports of an earlier run must never outlive the start of this one, so
+// that a run that ends early leaves none behind.
+void DeleteOldReports(FileSystem& files) {
+  DeleteFileQuiet(files, kMissingReport);
+  DeleteFileQuiet(files, kCriticalReport);
+}
+
+// The date comes from the day number rather than from the clock, so that the
+// run's date and its Today always agree.
+RunClock ReadRunClock(Clock& clock) {
+  const ClockReading now = clock.Now();
+  RunClock run_clock;
+  run_clock.today = TodayNumber(now);
+  const CalendarDate date = DaysToDate(run_clock.today);
+  run_clock.year = date.year;
+  run_clock.month = date.month;
+  run_clock.day = date.day;
+  run_clock.hour = now.hour;
+  run_clock.minute = now.minute;
+  return run_clock;
+}
+
+void EnsureLogExists(FileSystem& files) {
+  if (FileExistsHere(files, kLogFile)) return;
+  OrFail(files.CloseText(OrFail(files.CreateText(kLogFile))));
+}
+
+// Closes the log when the run stops on a failure; a normal run closes it
+// itself and tests that the close worked.
+class LogGuard {
+ public:
+  explicit LogGuard(RunContext& run) : run_(run) {}
+  ~LogGuard() {
+    if (run_.log.id >= 0) (void)run_.files.CloseText(run_.log);
+  }
+  void Close() {
+    OrFail(run_.files.CloseText(run_.log));
+    run_.log = TextFile{};
+  }
+  LogGuard(const LogGuard&) = delete;
+  LogGuard& operator=(const LogGuard&) = delete;
+
+ private:
+  RunContext& run_;
+};
+
+int ShortRun(RunContext& run) {
+  run.log = OrFail(run.files.OpenTextForAppending(kLogFile));
+  LogGuard log(run);
+  AppendLogLine(run, " Kestrove.Cfg not found");
+  log.Close();
+  ShowLine(run, "Kestrove.Cfg not found");
+  return kNoConfigurationStatus;
+}
+
+std::string HeaderDateLine(const RunClock& clock) {
+  return "          Log for " +
+         std::string(kDayNames[DayOfWeek(clock.today)]) + "   " +
+         IntToText(clock.month) + "/" + IntToText(clock.day) + "/" +
+         IntToText(clock.year) + "   " + IntToText(clock.hour) + ":" +
+         IntToText(clock.minute);
+}
+
+void WriteLogHeader(RunContext& run) {
+  AppendLogLine(run, " ");
+  AppendLogLine(run, HeaderDateLine(run.clock));
+  AppendLogLine(run, std::string(10, ' ') + std::string(68, '-'));
+}
+
+int FullRun(RunContext& run) {
+  const TextFile config = OrFail(run.files.OpenTextForReading(kConfigFile));
+  run.log = OrFail(run.files.OpenTextForAppending(kLogFile));
+  LogGuard log(run);
+  WriteLogHeader(run);
+  LoadConfig(run, config);
+  LoadHaveList(run);
+  ClearScreen(run);
+  CollectInbound(run);
+  AuditUpList(run);
+  SaveHaveList(run);
+  log.Close();
+  return run.exit_code;
+}
+
+}  // namespace
+
+int RunKestrove(FileSystem& files, Clock& clock, Console& console) {
+  DeleteOldReports(files);
+  RunContext run(files, console, ReadRunClock(clock));
+  EnsureLogExists(files);
+  if (!FileExistsHere(files, kConfigFile)) return ShortRun(run);
+  return FullRun(run);
+}
+
+}  // namespace kestrove

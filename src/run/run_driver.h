@@ -1,0 +1,17 @@
+#ifndef KESTROVE_RUN_RUN_DRIVER_H_
+#define KESTROVE_RUN_RUN_DRIVER_H_
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace kestrove {
+
+// One whole run in the current directory; gives the exit status (3 without a
+// configuration file, else the outcome's code). A failure the run does not
+// tolerate raises RunFailure.
+int RunKestrove(FileSystem& files, Clock& clock, Console& console);
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_RUN_RUN_DRIVER_H_

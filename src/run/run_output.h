@@ -1,0 +1,25 @@
+#ifndef KESTROVE_RUN_RUN_OUTPUT_H_
+#define KESTROVE_RUN_RUN_OUTPUT_H_
+
+#include <string_view>
+
+#include "run/run_context.h"
+
+namespace kestrove {
+
+// The run's two outlets, the log and the screen. A failure of either ends the
+// run with a RunFailure.
+
+// Writes one line to the run log, which must be open.
+void AppendLogLine(RunContext& run, std::string_view text);
+
+void ClearScreen(RunContext& run);
+// Writes `text` as a line of its own at the cursor.
+void ShowLine(RunContext& run, std::string_view text);
+// Writes `text` at column 2, row 2, over whatever stood there: the place of
+// the progress lines.
+void ShowProgress(RunContext& run, std::string_view text);
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_RUN_RUN_OUTPUT_H_

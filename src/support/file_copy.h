@@ -1,0 +1,45 @@
+#ifndef KESTROVE_SUPPORT_FILE_COPY_H_
+#define KESTROVE_SUPPORT_FILE_COPY_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace kestrove {
+
+// The unpacked form of a PackedStamp; `second` is the seconds field times two.
+struct DateTimeParts {
+  uint16_t year = 0;
+  uint16_t month = 0;
+  uint16_t day = 0;
+  uint16_t hour = 0;
+  uint16_t minute = 0;
+  uint16_t second = 0;
+
+  bool operator==(const DateTimeParts&) const = default;
+};
+
+DateTimeParts UnpackStamp(PackedStamp stamp);
+
+// The DOS date and time words of `parts`, in unsigned 16-bit arithmetic
+// without range tests.
+uint16_t PackDateWord(const DateTimeParts& parts);
+uint16_t PackTimeWord(const DateTimeParts& parts);
+
+// Copies `source` to `dest` in 50000-byte blocks and flushes the copy to
+// disk. True when every byte arrived. False after a failure written to `log`
+// (source not openable, not enough space, dest not creatable, a short write);
+// a short write also deletes the partial dest. The source is never changed.
+// Reads and writes that fail outright raise RunFailure.
+bool CopyFileChecked(FileSystem& files, TextFile log, std::string_view source,
+                     std::string_view dest);
+
+// Gives the existing file `path` the date and time of `parts`; a file that
+// cannot be opened is passed over without a word.
+void SetFileStamp(FileSystem& files, std::string_view path,
+                  const DateTimeParts& parts);
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_SUPPORT_FILE_COPY_H_

@@ -1,0 +1,23 @@
+#include "support/run_failure.h"
+
+#include <cstdio>
+
+namespace kestrove {
+namespace {
+
+std::string Describe(int code, const std::string& place) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%03d", code);
+  return "Runtime error " + std::string(number) + " at " + place + ".";
+}
+
+}  // namespace
+
+RunFailure::RunFailure(int code, std::string place)
+    : std::runtime_error(Describe(code, place)),
+      code_(code),
+      place_(std::move(place)) {}
+
+std::string RunFailure::ReportLine() const { return what(); }
+
+}  // namespace kestrove

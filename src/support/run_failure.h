@@ -1,0 +1,43 @@
+#ifndef KESTROVE_SUPPORT_RUN_FAILURE_H_
+#define KESTROVE_SUPPORT_RUN_FAILURE_H_
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "platform/result.h"
+
+namespace kestrove {
+
+// The error number of a run stopped because a table would overflow or a
+// setting lies outside its range: the run never does less than it was asked.
+inline constexpr int kErrorTableFull = 240;
+
+// A failure that the run does not tolerate. It ends the run at once; main
+// catches it, prints its report line and exits with its number.
+class RunFailure : public std::runtime_error {
+ public:
+  RunFailure(int code, std::string place);
+  explicit RunFailure(const IoError& error)
+      : RunFailure(error.code, error.place) {}
+
+  int code() const { return code_; }
+  const std::string& place() const { return place_; }
+  // "Runtime error NNN at PLACE.", the number in three digits.
+  std::string ReportLine() const;
+
+ private:
+  int code_;
+  std::string place_;
+};
+
+// The value of `result`, or a RunFailure when the operation failed.
+template <typename T>
+T OrFail(Result<T> result) {
+  if (!result.ok()) throw RunFailure(result.error());
+  return std::move(result.value());
+}
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_SUPPORT_RUN_FAILURE_H_

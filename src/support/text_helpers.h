@@ -1,0 +1,50 @@
+#ifndef KESTROVE_SUPPORT_TEXT_HELPERS_H_
+#define KESTROVE_SUPPORT_TEXT_HELPERS_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace kestrove {
+
+// The words of the first 100 characters of `line`: maximal runs of bytes
+// above 0x20 (bytes from 0x80 included); every byte 0x00-0x20 separates.
+std::vector<std::string> SplitWords(std::string_view line);
+
+// Word `index` (from 1) of `words`, or the empty text beyond the count.
+std::string_view WordAt(const std::vector<std::string>& words, size_t index);
+
+// a-z become A-Z; every other byte stays.
+void UpperCaseAscii(std::string& text);
+
+// Cut to 80 characters, then trailing blanks (0x20 only) dropped.
+std::string TrimRight(std::string_view text);
+
+// Cut to 80 characters (a width above 80 counts as 80); longer than `width`
+// gives the first `width` characters, else blanks are put in front.
+std::string PadLeft(std::string_view text, int16_t width);
+
+// Exactly `width` characters: cut, or filled with blanks behind.
+std::string PadRight(std::string_view text, uint8_t width);
+
+// Decimal, a minus sign for negative values, no leading zeros.
+std::string IntToText(int32_t n);
+
+// The number `text` spells: leading blanks, an optional sign, then decimal
+// digits within the signed 32-bit range, or $ and at most 32 significant bits
+// of hexadecimal read as a two's-complement pattern; the digits run to the
+// end. Every other text gives 0.
+int32_t TextToIntOrZero(std::string_view text);
+
+// Whether `name` is a file (not a directory) in the current directory.
+bool FileExistsHere(FileSystem& files, std::string_view name);
+
+// Deletes `path`; any failure only gives false.
+bool DeleteFileQuiet(FileSystem& files, std::string_view path);
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_SUPPORT_TEXT_HELPERS_H_

@@ -1,0 +1,63 @@
+#include "testing/scratch_directory.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace kestrove {
+
+ScratchDirectory::ScratchDirectory() : previous_(std::filesystem::current_path()) {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "kestrove-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "cannot make a scratch directory";
+  }
+  path_ = pattern;
+  std::filesystem::current_path(path_);
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::filesystem::current_path(previous_);
+  std::error_code ignored;
+  // Read-only files and directories made by a test must not stop the cleanup.
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(path_, ignored)) {
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+  }
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void ScratchDirectory::Write(std::string_view relative,
+                             std::string_view bytes) const {
+  const std::filesystem::path target = path_ / relative;
+  std::filesystem::create_directories(target.parent_path());
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) ADD_FAILURE() << "cannot write " << target;
+}
+
+std::string ScratchDirectory::Read(std::string_view relative) const {
+  std::ifstream in(path_ / relative, std::ios::binary);
+  if (!in) {
+    ADD_FAILURE() << "cannot read " << relative;
+    return {};
+  }
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool ScratchDirectory::Exists(std::string_view relative) const {
+  std::error_code ignored;
+  return std::filesystem::exists(
+      std::filesystem::symlink_status(path_ / relative, ignored));
+}
+
+void ScratchDirectory::MakeDirectory(std::string_view relative) const {
+  std::filesystem::create_directories(path_ / relative);
+}
+
+}  // namespace kestrove
