@@ -8,7 +8,35 @@
 #include "run/run_driver.h"
 #include "support/run_failure.h"
 
-int main() {
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: kestrove\n"
+    "Run in the directory that holds Kestrove.Cfg: moves new inbound files to\n"
+    "the destination, deletes second deliveries, audits the expected list and\n"
+    "exits with the number of critical missing files (0 when none, 231 when\n"
+    "the list was not current, 3 without Kestrove.Cfg). See kestrove(1).\n";
+
+// The one and only argument --help or --version answers without touching
+// any file; every other command line is ignored, as it always was.
+bool AnswerQuestion(int argc, char** argv) {
+  if (argc != 2) return false;
+  const std::string_view argument = argv[1];
+  if (argument == "--help") {
+    std::fputs(kUsage, stdout);
+    return true;
+  }
+  if (argument == "--version") {
+    std::fputs("kestrove " KESTROVE_VERSION "\n", stdout);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (AnswerQuestion(argc, argv)) return 0;
   kestrove::PosixProcess process;
   process.InstallBreakHandler();
   kestrove::PosixFileSystem files;

@@ -43,7 +43,7 @@ struct RunContext {
   RunClock clock;
   AuditSettings settings;
 
-  FixedTable<std::string> path_list{50};  // prefixes, 35 characters
+  FixedTable<std::string> path_list{50};      // prefixes, 35 characters
   FixedTable<std::string> audit_list{20};     // patterns, 12 characters
   FixedTable<std::string> critical_list{20};  // patterns, 12 characters
   HaveList have_list;

@@ -74,9 +74,8 @@ int ShortRun(RunContext& run) {
 }
 
 std::string HeaderDateLine(const RunClock& clock) {
-  return "          Log for " +
-         std::string(kDayNames[DayOfWeek(clock.today)]) + "   " +
-         IntToText(clock.month) + "/" + IntToText(clock.day) + "/" +
+  return "          Log for " + std::string(kDayNames[DayOfWeek(clock.today)]) +
+         "   " + IntToText(clock.month) + "/" + IntToText(clock.day) + "/" +
          IntToText(clock.year) + "   " + IntToText(clock.hour) + ":" +
          IntToText(clock.minute);
 }

@@ -8,7 +8,8 @@
 
 namespace kestrove {
 
-ScratchDirectory::ScratchDirectory() : previous_(std::filesystem::current_path()) {
+ScratchDirectory::ScratchDirectory()
+    : previous_(std::filesystem::current_path()) {
   std::string pattern =
       (std::filesystem::temp_directory_path() / "kestrove-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
@@ -24,7 +25,8 @@ ScratchDirectory::~ScratchDirectory() {
   // Read-only files and directories made by a test must not stop the cleanup.
   for (const auto& entry :
        std::filesystem::recursive_directory_iterator(path_, ignored)) {
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+    std::filesystem::permissions(entry.path(),
+                                 std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
   }
   std::filesystem::remove_all(path_, ignored);

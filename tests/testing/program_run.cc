@@ -1,0 +1,115 @@
+#include "testing/program_run.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace kestrove {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+std::string ReadAndRemove(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  std::filesystem::remove(path);
+  return bytes.str();
+}
+
+std::string TemporaryFile() {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "kestrove-out-XXXXXX").string();
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) ADD_FAILURE() << "cannot make a temporary file";
+  close(fd);
+  return pattern;
+}
+
+[[noreturn]] void ExecProgram(const std::filesystem::path& directory,
+                              std::string_view faked_time,
+                              const RunOptions& options,
+                              const std::string& output,
+                              const std::string& console) {
+  setsid();  // no controlling terminal, as under cron
+  if (chdir(directory.c_str()) != 0) _exit(126);
+  const int out = open(output.c_str(), O_WRONLY | O_TRUNC);
+  const int err = open(console.c_str(), O_WRONLY | O_TRUNC);
+  const int none = open("/dev/null", O_RDONLY);
+  if (out < 0 || err < 0 || none < 0) _exit(126);
+  dup2(none, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  if (options.as_nobody && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+    _exit(126);
+  }
+  setenv("TZ", "UTC", 1);
+  // Without it libfaketime shifts the file times that stat returns.
+  setenv("NO_FAKE_STAT", "1", 1);
+  // The sanitizers' runtime tolerates libfaketime preloaded in front of it.
+  setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+  const std::string time(faked_time);
+  std::vector<const char*> argv = {"faketime", time.c_str(), KESTROVE_BINARY};
+  for (const std::string& argument : options.arguments)
+    argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
+  execvp("faketime", const_cast<char* const*>(argv.data()));
+  _exit(127);
+}
+
+// libfaketime leaves its shared memory behind when a process is killed, and a
+// later process with the same id then fails to start.
+void RemoveFaketimeLeftovers(pid_t pid) {
+  const std::string id = std::to_string(pid);
+  std::error_code ignored;
+  std::filesystem::remove("/dev/shm/faketime_shm_" + id, ignored);
+  std::filesystem::remove("/dev/shm/sem.faketime_sem_" + id, ignored);
+}
+
+}  // namespace
+
+ProgramRun RunProgram(const std::filesystem::path& directory,
+                      std::string_view faked_time, const RunOptions& options) {
+  const std::string output = TemporaryFile();
+  const std::string console = TemporaryFile();
+  const pid_t pid = fork();
+  if (pid == 0) ExecProgram(directory, faked_time, options, output, console);
+  int wait_status = 0;
+  waitpid(pid, &wait_status, 0);
+  RemoveFaketimeLeftovers(pid);
+  ProgramRun run;
+  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
+                                      : 128 + WTERMSIG(wait_status);
+  run.output = ReadAndRemove(output);
+  run.console = ReadAndRemove(console);
+  return run;
+}
+
+std::string DosLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+void SetFileTime(const std::filesystem::path& path, std::string_view time) {
+  struct tm parts = {};
+  const std::string text(time);
+  if (strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &parts) == nullptr) {
+    ADD_FAILURE() << "bad time " << time;
+    return;
+  }
+  const struct timespec stamp = {timegm(&parts), 0};
+  const struct timespec times[2] = {stamp, stamp};
+  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+    ADD_FAILURE() << "cannot set the time of " << path;
+  }
+}
+
+}  // namespace kestrove

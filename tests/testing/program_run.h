@@ -1,0 +1,39 @@
+#ifndef KESTROVE_TESTS_TESTING_PROGRAM_RUN_H_
+#define KESTROVE_TESTS_TESTING_PROGRAM_RUN_H_
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrove {
+
+// What one run of the built program left behind on its outlets.
+struct ProgramRun {
+  int status = -1;      // exit status, or 128 + signal number
+  std::string output;   // standard output: report lines only
+  std::string console;  // standard error: console lines without a terminal
+};
+
+struct RunOptions {
+  std::vector<std::string> arguments;
+  bool as_nobody = false;  // run as an unprivileged user, not as root
+};
+
+// Runs the built kestrove in `directory` with the clock frozen at
+// `faked_time` ("2026-12-22 10:00:00", UTC), without a controlling terminal,
+// as a batch job would. File times are not faked, so stamps stay real.
+ProgramRun RunProgram(const std::filesystem::path& directory,
+                      std::string_view faked_time,
+                      const RunOptions& options = {});
+
+// CR LF lines, as every text file of the program holds them.
+std::string DosLines(const std::vector<std::string>& lines);
+
+// Sets the modification time of `path` to `time` ("2026-12-22 10:00:00",
+// UTC), as a file delivered then would carry it.
+void SetFileTime(const std::filesystem::path& path, std::string_view time);
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_TESTS_TESTING_PROGRAM_RUN_H_
