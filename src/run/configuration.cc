@@ -1,13 +1,158 @@
 #include "run/configuration.h"
 
-namespace kestrove {
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
-void LoadConfig(RunContext& run, TextFile config) {
-  (void)run.files.CloseText(config);
+#include "run/run_output.h"
+#include "support/run_failure.h"
+#include "support/text_helpers.h"
+
+namespace kestrove {
+namespace {
+
+using Words = std::vector<std::string>;
+
+constexpr size_t kLineLength = 80;
+constexpr size_t kNewDayValueLength = 40;
+constexpr size_t kUpListLength = 255;
+constexpr size_t kDirectoryLength = 40;
+constexpr size_t kPathListEntryLength = 35;
+constexpr size_t kPatternLength = 12;
+constexpr int32_t kLargestNumber = 65535;
+
+std::string Cut(std::string_view text, size_t limit) {
+  return std::string(text.substr(0, limit));
 }
 
-void ApplyConfigLine(RunContext&, std::string_view) {}
+// A run must never audit less than it was asked to, so a line that a table
+// cannot take ends the run instead of being dropped.
+void AppendEntry(FixedTable<std::string>& table, std::string entry,
+                 std::string_view keyword) {
+  if (table.Append(std::move(entry))) return;
+  throw RunFailure(kErrorTableFull, std::string(keyword) + ", more than " +
+                                        std::to_string(table.capacity()) +
+                                        " entries");
+}
 
-std::optional<uint16_t> ParseNewDay(std::string_view) { return 180; }
+void ApplyNewDay(RunContext& run, const Words& words) {
+  const std::optional<uint16_t> minutes = ParseNewDay(WordAt(words, 2));
+  if (!minutes) {
+    throw RunFailure(kErrorTableFull,
+                     "NEWDAY " + Cut(WordAt(words, 2), kNewDayValueLength) +
+                         ", hours or minutes outside 0..65535");
+  }
+  run.settings.new_day_minutes = *minutes;
+}
+
+void ApplyUpList(RunContext& run, const Words& words) {
+  run.settings.up_list = Cut(WordAt(words, 2), kUpListLength);
+}
+
+void ApplyFiles(RunContext& run, const Words& words) {
+  run.settings.files_dir = Cut(WordAt(words, 2), kDirectoryLength);
+  ShowLine(run, run.settings.files_dir);
+}
+
+void ApplyToss(RunContext& run, const Words& words) {
+  run.settings.toss_dir = Cut(WordAt(words, 2), kDirectoryLength);
+}
+
+void ApplyPathList(RunContext& run, const Words& words) {
+  AppendEntry(run.path_list, Cut(WordAt(words, 2), kPathListEntryLength),
+              "PATHLST");
+}
+
+// A critical pattern is audited as well, so it enters both tables.
+void ApplyCritical(RunContext& run, const Words& words) {
+  const std::string pattern = Cut(WordAt(words, 2), kPatternLength);
+  AppendEntry(run.critical_list, pattern, "CRITICAL");
+  AppendEntry(run.audit_list, pattern, "CRITICAL");
+}
+
+void ApplyAudit(RunContext& run, const Words& words) {
+  AppendEntry(run.audit_list, Cut(WordAt(words, 2), kPatternLength), "AUDIT");
+}
+
+// One letter, with or without its colon: "D" or "D:".
+bool NamesDrive(std::string_view word) {
+  const bool letter_shape =
+      word.size() == 1 || (word.size() == 2 && word[1] == ':');
+  return letter_shape && word[0] >= 'A' && word[0] <= 'Z';
+}
+
+// DRIVE X /host/dir or DRIVE X: /host/dir; any other shape is ignored like
+// an unknown keyword. The host directory arrives upper-cased, which the file
+// system resolves ignoring case.
+void ApplyDrive(RunContext& run, const Words& words) {
+  const std::string_view drive = WordAt(words, 2);
+  const std::string_view host_directory = WordAt(words, 3);
+  if (!NamesDrive(drive) || host_directory.empty()) return;
+  run.files.MapDrive(drive[0], std::string(host_directory));
+}
+
+struct KeywordRule {
+  std::string_view keyword;
+  void (*apply)(RunContext&, const Words&);
+};
+
+constexpr std::array<KeywordRule, 8> kKeywordRules = {{
+    {"NEWDAY", ApplyNewDay},
+    {"UPLIST", ApplyUpList},
+    {"FILES", ApplyFiles},
+    {"TOSS", ApplyToss},
+    {"PATHLST", ApplyPathList},
+    {"CRITICAL", ApplyCritical},
+    {"AUDIT", ApplyAudit},
+    {"DRIVE", ApplyDrive},
+}};
+
+// A number of a NEWDAY value, or nullopt outside 0..65535. An empty text or
+// one that is no number counts as 0.
+std::optional<uint32_t> NewDayPart(std::string_view text) {
+  const int32_t number = TextToIntOrZero(text);
+  if (number < 0 || number > kLargestNumber) return std::nullopt;
+  return static_cast<uint32_t>(number);
+}
+
+}  // namespace
+
+void LoadConfig(RunContext& run, TextFile config) {
+  while (!OrFail(run.files.AtEnd(config))) {
+    ApplyConfigLine(run, OrFail(run.files.ReadLine(config, kLineLength)));
+  }
+  OrFail(run.files.CloseText(config));
+}
+
+void ApplyConfigLine(RunContext& run, std::string_view line) {
+  std::string upper(line);
+  UpperCaseAscii(upper);
+  const Words words = SplitWords(upper);
+  if (words.size() < 2) return;
+  for (const KeywordRule& rule : kKeywordRules) {
+    if (WordAt(words, 1) == rule.keyword) rule.apply(run, words);
+  }
+}
+
+std::optional<uint16_t> ParseNewDay(std::string_view value) {
+  value = value.substr(0, kNewDayValueLength);
+  // The minutes are at most three characters right after the first colon,
+  // or the first three characters when there is no colon.
+  const size_t colon = value.find(':');
+  const bool has_colon = colon != std::string_view::npos;
+  const size_t hours_length = has_colon ? colon : 0;
+  const size_t minutes_start = has_colon ? colon + 1 : 0;
+  const std::optional<uint32_t> hours =
+      NewDayPart(value.substr(0, hours_length));
+  const std::optional<uint32_t> minutes =
+      NewDayPart(value.substr(minutes_start, 3));
+  if (!hours || !minutes) return std::nullopt;
+  // Taken modulo 65536, as the setting is a 16-bit count of minutes.
+  return static_cast<uint16_t>(*hours * 60 + *minutes);
+}
 
 }  // namespace kestrove

@@ -1,12 +1,113 @@
 #include "run/ledger.h"
 
-namespace kestrove {
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
-void LoadHaveList(RunContext&) {}
-void SaveHaveList(RunContext&) {}
-std::optional<HaveEntry> ParseLedgerLine(std::string_view, DayNumber) {
-  return std::nullopt;
+#include "run/run_output.h"
+#include "support/run_failure.h"
+#include "support/text_helpers.h"
+
+namespace kestrove {
+namespace {
+
+constexpr size_t kLineLength = 80;
+constexpr size_t kWordLength = 40;
+constexpr size_t kNameLength = 12;
+constexpr int16_t kStampColumnWidth = 12;
+constexpr int16_t kDayColumnWidth = 10;
+// Loading stops here, so that at least 1000 places stay free for the
+// entries this run adds.
+constexpr size_t kLoadedEntriesLimit = 1500;
+
+// Not a valid 8.3 name, so it is never collected or listed, even when the
+// inbound directory is the current one.
+constexpr std::string_view kLedgerTemporaryFile = "Kestrove.Hav.new";
+
+void CreateEmptyLedger(RunContext& run) {
+  OrFail(run.files.CloseText(OrFail(run.files.CreateText(kLedgerFile))));
 }
-std::string FormatLedgerLine(const HaveEntry&) { return {}; }
+
+void AddEntry(RunContext& run, HaveEntry entry) {
+  if (run.have_list.Add(std::move(entry))) return;
+  throw RunFailure(kErrorTableFull, std::string(kLedgerFile) + ", more than " +
+                                        std::to_string(HaveList::kCapacity) +
+                                        " entries");
+}
+
+void ReadEntries(RunContext& run, TextFile ledger) {
+  while (!OrFail(run.files.AtEnd(ledger)) &&
+         run.have_list.size() < kLoadedEntriesLimit) {
+    std::optional<HaveEntry> entry = ParseLedgerLine(
+        OrFail(run.files.ReadLine(ledger, kLineLength)), run.clock.today);
+    if (entry) AddEntry(run, std::move(*entry));
+  }
+}
+
+// A ledger that may not be rewritten fails the save at its first step, as
+// creating it over a read-only file would, before any temporary file is
+// written. A ledger that is not there has nothing to protect.
+void RefuseReadOnlyLedger(RunContext& run) {
+  Result<FileAttributes> attributes = run.files.Attributes(kLedgerFile);
+  if (!attributes.ok() && attributes.error().code == kErrorFileNotFound) {
+    return;
+  }
+  if (OrFail(std::move(attributes)).read_only) {
+    throw RunFailure(kErrorAccessDenied, "create " + std::string(kLedgerFile));
+  }
+}
+
+}  // namespace
+
+void LoadHaveList(RunContext& run) {
+  ShowLine(run, "Read .Hav");
+  const Result<TextFile> ledger = run.files.OpenTextForReading(kLedgerFile);
+  if (!ledger.ok()) {
+    CreateEmptyLedger(run);
+    return;
+  }
+  ReadEntries(run, ledger.value());
+  OrFail(run.files.CloseText(ledger.value()));
+}
+
+void SaveHaveList(RunContext& run) {
+  RefuseReadOnlyLedger(run);
+  const TextFile temporary = OrFail(run.files.CreateText(kLedgerTemporaryFile));
+  for (const HaveEntry& entry : run.have_list) {
+    OrFail(run.files.WriteLine(temporary, FormatLedgerLine(entry)));
+  }
+  OrFail(run.files.CloseText(temporary));
+  OrFail(run.files.Replace(kLedgerTemporaryFile, kLedgerFile));
+}
+
+std::optional<HaveEntry> ParseLedgerLine(std::string_view line,
+                                         DayNumber today) {
+  std::string upper(line);
+  UpperCaseAscii(upper);
+  const std::vector<std::string> words = SplitWords(upper);
+  if (words.size() < 3) return std::nullopt;
+  const std::string_view name = WordAt(words, 1).substr(0, kWordLength);
+  if (name.find('.') == std::string_view::npos) return std::nullopt;
+  const int32_t day = TextToIntOrZero(WordAt(words, 3).substr(0, kWordLength));
+  // Lines of the day before yesterday or earlier are dropped. The day is
+  // found in 16-bit day arithmetic, so on day 1 it wraps to 65535 and every
+  // line is dropped.
+  const DayNumber day_before_yesterday = static_cast<DayNumber>(today - 2);
+  if (day <= static_cast<int32_t>(day_before_yesterday)) return std::nullopt;
+  HaveEntry entry;
+  entry.name = std::string(name.substr(0, kNameLength));
+  entry.stamp = TextToIntOrZero(WordAt(words, 2).substr(0, kWordLength));
+  // A day above 65535 is kept, taken modulo 65536 like every day number.
+  entry.day = static_cast<DayNumber>(day);
+  return entry;
+}
+
+std::string FormatLedgerLine(const HaveEntry& entry) {
+  return PadRight(entry.name, kNameLength) +
+         PadLeft(IntToText(entry.stamp), kStampColumnWidth) +
+         PadLeft(IntToText(entry.day), kDayColumnWidth);
+}
 
 }  // namespace kestrove

@@ -1,9 +1,117 @@
 #include "run/reports.h"
 
-namespace kestrove {
+#include <algorithm>
+#include <initializer_list>
+#include <string>
 
-void ClassifyCritical(RunContext&) {}
-void ReportOutcome(RunContext&) {}
-void ReportNotCurrent(RunContext&, const DateTimeParts&) {}
+#include "run/run_output.h"
+#include "support/run_failure.h"
+#include "support/text_helpers.h"
+#include "support/wild_match.h"
+
+namespace kestrove {
+namespace {
+
+constexpr int16_t kNotCurrentExitCode = 999;
+
+// Both labels are 28 characters wide so that the names line up in the log.
+constexpr std::string_view kAuditItemLabel = " Audit Item Missing         ";
+constexpr std::string_view kCriticalLabel = " Critical Missing File      ";
+static_assert(kAuditItemLabel.size() == 28 && kCriticalLabel.size() == 28);
+
+void RecordCritical(RunContext& run, const std::string& name) {
+  if (!run.critical_missing_list.Append(name)) {
+    throw RunFailure(kErrorTableFull,
+                     "more than " +
+                         std::to_string(run.critical_missing_list.capacity()) +
+                         " critical missing names");
+  }
+}
+
+// Logs one line for each critical pattern tried on `name`: a miss for every
+// pattern that does not match, up to the first that does.
+void ClassifyMissingName(RunContext& run, const std::string& name) {
+  for (const std::string& pattern : run.critical_list) {
+    if (WildMatch(name, pattern)) {
+      AppendLogLine(run, std::string(kCriticalLabel) + name);
+      RecordCritical(run, name);
+      return;
+    }
+    AppendLogLine(run, std::string(kAuditItemLabel) + name);
+  }
+}
+
+void WriteReport(RunContext& run, std::string_view path,
+                 const FixedTable<std::string>& names) {
+  const TextFile report = OrFail(run.files.CreateText(path));
+  for (const std::string& name : names) {
+    OrFail(run.files.WriteLine(report, name));
+  }
+  OrFail(run.files.CloseText(report));
+}
+
+// Shows every line, then logs them all, each with the log's leading blank.
+void ShowThenLog(RunContext& run, std::initializer_list<std::string> lines) {
+  for (const std::string& line : lines) ShowLine(run, line);
+  for (const std::string& line : lines) AppendLogLine(run, " " + line);
+}
+
+std::string DateText(const DateTimeParts& date) {
+  return IntToText(date.month) + "/" + IntToText(date.day) + "/" +
+         IntToText(date.year);
+}
+
+}  // namespace
+
+void ClassifyCritical(RunContext& run) {
+  if (run.missing_list.empty()) {
+    AppendLogLine(run, " No Audit/Critical files missing");
+  }
+  for (const std::string& name : run.missing_list) {
+    ClassifyMissingName(run, name);
+  }
+  if (!run.missing_list.empty()) {
+    WriteReport(run, kMissingReport, run.missing_list);
+  }
+  if (!run.critical_missing_list.empty()) {
+    WriteReport(run, kCriticalReport, run.critical_missing_list);
+  }
+}
+
+void ReportOutcome(RunContext& run) {
+  const std::string missing =
+      IntToText(static_cast<int32_t>(run.missing_list.size()));
+  const size_t critical_count = run.critical_missing_list.size();
+  if (critical_count == 0) {
+    run.exit_code = 0;
+    ShowThenLog(run, {run.missing_list.empty()
+                          ? "All audited Files have been found, ExitCode=0"
+                          : missing + " File(s) Missing, ExitCode=0"});
+    return;
+  }
+  // The status is capped so that its low eight bits never read as another
+  // outcome; the line still tells the true count.
+  run.exit_code = static_cast<int16_t>(
+      std::min<size_t>(critical_count, kMaxCriticalExitCode));
+  ShowThenLog(run,
+              {missing + " File(s) Missing",
+               IntToText(static_cast<int32_t>(critical_count)) +
+                   " Critical File(s), ExitCode=" + IntToText(run.exit_code)});
+}
+
+void ReportNotCurrent(RunContext& run, const DateTimeParts& list_date) {
+  const std::string& up_list = run.settings.up_list;
+  const std::string dated = up_list + " was dated " + DateText(list_date);
+  const std::string not_audited =
+      " Todays " + up_list + " was not available and couldn`t be Audited ";
+  AppendLogLine(run, " " + dated);
+  AppendLogLine(run, not_audited);
+  ShowLine(run, dated);
+  ShowLine(run, not_audited);
+  run.exit_code = kNotCurrentExitCode;
+  const std::string exit_line = " ExitCode=" + IntToText(run.exit_code);
+  ShowLine(run, exit_line);
+  AppendLogLine(run, exit_line);
+}
 
 }  // namespace kestrove

@@ -1,14 +1,143 @@
 #include "support/file_copy.h"
 
-namespace kestrove {
+#include <span>
+#include <string>
+#include <vector>
 
-DateTimeParts UnpackStamp(PackedStamp) { return {}; }
-uint16_t PackDateWord(const DateTimeParts&) { return 0; }
-uint16_t PackTimeWord(const DateTimeParts&) { return 0; }
-bool CopyFileChecked(FileSystem&, TextFile, std::string_view,
-                     std::string_view) {
-  return false;
+#include "support/run_failure.h"
+#include "support/text_helpers.h"
+
+namespace kestrove {
+namespace {
+
+constexpr size_t kCopyBlockSize = 50000;
+
+// Drive numbers as DOS counts them: "@" (0) is the current drive, "A" is 1.
+constexpr int kCurrentDrive = 0;
+constexpr int kLastDrive = 'Z' - '@';
+
+void LogLine(FileSystem& files, TextFile log, std::string_view text) {
+  OrFail(files.WriteLine(log, text));
 }
-void SetFileStamp(FileSystem&, std::string_view, const DateTimeParts&) {}
+
+// Everything up to and including the last separator, or the "X:" of a
+// relative path on a drive: the directory that will hold `path`.
+std::string_view DirectoryPart(std::string_view path) {
+  const size_t separator = path.find_last_of("\\/");
+  if (separator != std::string_view::npos) return path.substr(0, separator + 1);
+  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+  return {};
+}
+
+// The free bytes of the drive that `dest` lands on. A drive letter is the
+// character's code minus 64 after upper-casing; codes that give no drive
+// number (below "@") or a number past Z name no drive.
+int64_t FreeBytesFor(FileSystem& files, std::string_view dest) {
+  if (dest.size() < 2 || dest[1] != ':') {
+    return files.FreeBytes(DirectoryPart(dest));
+  }
+  std::string letter(1, dest[0]);
+  UpperCaseAscii(letter);
+  const int drive = static_cast<unsigned char>(letter[0]) - '@';
+  if (drive < kCurrentDrive || drive > kLastDrive) return -1;
+  if (drive == kCurrentDrive) return files.FreeBytes("");
+  return files.FreeBytes(DirectoryPart(dest));
+}
+
+// Moves the bytes block by block. False after a block that was written only
+// in part, which is how a full disk or a file-size limit shows.
+bool CopyBlocks(FileSystem& files, RawFile source, RawFile dest) {
+  std::vector<char> buffer(kCopyBlockSize);
+  size_t read = 0;
+  size_t written = 0;
+  do {
+    read = OrFail(files.ReadBlock(source, buffer));
+    written = OrFail(
+        files.WriteBlock(dest, std::span<const char>(buffer.data(), read)));
+  } while (written == read && read == kCopyBlockSize);
+  return written == read;
+}
+
+}  // namespace
+
+DateTimeParts UnpackStamp(PackedStamp stamp) {
+  const uint32_t bits = static_cast<uint32_t>(stamp);
+  const uint16_t date = static_cast<uint16_t>(bits >> 16);
+  const uint16_t time = static_cast<uint16_t>(bits & 0xFFFF);
+  DateTimeParts parts;
+  parts.year = static_cast<uint16_t>((date >> 9) + 1980);
+  parts.month = (date >> 5) & 0x0F;
+  parts.day = date & 0x1F;
+  parts.hour = time >> 11;
+  parts.minute = (time >> 5) & 0x3F;
+  parts.second = static_cast<uint16_t>((time & 0x1F) * 2);
+  return parts;
+}
+
+uint16_t PackDateWord(const DateTimeParts& parts) {
+  return static_cast<uint16_t>((parts.year - 1980u) * 512u + parts.month * 32u +
+                               parts.day);
+}
+
+uint16_t PackTimeWord(const DateTimeParts& parts) {
+  return static_cast<uint16_t>(parts.hour * 2048u + parts.minute * 32u +
+                               parts.second / 2u);
+}
+
+bool CopyFileChecked(FileSystem& files, TextFile log, std::string_view source,
+                     std::string_view dest) {
+  // Asking for write access keeps read-only sources out, as DOS did.
+  Result<RawFile> opened_source = files.OpenRawForUpdate(source);
+  if (!opened_source.ok()) {
+    LogLine(files, log, " Copy Routine could not find " + std::string(source));
+    return false;
+  }
+  const RawFile from = opened_source.value();
+
+  // Nothing is created on a disk that cannot take the whole file.
+  const int64_t size = OrFail(files.Length(from));
+  if (FreeBytesFor(files, dest) < size) {
+    OrFail(files.CloseRaw(from));
+    LogLine(files, log,
+            " Not enough Space On Disk, Only " +
+                std::to_string(FreeBytesFor(files, dest)));
+    return false;
+  }
+
+  Result<RawFile> created = files.CreateRawCopyOf(dest, from);
+  if (!created.ok()) {
+    OrFail(files.CloseRaw(from));
+    LogLine(files, log, " Copy Routine could not Creat " + std::string(dest));
+    return false;
+  }
+  const RawFile to = created.value();
+
+  if (!CopyBlocks(files, from, to)) {
+    OrFail(files.CloseRaw(from));
+    OrFail(files.CloseRaw(to));
+    // A truncated copy must never wait in the destination to be taken for
+    // the whole file.
+    DeleteFileQuiet(files, dest);
+    LogLine(files, log, " Copy Routine could not write " + std::string(dest));
+    return false;
+  }
+  // The caller deletes the source next; the copy must be on disk first, so
+  // that a power cut can leave two copies but never none.
+  OrFail(files.Flush(to));
+  OrFail(files.CloseRaw(from));
+  OrFail(files.CloseRaw(to));
+  return true;
+}
+
+void SetFileStamp(FileSystem& files, std::string_view path,
+                  const DateTimeParts& parts) {
+  Result<RawFile> opened = files.OpenRawReadOnly(path);
+  if (!opened.ok()) return;
+  // The stamp is a courtesy to the next reader: neither outcome below may
+  // stop a run whose file has already arrived.
+  (void)files.SetStamp(opened.value(), PackDateWord(parts),
+                       PackTimeWord(parts));
+  (void)files.CloseRaw(opened.value());
+}
 
 }  // namespace kestrove

@@ -1,24 +1,145 @@
 #include "support/text_helpers.h"
 
-namespace kestrove {
+#include <algorithm>
+#include <optional>
 
-std::vector<std::string> SplitWords(std::string_view) { return {}; }
-std::string_view WordAt(const std::vector<std::string>& words, size_t index) {
-  return index >= 1 && index <= words.size() ? std::string_view(words[index - 1])
-                                             : std::string_view();
+namespace kestrove {
+namespace {
+
+// Only this much of a line is split, as the command tail the splitting rule
+// comes from holds no more.
+constexpr size_t kSplitLength = 100;
+// The longest text that the trimming and padding routines give back.
+constexpr size_t kFieldLength = 80;
+constexpr char kBlank = ' ';
+constexpr size_t kMaxSignificantHexDigits = 8;
+constexpr uint64_t kLargestPositive = 2147483647;
+constexpr uint64_t kLargestNegativeMagnitude = 2147483648;
+
+// Unsigned, so that bytes from 0x80 up are word characters.
+bool IsWordByte(char c) {
+  return static_cast<unsigned char>(c) > static_cast<unsigned char>(kBlank);
 }
-void UpperCaseAscii(std::string&) {}
-std::string TrimRight(std::string_view text) { return std::string(text); }
-std::string PadLeft(std::string_view text, int16_t) { return std::string(text); }
-std::string PadRight(std::string_view text, uint8_t) {
-  return std::string(text);
+
+std::optional<uint32_t> HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return std::nullopt;
 }
-std::string IntToText(int32_t n) { return std::to_string(n); }
-int32_t TextToIntOrZero(std::string_view) { return 0; }
-bool FileExistsHere(FileSystem& files, std::string_view name) {
-  auto attributes = files.Attributes(name);
+
+// The magnitude that `digits` spell in decimal, when it fits the signed
+// 32-bit range with the given sign.
+std::optional<uint32_t> ReadDecimal(std::string_view digits, bool negative) {
+  if (digits.empty()) return std::nullopt;
+  const uint64_t limit =
+      negative ? kLargestNegativeMagnitude : kLargestPositive;
+  uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+    // Checked at every digit, so the value never grows past 64 bits.
+    if (value > limit) return std::nullopt;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+// The 32-bit pattern that `digits` spell in hexadecimal; leading zeros do
+// not count towards the eight significant digits.
+std::optional<uint32_t> ReadHex(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  uint32_t value = 0;
+  size_t significant = 0;
+  for (char c : digits) {
+    const std::optional<uint32_t> digit = HexDigitValue(c);
+    if (!digit) return std::nullopt;
+    if (significant > 0 || *digit != 0) ++significant;
+    if (significant > kMaxSignificantHexDigits) return std::nullopt;
+    value = value << 4 | *digit;
+  }
+  return value;
+}
+
+bool IsPlainFile(FileSystem& files, std::string_view path) {
+  const Result<FileAttributes> attributes = files.Attributes(path);
   return attributes.ok() && !attributes.value().directory;
 }
+
+}  // namespace
+
+std::vector<std::string> SplitWords(std::string_view line) {
+  line = line.substr(0, kSplitLength);
+  std::vector<std::string> words;
+  auto cursor = line.begin();
+  while (true) {
+    const auto start = std::find_if(cursor, line.end(), IsWordByte);
+    if (start == line.end()) return words;
+    cursor = std::find_if_not(start, line.end(), IsWordByte);
+    words.emplace_back(start, cursor);
+  }
+}
+
+std::string_view WordAt(const std::vector<std::string>& words, size_t index) {
+  return index >= 1 && index <= words.size()
+             ? std::string_view(words[index - 1])
+             : std::string_view();
+}
+
+void UpperCaseAscii(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+std::string TrimRight(std::string_view text) {
+  text = text.substr(0, kFieldLength);
+  const size_t last = text.find_last_not_of(kBlank);
+  return std::string(last == std::string_view::npos ? std::string_view()
+                                                    : text.substr(0, last + 1));
+}
+
+std::string PadLeft(std::string_view text, int16_t width) {
+  text = text.substr(0, kFieldLength);
+  const size_t target = static_cast<size_t>(
+      std::clamp<int>(width, 0, static_cast<int>(kFieldLength)));
+  if (text.size() > target) return std::string(text.substr(0, target));
+  return std::string(target - text.size(), kBlank).append(text);
+}
+
+std::string PadRight(std::string_view text, uint8_t width) {
+  std::string result(text.substr(0, width));
+  result.resize(width, kBlank);
+  return result;
+}
+
+std::string IntToText(int32_t n) { return std::to_string(n); }
+
+int32_t TextToIntOrZero(std::string_view text) {
+  const size_t start = text.find_first_not_of(kBlank);
+  if (start == std::string_view::npos) return 0;
+  text.remove_prefix(start);
+  const bool negative = text.front() == '-';
+  if (negative || text.front() == '+') text.remove_prefix(1);
+  const std::optional<uint32_t> magnitude = text.starts_with('$')
+                                                ? ReadHex(text.substr(1))
+                                                : ReadDecimal(text, negative);
+  if (!magnitude) return 0;
+  // Negation modulo 2^32 turns the magnitude 2^31 into -2^31 and lets a
+  // minus sign in front of a hexadecimal pattern wrap as the pattern does.
+  return static_cast<int32_t>(negative ? uint32_t{0} - *magnitude : *magnitude);
+}
+
+bool FileExistsHere(FileSystem& files, std::string_view name) {
+  if (IsPlainFile(files, name)) return true;
+  // A second look-up by full path, for a name the bare look-up missed.
+  const Result<std::string> here = files.CurrentDirectory();
+  if (!here.ok()) return false;
+  std::string path = here.value();
+  if (!path.ends_with('\\')) path += '\\';
+  path.append(name);
+  return IsPlainFile(files, path);
+}
+
 bool DeleteFileQuiet(FileSystem& files, std::string_view path) {
   return files.Delete(path).ok();
 }

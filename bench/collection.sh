@@ -1,0 +1,124 @@
+#!/bin/bash
+# Times the inbound collection against the shell tools that do the same job,
+# each figure a ratio of medians over alternating runs:
+#   (a) rename path, 2000 new files of 1 KiB:  full run vs mv IN/* OUT/
+#   (b) copy path, one 512 MiB file:           full run vs cp + sync
+#   (c) peak memory, 512 MiB copy vs 1 KiB copy (difference in KiB)
+# Usage: bench/collection.sh [path/to/kestrove]   (default build/kestrove)
+# RUNS sets the number of runs of each side (default 11).
+set -euo pipefail
+
+binary=$(realpath "${1:-build/kestrove}")
+runs=${RUNS:-11}
+[[ -x $binary ]] || { echo "no program at $binary" >&2; exit 1; }
+[[ -x /usr/bin/time ]] || {
+  echo "needs /usr/bin/time: apt-get install time" >&2
+  exit 1
+}
+
+# On the disk rather than on tmpfs: the copy's flush must reach a device.
+# The prefix stays short, as a configured directory holds 40 characters.
+work=$(mktemp -d "${TMPDIR:-/tmp}/kb-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+now_ns() { date +%s%N; }
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+
+# One full run in the current directory, detached from any terminal so that
+# the console lines go to standard error, as in a batch job. Prints the
+# elapsed nanoseconds and the peak resident set in KiB.
+timed_run() {
+  local start end
+  start=$(now_ns)
+  setsid -w /usr/bin/time -f %M -o "$work/rss" "$binary" >/dev/null \
+    2>/dev/null || true
+  end=$(now_ns)
+  echo "$((end - start)) $(tail -n 1 "$work/rss")"
+}
+
+configure() {  # FILES and TOSS prefixes
+  printf 'FILES %s\r\nTOSS %s\r\n' "$1" "$2" >Kestrove.Cfg
+}
+
+# A clean start for every run: no ledger, no log, an empty destination.
+reset_run_files() {
+  rm -f Kestrove.Hav Kestrove.Log Kestrove.Mis Kestrove.Cri
+  rm -rf IN OUT
+  mkdir IN OUT
+}
+
+deliver_small_files() {
+  local i
+  head -c 1024 /dev/urandom >"$work/one-kib"
+  for ((i = 0; i < 2000; i++)); do cp "$work/one-kib" "IN/F$i.DAT"; done
+  sync
+}
+
+echo "(a) rename path, 2000 files of 1 KiB, $runs runs each"
+mkdir -p "$work/a" && cd "$work/a"
+configure "${work^^}/A/IN/" "${work^^}/A/OUT/"
+program_a=() anchor_a=()
+for ((run = 0; run < runs; run++)); do
+  reset_run_files && deliver_small_files
+  program_a+=("$(timed_run | cut -d' ' -f1)")
+  [[ -z $(ls IN) && $(ls OUT | wc -l) -eq 2000 ]] || {
+    echo "the run did not move every file" >&2
+    exit 1
+  }
+  reset_run_files && deliver_small_files
+  start=$(now_ns)
+  mv IN/* OUT/
+  anchor_a+=("$(($(now_ns) - start))")
+done
+median_program_a=$(printf '%s\n' "${program_a[@]}" | median)
+median_anchor_a=$(printf '%s\n' "${anchor_a[@]}" | median)
+
+echo "(b, c) copy path, one 512 MiB file, $runs runs each"
+mkdir -p "$work/b" && cd "$work/b"
+configure 'IN\' 'OUT\'
+head -c $((512 << 20)) /dev/urandom >"$work/big"
+program_b=() anchor_b=() memory_big=()
+for ((run = 0; run < runs; run++)); do
+  reset_run_files && cp "$work/big" IN/BIG.DAT && sync
+  read -r elapsed rss < <(timed_run)
+  program_b+=("$elapsed") memory_big+=("$rss")
+  cmp -s "$work/big" OUT/BIG.DAT || {
+    echo "the copy is not whole" >&2
+    exit 1
+  }
+  reset_run_files && cp "$work/big" SRC && rm -f DST && sync
+  start=$(now_ns)
+  cp --preserve=timestamps SRC DST && sync DST
+  anchor_b+=("$(($(now_ns) - start))")
+  rm -f SRC DST
+done
+median_program_b=$(printf '%s\n' "${program_b[@]}" | median)
+median_anchor_b=$(printf '%s\n' "${anchor_b[@]}" | median)
+rm -f "$work/big"
+
+memory_small=()
+for ((run = 0; run < runs; run++)); do
+  reset_run_files && head -c 1024 /dev/urandom >IN/SMALL.DAT
+  memory_small+=("$(timed_run | cut -d' ' -f2)")
+done
+median_memory_big=$(printf '%s\n' "${memory_big[@]}" | median)
+median_memory_small=$(printf '%s\n' "${memory_small[@]}" | median)
+
+printf "raw ns: a %s / %s, b %s / %s\n" "${program_a[*]}" "${anchor_a[*]}" "${program_b[*]}" "${anchor_b[*]}" >&2
+ratio_a=$(ratio "$median_program_a" "$median_anchor_a")
+ratio_b=$(ratio "$median_program_b" "$median_anchor_b")
+memory_c=$((median_memory_big - median_memory_small))
+verdict() { awk -v v="$1" -v g="$2" 'BEGIN { print (v <= g ? "ok" : "OVER") }'; }
+printf '(a) rename: %s ms vs mv %s ms: %sx (goal 1.5x) %s\n' \
+  $((median_program_a / 1000000)) $((median_anchor_a / 1000000)) \
+  "$ratio_a" "$(verdict "$ratio_a" 1.5)"
+printf '(b) copy:   %s ms vs cp+sync %s ms: %sx (goal 1.15x) %s\n' \
+  $((median_program_b / 1000000)) $((median_anchor_b / 1000000)) \
+  "$ratio_b" "$(verdict "$ratio_b" 1.15)"
+printf '(c) memory: %s KiB vs %s KiB: +%s KiB (goal 1024 KiB) %s\n' \
+  "$median_memory_big" "$median_memory_small" "$memory_c" \
+  "$(verdict "$memory_c" 1024)"

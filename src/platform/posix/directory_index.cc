@@ -1,0 +1,127 @@
+#include "platform/posix/directory_index.h"
+
+#include <dirent.h>
+#include <errno.h>
+
+#include <algorithm>
+
+#include "platform/file_system.h"
+#include "platform/posix/ascii_case.h"
+#include "platform/posix/dos_path.h"
+
+namespace kestrove {
+
+bool DirectoryIndex::FoldedOrder::operator()(const std::string& a,
+                                             const std::string& b) const {
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    const auto fa = static_cast<unsigned char>(UpperAsciiLetter(a[i]));
+    const auto fb = static_cast<unsigned char>(UpperAsciiLetter(b[i]));
+    if (fa != fb) return fa < fb;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+bool DirectoryIndex::Directory::Unchanged(const struct stat& now) const {
+  return device == now.st_dev && inode == now.st_ino &&
+         changed.tv_sec == now.st_mtim.tv_sec &&
+         changed.tv_nsec == now.st_mtim.tv_nsec;
+}
+
+void DirectoryIndex::Directory::Record(const struct stat& now) {
+  device = now.st_dev;
+  inode = now.st_ino;
+  changed = now.st_mtim;
+}
+
+Result<std::optional<std::string>> DirectoryIndex::Find(
+    const std::string& directory, std::string_view name) {
+  const std::string spelled(name);
+  if (spelled == "." || spelled == "..") return std::optional(spelled);
+  struct stat entry;
+  if (lstat(JoinHostPath(directory, spelled).c_str(), &entry) == 0) {
+    return std::optional(spelled);
+  }
+  if (errno == ENOTDIR) return IoError{kErrorPathNotFound, ""};
+  if (errno != ENOENT) return std::optional<std::string>();
+  Directory* kept = Current(directory);
+  if (kept == nullptr) return IoError{kErrorPathNotFound, ""};
+  // The all-upper-case spelling is the first of its name in the folded
+  // order, so every spelling of `name` sorts at or after it.
+  const auto first = kept->names.lower_bound(UpperAsciiName(name));
+  if (first != kept->names.end() && EqualIgnoringAsciiCase(*first, name)) {
+    return std::optional(*first);
+  }
+  return std::optional<std::string>();
+}
+
+DirectoryIndex::Directory* DirectoryIndex::Current(
+    const std::string& directory) {
+  struct stat now;
+  if (stat(directory.c_str(), &now) != 0 || !S_ISDIR(now.st_mode)) {
+    directories_.erase(directory);
+    return nullptr;
+  }
+  Directory& kept = directories_[directory];
+  if (kept.Unchanged(now)) return &kept;
+  // The time is taken before the names are read, so that a change while
+  // they are read shows as a later time and has them read again.
+  kept.Record(now);
+  if (!ReadNames(directory, kept)) {
+    directories_.erase(directory);
+    return nullptr;
+  }
+  return &kept;
+}
+
+bool DirectoryIndex::ReadNames(const std::string& directory, Directory& kept) {
+  kept.names.clear();
+  DIR* stream = opendir(directory.c_str());
+  if (stream == nullptr) return errno != ENOENT && errno != ENOTDIR;
+  while (const dirent* entry = readdir(stream)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") kept.names.emplace(name);
+  }
+  closedir(stream);
+  return true;
+}
+
+void DirectoryIndex::BeforeChange(const std::string& directory) {
+  const auto kept = directories_.find(directory);
+  if (kept == directories_.end()) return;
+  struct stat now;
+  if (stat(directory.c_str(), &now) != 0 || !kept->second.Unchanged(now)) {
+    directories_.erase(kept);
+  }
+}
+
+void DirectoryIndex::NoteAdded(const std::string& directory,
+                               const std::string& name) {
+  const auto kept = directories_.find(directory);
+  if (kept == directories_.end()) return;
+  kept->second.names.insert(name);
+  NoteChanged(directory, kept->second);
+}
+
+void DirectoryIndex::NoteRemoved(const std::string& directory,
+                                 const std::string& name) {
+  const auto kept = directories_.find(directory);
+  if (kept == directories_.end()) return;
+  kept->second.names.erase(name);
+  NoteChanged(directory, kept->second);
+}
+
+// Someone else's change between BeforeChange and this one would go unseen;
+// the window is the length of one system call.
+void DirectoryIndex::NoteChanged(const std::string& directory,
+                                 Directory& kept) {
+  struct stat now;
+  if (stat(directory.c_str(), &now) == 0) {
+    kept.Record(now);
+  } else {
+    directories_.erase(directory);
+  }
+}
+
+}  // namespace kestrove

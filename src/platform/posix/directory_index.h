@@ -1,0 +1,70 @@
+#ifndef KESTROVE_PLATFORM_POSIX_DIRECTORY_INDEX_H_
+#define KESTROVE_PLATFORM_POSIX_DIRECTORY_INDEX_H_
+
+#include <sys/stat.h>
+#include <time.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/result.h"
+
+namespace kestrove {
+
+// Finds entries of host directories by names that may differ from theirs in
+// the case of ASCII letters. Each directory is read once; its names are kept
+// until the directory changes, which the time of its last change shows.
+class DirectoryIndex {
+ public:
+  // The name of the entry of `directory` (a canonical host path) that `name`
+  // means: `name` itself when an entry is spelled so, otherwise the first in
+  // byte order of the entries that equal it ignoring case; nothing when
+  // there is none. Fails with kErrorPathNotFound when `directory` is gone.
+  Result<std::optional<std::string>> Find(const std::string& directory,
+                                          std::string_view name);
+
+  // The program's own changes keep the names of a directory up to date, so
+  // that many files moved into one directory do not make it read again for
+  // each of them: BeforeChange just before an entry is added or removed
+  // (it forgets names that someone else's change made stale), NoteAdded or
+  // NoteRemoved just after.
+  void BeforeChange(const std::string& directory);
+  void NoteAdded(const std::string& directory, const std::string& name);
+  void NoteRemoved(const std::string& directory, const std::string& name);
+
+ private:
+  // Orders names by their upper-case form, then byte by byte, so that the
+  // spellings of one name stand together and the first of them in byte
+  // order (an all-upper-case spelling, if there is one) leads.
+  struct FoldedOrder {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+  struct Directory {
+    // Whether `now`, the directory's status, shows no change since Record.
+    bool Unchanged(const struct stat& now) const;
+    void Record(const struct stat& now);
+
+    std::set<std::string, FoldedOrder> names;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{};
+  };
+
+  // The names of `directory`, read again when it changed since; nullptr
+  // when it is gone.
+  Directory* Current(const std::string& directory);
+  // Reads the names of `directory` into `kept`; false when it is gone. A
+  // directory that cannot be read has no names to find.
+  static bool ReadNames(const std::string& directory, Directory& kept);
+  // Notes the time of the program's own change to `directory`.
+  void NoteChanged(const std::string& directory, Directory& kept);
+
+  std::unordered_map<std::string, Directory> directories_;
+};
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_PLATFORM_POSIX_DIRECTORY_INDEX_H_

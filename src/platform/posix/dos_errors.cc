@@ -1,0 +1,60 @@
+#include "platform/posix/dos_errors.h"
+
+#include <errno.h>
+
+#include <utility>
+
+#include "platform/file_system.h"
+
+namespace kestrove {
+
+int DosErrorFromErrno(int error_number, IoDirection direction) {
+  switch (error_number) {
+    case ENOENT:
+      return kErrorFileNotFound;
+    case ENOTDIR:
+      return kErrorPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kErrorTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EEXIST:
+    case EISDIR:
+    case ELOOP:
+      return kErrorAccessDenied;
+    case EXDEV:
+      return kErrorNotSameDevice;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kErrorDiskWrite;
+  }
+  switch (direction) {
+    case IoDirection::kReading:
+      return kErrorDiskRead;
+    case IoDirection::kWriting:
+      return kErrorDiskWrite;
+    case IoDirection::kOther:
+      break;
+  }
+  return kErrorAccessDenied;
+}
+
+IoError ErrnoFailure(int error_number, IoDirection direction,
+                     std::string place) {
+  return IoError{DosErrorFromErrno(error_number, direction), std::move(place)};
+}
+
+IoError WithPlace(IoError error, std::string place) {
+  error.place = std::move(place);
+  return error;
+}
+
+IoError InvalidHandleFailure(std::string_view operation, int id) {
+  return IoError{kErrorInvalidHandle,
+                 std::string(operation) + " handle " + std::to_string(id)};
+}
+
+}  // namespace kestrove

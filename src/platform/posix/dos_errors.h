@@ -1,0 +1,35 @@
+#ifndef KESTROVE_PLATFORM_POSIX_DOS_ERRORS_H_
+#define KESTROVE_PLATFORM_POSIX_DOS_ERRORS_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace kestrove {
+
+// DOS errors without a name in the file-system interface.
+inline constexpr int kErrorTooManyOpenFiles = 4;
+inline constexpr int kErrorInvalidHandle = 6;
+
+// What the failing call was doing, for the errors whose DOS number depends
+// on it.
+enum class IoDirection { kOther, kReading, kWriting };
+
+// The DOS error number for the Linux error `error_number`.
+int DosErrorFromErrno(int error_number, IoDirection direction);
+
+// The failure of `place` ("write Kestrove.Log") with the DOS number of
+// `error_number`.
+IoError ErrnoFailure(int error_number, IoDirection direction,
+                     std::string place);
+
+// `error` at `place`, for failures found before the place was known.
+IoError WithPlace(IoError error, std::string place);
+
+// The failure of `operation` on a handle that is not open.
+IoError InvalidHandleFailure(std::string_view operation, int id);
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_PLATFORM_POSIX_DOS_ERRORS_H_

@@ -1,0 +1,86 @@
+#include "platform/posix/dos_listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+#include <tuple>
+
+#include "platform/posix/ascii_case.h"
+#include "platform/posix/dos_names.h"
+#include "platform/posix/dos_stamps.h"
+
+namespace kestrove {
+namespace {
+
+struct Candidate {
+  std::string upper;
+  std::string name;
+  unsigned char type;
+
+  bool operator<(const Candidate& other) const {
+    return std::tie(upper, name) < std::tie(other.upper, other.name);
+  }
+};
+
+// Names beginning with a dot (hidden) are never 8.3 names, so the name test
+// leaves them out too.
+std::vector<Candidate> MatchingNames(DIR* stream, std::string_view mask) {
+  std::vector<Candidate> candidates;
+  while (const dirent* entry = readdir(stream)) {
+    std::string upper = UpperAsciiName(entry->d_name);
+    if (IsDosName(upper) && MatchesDosMask(upper, mask)) {
+      candidates.push_back({std::move(upper), entry->d_name, entry->d_type});
+    }
+  }
+  std::sort(candidates.begin(), candidates.end());
+  return candidates;
+}
+
+// The status of a candidate, when it is needed: always for its stamp, and
+// for its type only when the directory did not tell the type. Nothing when
+// it is not a regular file or has gone.
+std::optional<struct stat> StatusOfPlainFile(int directory_fd,
+                                             const Candidate& candidate,
+                                             bool with_stamps) {
+  struct stat status {};
+  if (candidate.type != DT_REG && candidate.type != DT_UNKNOWN) {
+    return std::nullopt;
+  }
+  if (candidate.type == DT_REG && !with_stamps) return status;
+  if (fstatat(directory_fd, candidate.name.c_str(), &status,
+              AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  return status;
+}
+
+}  // namespace
+
+std::vector<ListedFile> ListDosDirectory(const std::string& directory,
+                                         std::string_view mask,
+                                         bool with_stamps) {
+  std::vector<ListedFile> listed;
+  DIR* stream = opendir(directory.c_str());
+  if (stream == nullptr) return listed;
+  const std::vector<Candidate> candidates = MatchingNames(stream, mask);
+  const std::string* previous = nullptr;
+  for (const Candidate& candidate : candidates) {
+    const bool first_spelling =
+        previous == nullptr || *previous != candidate.upper;
+    previous = &candidate.upper;
+    if (!first_spelling) continue;
+    const std::optional<struct stat> status =
+        StatusOfPlainFile(dirfd(stream), candidate, with_stamps);
+    if (!status) continue;
+    listed.push_back({candidate.upper,
+                      with_stamps ? PackLocalTime(status->st_mtim.tv_sec) : 0});
+  }
+  closedir(stream);
+  return listed;
+}
+
+}  // namespace kestrove

@@ -1,0 +1,26 @@
+#ifndef KESTROVE_PLATFORM_POSIX_DOS_LISTING_H_
+#define KESTROVE_PLATFORM_POSIX_DOS_LISTING_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace kestrove {
+
+// The plain files of the host `directory` that a DOS directory search with
+// the upper-case wildcard `mask` finds, sorted by name: those whose names,
+// upper-cased, are 8.3 names that match. Of several names that differ only
+// by case, only the first in byte order (the one that the upper-case name
+// is looked up as) counts. Links, directories and everything that is not a
+// regular file are left out. Stamps are asked for only when `with_stamps`,
+// and then only of the files that are listed. A directory that cannot be
+// read lists nothing.
+std::vector<ListedFile> ListDosDirectory(const std::string& directory,
+                                         std::string_view mask,
+                                         bool with_stamps);
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_PLATFORM_POSIX_DOS_LISTING_H_

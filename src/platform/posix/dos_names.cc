@@ -1,0 +1,75 @@
+#include "platform/posix/dos_names.h"
+
+#include <array>
+
+namespace kestrove {
+namespace {
+
+constexpr size_t kBaseLength = 8;
+constexpr size_t kExtensionLength = 3;
+constexpr std::string_view kDosPunctuation = "!#$%&'()-@^_`{}~";
+
+bool IsDosNameCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         kDosPunctuation.find(c) != std::string_view::npos;
+}
+
+bool IsDosField(std::string_view field, size_t max_length) {
+  if (field.empty() || field.size() > max_length) return false;
+  for (char c : field) {
+    if (!IsDosNameCharacter(c)) return false;
+  }
+  return true;
+}
+
+// A name or mask in the fixed 11-character form of a DOS directory entry:
+// base and extension filled with blanks, a * turned into ? to the end of its
+// field, characters beyond a field's length dropped.
+using FixedName = std::array<char, kBaseLength + kExtensionLength>;
+
+void FillField(std::string_view text, char* field, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (i >= text.size()) {
+      field[i] = ' ';
+    } else if (text[i] == '*') {
+      for (; i < length; ++i) field[i] = '?';
+    } else {
+      field[i] = text[i];
+    }
+  }
+}
+
+FixedName ToFixedName(std::string_view text) {
+  const size_t dot = text.find('.');
+  std::string_view base = text.substr(0, dot);
+  std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+  FixedName fixed;
+  FillField(base, fixed.data(), kBaseLength);
+  FillField(extension, fixed.data() + kBaseLength, kExtensionLength);
+  return fixed;
+}
+
+}  // namespace
+
+bool IsDosName(std::string_view name) {
+  const size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return IsDosField(name, kBaseLength);
+  return IsDosField(name.substr(0, dot), kBaseLength) &&
+         IsDosField(name.substr(dot + 1), kExtensionLength);
+}
+
+bool HasWildcard(std::string_view mask) {
+  return mask.find_first_of("*?") != std::string_view::npos;
+}
+
+bool MatchesDosMask(std::string_view name, std::string_view mask) {
+  const FixedName fixed_name = ToFixedName(name);
+  const FixedName fixed_mask = ToFixedName(mask);
+  for (size_t i = 0; i < fixed_mask.size(); ++i) {
+    if (fixed_mask[i] != '?' && fixed_mask[i] != fixed_name[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace kestrove

@@ -1,0 +1,175 @@
+#include "platform/posix/host_paths.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "platform/file_system.h"
+#include "platform/posix/ascii_case.h"
+
+namespace kestrove {
+namespace {
+
+constexpr char kDefaultDrive = 'C';
+
+IoError PathNotFound() { return IoError{kErrorPathNotFound, ""}; }
+
+Result<std::string> WorkingDirectory() {
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof buffer) == nullptr) return PathNotFound();
+  return std::string(buffer);
+}
+
+std::string WalkKey(const std::string& start,
+                    const std::vector<std::string>& components) {
+  std::string key = start;
+  for (const std::string& component : components) {
+    key += '\0';
+    key += component;
+  }
+  return key;
+}
+
+bool Holds(const std::string& root, const std::string& path) {
+  if (root == "/" || path == root) return true;
+  return path.starts_with(root) && path[root.size()] == '/';
+}
+
+}  // namespace
+
+void HostPaths::MapDrive(char letter, std::string host_directory) {
+  drives_[UpperAsciiLetter(letter)] = std::move(host_directory);
+}
+
+Result<HostEntry> HostPaths::Locate(std::string_view path) {
+  const DosPath parts = SplitDosPath(path);
+  Result<std::string> start = StartDirectory(parts);
+  if (!start.ok()) return start.error();
+  Result<std::string> directory = Walk(start.value(), parts.directories);
+  if (!directory.ok()) return directory.error();
+  if (parts.name.empty()) return HostEntry{directory.value(), "", true};
+  Result<std::optional<std::string>> found =
+      index_.Find(directory.value(), parts.name);
+  if (!found.ok()) {
+    // The directory was found earlier and is gone: look for it again.
+    walked_.erase(WalkKey(start.value(), parts.directories));
+    directory = Walk(start.value(), parts.directories);
+    if (!directory.ok()) return directory.error();
+    found = index_.Find(directory.value(), parts.name);
+    if (!found.ok()) return found.error();
+  }
+  const std::optional<std::string>& name = found.value();
+  return HostEntry{directory.value(), name.value_or(parts.name),
+                   name.has_value()};
+}
+
+Result<std::string> HostPaths::LocatePrefix(std::string_view prefix) {
+  const DosPath parts = SplitDosPath(prefix);
+  Result<std::string> start = StartDirectory(parts);
+  if (!start.ok()) return start.error();
+  return Walk(start.value(), parts.directories);
+}
+
+Result<std::string> HostPaths::NearestExistingDirectory(std::string_view path) {
+  DosPath parts = SplitDosPath(path);
+  Result<std::string> start = StartDirectory(parts);
+  if (!start.ok()) return start.error();
+  if (!parts.name.empty()) parts.directories.push_back(parts.name);
+  std::string nearest = start.value();
+  for (const std::string& component : parts.directories) {
+    Result<std::string> next = Step(nearest, component);
+    if (!next.ok()) break;
+    nearest = std::move(next.value());
+  }
+  return nearest;
+}
+
+Result<std::string> HostPaths::CurrentDirectoryText() {
+  Result<std::string> working = WorkingDirectory();
+  if (!working.ok()) return working.error();
+  const std::string& cwd = working.value();
+  // Without a drive whose root holds it, the path is told from C's root.
+  char letter = kDefaultDrive;
+  std::string root = "/";
+  size_t deepest = 0;
+  for (const auto& [drive, host_directory] : drives_) {
+    Result<std::string> drive_root = DriveRoot(drive);
+    if (drive_root.ok() && Holds(drive_root.value(), cwd) &&
+        drive_root.value().size() > deepest) {
+      letter = drive;
+      root = drive_root.value();
+      deepest = root.size();
+    }
+  }
+  std::string text = {letter, ':', '\\'};
+  if (cwd != root) text += cwd.substr(root == "/" ? 1 : root.size() + 1);
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+  return text;
+}
+
+Result<std::string> HostPaths::StartDirectory(const DosPath& path) {
+  switch (path.start) {
+    case DosPath::Start::kCurrentDirectory:
+      return WorkingDirectory();
+    case DosPath::Start::kHostRoot:
+      return std::string("/");
+    case DosPath::Start::kDriveRoot:
+      return DriveRoot(path.drive);
+  }
+  return PathNotFound();
+}
+
+Result<std::string> HostPaths::DriveRoot(char drive) {
+  const auto mapped = drives_.find(drive);
+  if (mapped == drives_.end()) {
+    if (drive == kDefaultDrive) return std::string("/");
+    return IoError{kErrorInvalidDrive, ""};
+  }
+  const std::string& host_directory = mapped->second;
+  Result<std::string> start =
+      !host_directory.empty() && IsPathSeparator(host_directory[0])
+          ? Result<std::string>(std::string("/"))
+          : WorkingDirectory();
+  if (!start.ok()) return start.error();
+  return Walk(start.value(), SplitComponents(host_directory));
+}
+
+Result<std::string> HostPaths::Walk(
+    const std::string& start, const std::vector<std::string>& components) {
+  const std::string key = WalkKey(start, components);
+  const auto remembered = walked_.find(key);
+  if (remembered != walked_.end()) return remembered->second;
+  std::string directory = start;
+  for (const std::string& component : components) {
+    Result<std::string> next = Step(directory, component);
+    if (!next.ok()) return next.error();
+    directory = std::move(next.value());
+  }
+  walked_.emplace(key, directory);
+  return directory;
+}
+
+Result<std::string> HostPaths::Step(const std::string& directory,
+                                    const std::string& component) {
+  Result<std::optional<std::string>> found = index_.Find(directory, component);
+  if (!found.ok() || !found.value().has_value()) return PathNotFound();
+  // The canonical path, links and "..", resolved as the kernel resolves
+  // them, gives each directory one name for its remembered entries.
+  char* resolved =
+      realpath(JoinHostPath(directory, *found.value()).c_str(), nullptr);
+  if (resolved == nullptr) return PathNotFound();
+  std::string canonical(resolved);
+  free(resolved);
+  struct stat status;
+  if (stat(canonical.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    return PathNotFound();
+  }
+  return canonical;
+}
+
+}  // namespace kestrove

@@ -1,0 +1,73 @@
+#include "platform/posix/posix_console.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/file_system.h"
+#include "platform/posix/posix_io.h"
+
+namespace kestrove {
+namespace {
+
+// A run can write tens of thousands of progress lines; holding them back in
+// blocks of this size keeps the terminal from being the slow part.
+constexpr size_t kFlushThreshold = 4096;
+
+constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
+
+int OpenTerminal() { return open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC); }
+
+std::string Printable(std::string_view line) {
+  std::string shown(line);
+  for (char& c : shown) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return shown;
+}
+
+}  // namespace
+
+PosixConsole::PosixConsole()
+    : descriptor_(OpenTerminal()), terminal_(descriptor_ >= 0) {
+  if (!terminal_) descriptor_ = STDERR_FILENO;
+}
+
+PosixConsole::~PosixConsole() {
+  // Nobody is left to hear of a failure here.
+  (void)Flush();
+  if (terminal_) close(descriptor_);
+}
+
+Status PosixConsole::Clear() {
+  if (terminal_) held_ += kClearScreen;
+  return Flush();
+}
+
+Status PosixConsole::MoveCursor(int column, int row) {
+  if (!terminal_) return Ok();
+  return Hold("\x1b[" + std::to_string(row) + ";" + std::to_string(column) +
+              "H");
+}
+
+Status PosixConsole::WriteLine(std::string_view line) {
+  return Hold(Printable(line) + (terminal_ ? "\r\n" : "\n"));
+}
+
+Status PosixConsole::Hold(std::string_view bytes) {
+  held_ += bytes;
+  if (held_.size() <= kFlushThreshold) return Ok();
+  return Flush();
+}
+
+Status PosixConsole::Flush() {
+  // What failed to go out is dropped, so one failure is reported once.
+  const Transfer written = WriteAll(descriptor_, held_.data(), held_.size());
+  held_.clear();
+  if (written.error != 0) return IoError{kErrorDiskWrite, "write console"};
+  return Ok();
+}
+
+}  // namespace kestrove

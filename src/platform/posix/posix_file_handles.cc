@@ -1,0 +1,76 @@
+// Opening files for writing and the table of open handles.
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "platform/posix/dos_errors.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_io.h"
+
+namespace kestrove {
+
+// Root could write any file; the read-only attribute is kept for every user
+// alike, so the test is on the mode bits and not on the open's permission.
+Result<int> PosixFileSystem::OpenWritable(const HostEntry& entry, int flags,
+                                          const std::string& place) {
+  const int fd = OpenHostFile(entry.path(), flags);
+  if (fd < 0) return ErrnoFailure(errno, IoDirection::kOther, place);
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    const int error = errno;
+    close(fd);
+    return ErrnoFailure(error, IoDirection::kOther, place);
+  }
+  if (entry.exists && IsReadOnly(status.st_mode)) {
+    close(fd);
+    return IoError{kErrorAccessDenied, place};
+  }
+  return fd;
+}
+
+// The file is emptied only after the read-only test, never by the open.
+Result<int> PosixFileSystem::CreateOrTruncate(const HostEntry& entry,
+                                              const std::string& place) {
+  DirectoryIndex& index = paths_.index();
+  if (!entry.exists) index.BeforeChange(entry.directory);
+  Result<int> fd = OpenWritable(entry, O_WRONLY | O_CREAT, place);
+  if (!fd.ok()) return fd;
+  if (!entry.exists) index.NoteAdded(entry.directory, entry.name);
+  // Devices and FIFOs have no length to cut.
+  if (ftruncate(fd.value(), 0) != 0 && errno != EINVAL) {
+    const int error = errno;
+    close(fd.value());
+    return ErrnoFailure(error, IoDirection::kWriting, place);
+  }
+  return fd;
+}
+
+TextFile PosixFileSystem::AddText(int fd, std::string_view path,
+                                  IoDirection direction) {
+  const int id = next_handle_++;
+  texts_.emplace(id,
+                 OpenText{fd, std::string(path), direction, DosTextReader(fd)});
+  return TextFile{id};
+}
+
+RawFile PosixFileSystem::AddRaw(int fd, std::string_view path,
+                                IoDirection direction, HostEntry entry) {
+  const int id = next_handle_++;
+  raws_.emplace(id,
+                OpenRaw{fd, std::string(path), direction, std::move(entry)});
+  return RawFile{id};
+}
+
+PosixFileSystem::OpenText* PosixFileSystem::FindText(TextFile file) {
+  const auto open = texts_.find(file.id);
+  return open == texts_.end() ? nullptr : &open->second;
+}
+
+PosixFileSystem::OpenRaw* PosixFileSystem::FindRaw(RawFile file) {
+  const auto open = raws_.find(file.id);
+  return open == raws_.end() ? nullptr : &open->second;
+}
+
+}  // namespace kestrove

@@ -1,0 +1,245 @@
+#include "platform/posix/posix_file_system.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <limits>
+#include <utility>
+
+#include "platform/posix/ascii_case.h"
+#include "platform/posix/dos_errors.h"
+#include "platform/posix/dos_listing.h"
+#include "platform/posix/dos_names.h"
+#include "platform/posix/dos_path.h"
+#include "platform/posix/dos_stamps.h"
+#include "platform/posix/posix_io.h"
+
+namespace kestrove {
+namespace {
+
+bool IsHiddenName(std::string_view name) {
+  return name.starts_with('.') && name != "." && name != "..";
+}
+
+// Renames without ever replacing `to`. Where the file system cannot refuse
+// to replace in the rename itself, a hard link does it, and without hard
+// links a test just before the rename. Gives 0 or the errno of the failure.
+int RenameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
+                RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (link(from.c_str(), to.c_str()) == 0) {
+    return unlink(from.c_str()) == 0 ? 0 : errno;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return errno;
+  struct stat existing;
+  if (lstat(to.c_str(), &existing) == 0) return EEXIST;
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// Puts the entries of the directories of a rename on disk.
+int SyncDirectories(const HostEntry& from, const HostEntry& to) {
+  const int error = SyncDirectory(to.directory);
+  if (error != 0 || from.directory == to.directory) return error;
+  return SyncDirectory(from.directory);
+}
+
+}  // namespace
+
+PosixFileSystem::~PosixFileSystem() {
+  for (const auto& [id, file] : texts_) close(file.fd);
+  for (const auto& [id, file] : raws_) close(file.fd);
+}
+
+void PosixFileSystem::MapDrive(char letter, std::string host_directory) {
+  paths_.MapDrive(letter, std::move(host_directory));
+}
+
+std::vector<ListedFile> PosixFileSystem::ListFiles(std::string_view mask) {
+  return List(mask, true);
+}
+
+std::vector<std::string> PosixFileSystem::ListFileNames(std::string_view mask) {
+  std::vector<std::string> names;
+  for (ListedFile& file : List(mask, false)) {
+    names.push_back(std::move(file.name));
+  }
+  return names;
+}
+
+std::vector<ListedFile> PosixFileSystem::List(std::string_view mask,
+                                              bool with_stamps) {
+  const std::string name = SplitDosPath(mask).name;
+  if (HasWildcard(name)) {
+    Result<std::string> directory = paths_.LocatePrefix(mask);
+    if (!directory.ok()) return {};
+    return ListDosDirectory(directory.value(), UpperAsciiName(name),
+                            with_stamps);
+  }
+  // A mask that names one file follows a link, so that a linked list of
+  // expected files can be found.
+  Result<HostEntry> entry = paths_.Locate(mask);
+  if (!entry.ok() || !entry.value().exists) return {};
+  std::string upper = UpperAsciiName(entry.value().name);
+  struct stat status;
+  if (!IsDosName(upper) || stat(entry.value().path().c_str(), &status) != 0 ||
+      !S_ISREG(status.st_mode)) {
+    return {};
+  }
+  return {{std::move(upper),
+           with_stamps ? PackLocalTime(status.st_mtim.tv_sec) : 0}};
+}
+
+Result<FileAttributes> PosixFileSystem::Attributes(std::string_view path) {
+  const std::string place = "get the attributes of " + std::string(path);
+  Result<HostEntry> entry = paths_.Locate(path);
+  if (!entry.ok()) return WithPlace(entry.error(), place);
+  if (!entry.value().exists) return IoError{kErrorFileNotFound, place};
+  struct stat status;
+  if (stat(entry.value().path().c_str(), &status) != 0) {
+    return ErrnoFailure(errno, IoDirection::kOther, place);
+  }
+  FileAttributes attributes;
+  attributes.directory = S_ISDIR(status.st_mode);
+  attributes.hidden = IsHiddenName(entry.value().name);
+  attributes.system = !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+  attributes.read_only = IsReadOnly(status.st_mode);
+  return attributes;
+}
+
+bool PosixFileSystem::SameDirectory(std::string_view first,
+                                    std::string_view second) {
+  Result<std::string> a = paths_.LocatePrefix(first);
+  Result<std::string> b = paths_.LocatePrefix(second);
+  struct stat status_a;
+  struct stat status_b;
+  return a.ok() && b.ok() && stat(a.value().c_str(), &status_a) == 0 &&
+         stat(b.value().c_str(), &status_b) == 0 && S_ISDIR(status_a.st_mode) &&
+         status_a.st_dev == status_b.st_dev &&
+         status_a.st_ino == status_b.st_ino;
+}
+
+Status PosixFileSystem::Rename(std::string_view from, std::string_view to) {
+  const std::string place =
+      "rename " + std::string(from) + " to " + std::string(to);
+  Result<HostEntry> source = paths_.Locate(from);
+  if (!source.ok()) return WithPlace(source.error(), place);
+  if (!source.value().exists) return IoError{kErrorFileNotFound, place};
+  Result<HostEntry> target = paths_.Locate(to);
+  if (!target.ok()) return WithPlace(target.error(), place);
+  if (target.value().exists) return IoError{kErrorAccessDenied, place};
+  if (EqualIgnoringAsciiCase(target.value().name, source.value().name)) {
+    target.value().name = source.value().name;
+  }
+  return MoveEntry(source.value(), target.value(), place);
+}
+
+Status PosixFileSystem::MoveEntry(const HostEntry& from, const HostEntry& to,
+                                  std::string_view place) {
+  DirectoryIndex& index = paths_.index();
+  index.BeforeChange(from.directory);
+  index.BeforeChange(to.directory);
+  const int error = RenameWithoutReplacing(from.path(), to.path());
+  if (error != 0) {
+    return ErrnoFailure(error, IoDirection::kOther, std::string(place));
+  }
+  index.NoteRemoved(from.directory, from.name);
+  index.NoteAdded(to.directory, to.name);
+  // A move that a power cut could undo must not be taken for done: the
+  // ledger may already say the file was passed on.
+  const int sync_error = SyncDirectories(from, to);
+  if (sync_error != 0) {
+    return ErrnoFailure(sync_error, IoDirection::kWriting, std::string(place));
+  }
+  return Ok();
+}
+
+Status PosixFileSystem::Replace(std::string_view from, std::string_view to) {
+  const std::string place =
+      "replace " + std::string(to) + " with " + std::string(from);
+  Result<HostEntry> source = paths_.Locate(from);
+  if (!source.ok()) return WithPlace(source.error(), place);
+  if (!source.value().exists) return IoError{kErrorFileNotFound, place};
+  Result<HostEntry> target = paths_.Locate(to);
+  if (!target.ok()) return WithPlace(target.error(), place);
+  struct stat status;
+  if (target.value().exists &&
+      stat(target.value().path().c_str(), &status) == 0 &&
+      (IsReadOnly(status.st_mode) || S_ISDIR(status.st_mode))) {
+    return IoError{kErrorAccessDenied, place};
+  }
+  // The new content goes to disk before its name does, so that a power cut
+  // leaves the old file or the whole new one.
+  const int fd = OpenHostFile(source.value().path(), O_RDONLY);
+  if (fd < 0) return ErrnoFailure(errno, IoDirection::kOther, place);
+  const int sync_failed = fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+  close(fd);
+  if (sync_failed != 0) {
+    return ErrnoFailure(sync_failed, IoDirection::kWriting, place);
+  }
+  DirectoryIndex& index = paths_.index();
+  index.BeforeChange(source.value().directory);
+  index.BeforeChange(target.value().directory);
+  if (rename(source.value().path().c_str(), target.value().path().c_str()) !=
+      0) {
+    return ErrnoFailure(errno, IoDirection::kOther, place);
+  }
+  index.NoteRemoved(source.value().directory, source.value().name);
+  index.NoteAdded(target.value().directory, target.value().name);
+  const int error = SyncDirectories(source.value(), target.value());
+  if (error != 0) return ErrnoFailure(error, IoDirection::kWriting, place);
+  return Ok();
+}
+
+Status PosixFileSystem::Delete(std::string_view path) {
+  const std::string place = "delete " + std::string(path);
+  Result<HostEntry> entry = paths_.Locate(path);
+  if (!entry.ok()) return WithPlace(entry.error(), place);
+  if (!entry.value().exists) return IoError{kErrorFileNotFound, place};
+  struct stat status;
+  if (lstat(entry.value().path().c_str(), &status) != 0) {
+    return ErrnoFailure(errno, IoDirection::kOther, place);
+  }
+  // Root may unlink anything; the read-only attribute protects a file from
+  // every user alike. A link is removed itself and has no such attribute.
+  if (S_ISDIR(status.st_mode) ||
+      (!S_ISLNK(status.st_mode) && IsReadOnly(status.st_mode))) {
+    return IoError{kErrorAccessDenied, place};
+  }
+  DirectoryIndex& index = paths_.index();
+  index.BeforeChange(entry.value().directory);
+  if (unlink(entry.value().path().c_str()) != 0) {
+    return ErrnoFailure(errno, IoDirection::kOther, place);
+  }
+  index.NoteRemoved(entry.value().directory, entry.value().name);
+  return Ok();
+}
+
+Result<std::string> PosixFileSystem::CurrentDirectory() {
+  Result<std::string> text = paths_.CurrentDirectoryText();
+  if (!text.ok()) return WithPlace(text.error(), "get the current directory");
+  return text;
+}
+
+int64_t PosixFileSystem::FreeBytes(std::string_view directory) {
+  Result<std::string> nearest = paths_.NearestExistingDirectory(directory);
+  struct statvfs status;
+  if (!nearest.ok() || statvfs(nearest.value().c_str(), &status) != 0) {
+    return -1;
+  }
+  constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+  const auto available = static_cast<uint64_t>(status.f_bavail);
+  const auto fragment = static_cast<uint64_t>(status.f_frsize);
+  if (fragment != 0 && available > static_cast<uint64_t>(kMost) / fragment) {
+    return kMost;
+  }
+  return static_cast<int64_t>(available * fragment);
+}
+
+}  // namespace kestrove

@@ -1,0 +1,109 @@
+#ifndef KESTROVE_PLATFORM_POSIX_POSIX_FILE_SYSTEM_H_
+#define KESTROVE_PLATFORM_POSIX_POSIX_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/posix/dos_errors.h"
+#include "platform/posix/dos_text_reader.h"
+#include "platform/posix/host_paths.h"
+
+namespace kestrove {
+
+// The file system of a run on Linux, with the DOS rules the program was
+// written for: paths with drive letters and either separator, names looked
+// up ignoring case, listings of upper-case 8.3 names, DOS error numbers, and
+// read-only files refused for writing and deleting also to root.
+//
+// A linked file looks like its target to Attributes, to text files and to a
+// listing of one exact name; a listing with wildcards leaves links out, an
+// open for update does not follow one, and Delete removes the link itself.
+class PosixFileSystem : public FileSystem {
+ public:
+  PosixFileSystem() = default;
+  // Closes every file still open: a run that stops on a failure leaves
+  // handles behind.
+  ~PosixFileSystem() override;
+  PosixFileSystem(const PosixFileSystem&) = delete;
+  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
+
+  void MapDrive(char letter, std::string host_directory) override;
+
+  std::vector<ListedFile> ListFiles(std::string_view mask) override;
+  std::vector<std::string> ListFileNames(std::string_view mask) override;
+
+  Result<FileAttributes> Attributes(std::string_view path) override;
+  bool SameDirectory(std::string_view first, std::string_view second) override;
+  Status Rename(std::string_view from, std::string_view to) override;
+  Status Replace(std::string_view from, std::string_view to) override;
+  Status Delete(std::string_view path) override;
+  Result<std::string> CurrentDirectory() override;
+  int64_t FreeBytes(std::string_view directory) override;
+
+  Result<TextFile> CreateText(std::string_view path) override;
+  Result<TextFile> OpenTextForReading(std::string_view path) override;
+  Result<TextFile> OpenTextForAppending(std::string_view path) override;
+  Result<bool> AtEnd(TextFile file) override;
+  Result<std::string> ReadLine(TextFile file, size_t max_length) override;
+  Status WriteLine(TextFile file, std::string_view line) override;
+  Status CloseText(TextFile file) override;
+
+  Result<RawFile> OpenRawForUpdate(std::string_view path) override;
+  Result<RawFile> CreateRawCopyOf(std::string_view path,
+                                  RawFile source) override;
+  Result<RawFile> OpenRawReadOnly(std::string_view path) override;
+  Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) override;
+  Result<size_t> WriteBlock(RawFile file, std::span<const char> bytes) override;
+  Result<int64_t> Length(RawFile file) override;
+  Status Flush(RawFile file) override;
+  Status SetStamp(RawFile file, uint16_t date_word,
+                  uint16_t time_word) override;
+  Status CloseRaw(RawFile file) override;
+
+ private:
+  struct OpenText {
+    int fd;
+    std::string path;  // as the program spelled it, for error places
+    IoDirection direction;
+    DosTextReader reader;
+  };
+  struct OpenRaw {
+    int fd;
+    std::string path;  // as the program spelled it, for error places
+    IoDirection direction;
+    HostEntry entry;
+  };
+
+  std::vector<ListedFile> List(std::string_view mask, bool with_stamps);
+  Status MoveEntry(const HostEntry& from, const HostEntry& to,
+                   std::string_view place);
+
+  // The descriptor of `entry` opened with `flags` for writing; a read-only
+  // file that existed before is refused. `place` names the open in errors.
+  Result<int> OpenWritable(const HostEntry& entry, int flags,
+                           const std::string& place);
+  // Creates `entry`, or empties it when it exists and may be written.
+  Result<int> CreateOrTruncate(const HostEntry& entry,
+                               const std::string& place);
+
+  TextFile AddText(int fd, std::string_view path, IoDirection direction);
+  RawFile AddRaw(int fd, std::string_view path, IoDirection direction,
+                 HostEntry entry);
+  OpenText* FindText(TextFile file);
+  OpenRaw* FindRaw(RawFile file);
+
+  HostPaths paths_;
+  std::map<int, OpenText> texts_;
+  std::map<int, OpenRaw> raws_;
+  int next_handle_ = 1;
+};
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_PLATFORM_POSIX_POSIX_FILE_SYSTEM_H_

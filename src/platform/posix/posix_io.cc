@@ -1,0 +1,59 @@
+#include "platform/posix/posix_io.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kestrove {
+
+int OpenHostFile(const std::string& path, int flags, mode_t mode) {
+  const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+  if (fd < 0) return fd;
+  const int status = fcntl(fd, F_GETFL);
+  if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+Transfer WriteAll(int fd, const char* data, size_t size) {
+  Transfer done;
+  while (done.bytes < size) {
+    const ssize_t count = write(fd, data + done.bytes, size - done.bytes);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      done.error = count < 0 ? errno : EIO;
+      break;
+    }
+    done.bytes += static_cast<size_t>(count);
+  }
+  return done;
+}
+
+Transfer ReadAll(int fd, char* data, size_t size) {
+  Transfer done;
+  while (done.bytes < size) {
+    const ssize_t count = read(fd, data + done.bytes, size - done.bytes);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      done.error = errno;
+      break;
+    }
+    if (count == 0) break;
+    done.bytes += static_cast<size_t>(count);
+  }
+  return done;
+}
+
+int SyncDirectory(const std::string& directory) {
+  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+  close(fd);
+  return error;
+}
+
+}  // namespace kestrove

@@ -1,0 +1,38 @@
+#ifndef KESTROVE_PLATFORM_POSIX_POSIX_IO_H_
+#define KESTROVE_PLATFORM_POSIX_POSIX_IO_H_
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+namespace kestrove {
+
+// Whether a file's mode bits make it read-only: the owner may not write.
+inline bool IsReadOnly(mode_t mode) { return (mode & S_IWUSR) == 0; }
+
+// Opens `path` with `flags` (O_CLOEXEC added) and returns the descriptor,
+// or -1 with errno set. A FIFO without a writer or a device that waits for
+// a partner cannot hold the open up; once open, calls block as usual.
+int OpenHostFile(const std::string& path, int flags, mode_t mode = 0666);
+
+// How far a transfer got: the bytes moved, and the errno of the call that
+// stopped it (0 when it ran to its end).
+struct Transfer {
+  size_t bytes = 0;
+  int error = 0;
+};
+
+// Writes all `size` bytes, retrying short counts and interruptions.
+Transfer WriteAll(int fd, const char* data, size_t size);
+// Reads until `size` bytes are in or the file ends.
+Transfer ReadAll(int fd, char* data, size_t size);
+
+// Puts the entries of `directory` on disk: 0, or the errno of the failure.
+// A file system that cannot sync a directory counts as done.
+int SyncDirectory(const std::string& directory);
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_PLATFORM_POSIX_POSIX_IO_H_

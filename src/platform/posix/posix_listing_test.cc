@@ -1,0 +1,148 @@
+// Directory listings: plain files with upper-case 8.3 names.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <time.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_file_system.h"
+#include "testing/scratch_directory.h"
+
+namespace kestrove {
+namespace {
+
+using Names = std::vector<std::string>;
+
+time_t LocalTime(int year, int month, int day, int hour, int minute,
+                 int second) {
+  tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;
+  return mktime(&local);
+}
+
+void SetModified(const std::filesystem::path& path, time_t moment) {
+  const timespec times[2] = {{moment, 0}, {moment, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+class PosixListingTest : public ::testing::Test {
+ protected:
+  PosixListingTest() {
+    for (const char* name :
+         {"in/foo.zip", "in/BAR.TXT", "in/readme", "in/.hidden", "in/.ZIP",
+          "in/toolongname.txt", "in/a b.txt", "in/x.html", "in/two.dots.z",
+          "in/#$%&'()-.@^_", "in/{}~`!.a", "in/caf\xC3\xA9.txt",
+          "in/sub.zip/inner.txt", "in/Case.dat", "in/CASE.DAT", "in/lower.dat",
+          "in/Lower.dat"}) {
+      scratch_.Write(name, "x");
+    }
+    const std::filesystem::path in = scratch_.path() / "in";
+    mkfifo((in / "fifo.zip").c_str(), 0644);
+    std::filesystem::create_symlink("foo.zip", in / "link.zip");
+    std::filesystem::create_directory_symlink("sub.zip", in / "dirlink");
+    SetModified(in / "foo.zip", LocalTime(2024, 3, 5, 10, 20, 31));
+    SetModified(in / "CASE.DAT", LocalTime(2020, 1, 2, 3, 4, 6));
+    SetModified(in / "Case.dat", LocalTime(2021, 1, 2, 3, 4, 6));
+  }
+
+  static PackedStamp Stamp(int year, int month, int day, int hour, int minute,
+                           int second) {
+    const uint32_t date = ((year - 1980) << 9) | (month << 5) | day;
+    const uint32_t time = (hour << 11) | (minute << 5) | (second / 2);
+    return static_cast<PackedStamp>((date << 16) | time);
+  }
+
+  ScratchDirectory scratch_;
+  PosixFileSystem files_;
+};
+
+TEST_F(PosixListingTest, ListsPlainFilesWithUpperCaseDosNamesInOrder) {
+  const Names all = {"#$%&'()-.@^_", "BAR.TXT", "CASE.DAT", "FOO.ZIP",
+                     "LOWER.DAT",    "README",  "{}~`!.A"};
+  EXPECT_EQ(files_.ListFileNames("IN\\*.*"), all);
+  std::vector<ListedFile> listed = files_.ListFiles("in/*.*");
+  Names names;
+  for (const ListedFile& file : listed) names.push_back(file.name);
+  EXPECT_EQ(names, all);
+}
+
+TEST_F(PosixListingTest, MatchesMasksTheWayADirectorySearchDoes) {
+  struct Case {
+    std::string mask;
+    Names names;
+  };
+  const std::vector<Case> cases = {
+      {"IN\\*", {"README"}},
+      {"IN\\*.ZIP", {"FOO.ZIP"}},
+      {"IN\\*.zip", {"FOO.ZIP"}},
+      {"IN\\F?O.*", {"FOO.ZIP"}},
+      {"IN\\FOO?.ZIP", {"FOO.ZIP"}},
+      {"IN\\?A*.*", {"BAR.TXT", "CASE.DAT"}},
+      {"IN\\*.Z", {}},
+      {"IN\\*.DAT", {"CASE.DAT", "LOWER.DAT"}},
+      {"NOPE\\*.*", {}},
+      {"IN\\BAR.TXT\\*.*", {}},
+      {"E:\\*.*", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mask);
+    EXPECT_EQ(files_.ListFileNames(c.mask), c.names);
+  }
+}
+
+TEST_F(PosixListingTest, AnExactMaskNamesOneFileAndFollowsALink) {
+  struct Case {
+    std::string mask;
+    Names names;
+  };
+  const std::vector<Case> cases = {
+      {"IN\\FOO.ZIP", {"FOO.ZIP"}},
+      {"in\\foo.zip", {"FOO.ZIP"}},
+      {"IN\\LINK.ZIP", {"LINK.ZIP"}},
+      {"IN\\SUB.ZIP", {}},
+      {"IN\\FIFO.ZIP", {}},
+      {"IN\\DIRLINK", {}},
+      {"IN\\MISSING.ZIP", {}},
+      {"IN\\TOOLONGNAME.TXT", {}},
+      {"IN\\.HIDDEN", {}},
+      {"IN\\", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mask);
+    EXPECT_EQ(files_.ListFileNames(c.mask), c.names);
+  }
+}
+
+TEST_F(PosixListingTest, GivesEachFileItsStamp) {
+  const PackedStamp foo = Stamp(2024, 3, 5, 10, 20, 30);
+  EXPECT_EQ(files_.ListFiles("IN\\*.ZIP"),
+            (std::vector<ListedFile>{{"FOO.ZIP", foo}}));
+  EXPECT_EQ(files_.ListFiles("IN\\FOO.ZIP"),
+            (std::vector<ListedFile>{{"FOO.ZIP", foo}}));
+  // A link listed by its exact name shows the stamp of its target.
+  EXPECT_EQ(files_.ListFiles("IN\\LINK.ZIP"),
+            (std::vector<ListedFile>{{"LINK.ZIP", foo}}));
+  // Of two spellings, the one the upper-case name reaches is listed.
+  EXPECT_EQ(
+      files_.ListFiles("IN\\CASE.*"),
+      (std::vector<ListedFile>{{"CASE.DAT", Stamp(2020, 1, 2, 3, 4, 6)}}));
+}
+
+TEST_F(PosixListingTest, ListsTheCurrentDirectoryForAnEmptyPrefix) {
+  ASSERT_EQ(chdir("in"), 0);
+  EXPECT_EQ(files_.ListFileNames("*.TXT"), (Names{"BAR.TXT"}));
+  EXPECT_EQ(files_.ListFileNames("BAR.TXT"), (Names{"BAR.TXT"}));
+}
+
+}  // namespace
+}  // namespace kestrove

@@ -1,0 +1,189 @@
+// How paths as the program spells them reach host files.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/posix/ascii_case.h"
+#include "platform/posix/posix_file_system.h"
+#include "testing/scratch_directory.h"
+
+namespace kestrove {
+namespace {
+
+// The first line of `path`, or the DOS error number of opening it.
+std::string FirstLine(FileSystem& files, std::string_view path) {
+  Result<TextFile> file = files.OpenTextForReading(path);
+  if (!file.ok()) return "error " + std::to_string(file.error().code);
+  Result<std::string> line = files.ReadLine(file.value(), 80);
+  EXPECT_TRUE(files.CloseText(file.value()).ok());
+  return line.ok() ? line.value() : "read error";
+}
+
+std::string Backslashed(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+class PosixPathsTest : public ::testing::Test {
+ protected:
+  PosixPathsTest() : root_(std::filesystem::canonical(scratch_.path())) {}
+
+  // The scratch directory as the configuration would spell it: upper case.
+  std::string UpperRoot() const { return UpperAsciiName(root_.string()); }
+
+  ScratchDirectory scratch_;
+  std::filesystem::path root_;
+  PosixFileSystem files_;
+};
+
+TEST_F(PosixPathsTest, LooksUpEveryComponentIgnoringCase) {
+  scratch_.Write("var/spool/in/foo.zip", "lower tree");
+  scratch_.Write("both/FOO.ZIP", "upper");
+  scratch_.Write("both/foo.zip", "lower");
+  scratch_.Write("mixed/foo.zip", "lower");
+  scratch_.Write("mixed/Foo.zip", "first in byte order");
+  scratch_.Write("Kestrove.Cfg", "as spelled");
+  struct Case {
+    std::string path;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"VAR\\SPOOL\\IN\\FOO.ZIP", "lower tree"},
+      {"var/Spool\\IN//foo.ZIP", "lower tree"},
+      {UpperRoot() + "/VAR/SPOOL/IN/FOO.ZIP", "lower tree"},
+      {"C:" + Backslashed(UpperRoot()) + "\\VAR\\SPOOL\\IN\\FOO.ZIP",
+       "lower tree"},
+      {"VAR\\SPOOL\\..\\SPOOL\\.\\IN\\FOO.ZIP", "lower tree"},
+      {"BOTH\\FOO.ZIP", "upper"},
+      {"BOTH\\foo.zip", "lower"},
+      {"BOTH\\Foo.Zip", "upper"},
+      {"MIXED\\FOO.ZIP", "first in byte order"},
+      {"MIXED\\foo.zip", "lower"},
+      {"KESTROVE.CFG", "as spelled"},
+      {"Kestrove.Cfg", "as spelled"},
+      {"MISSING.TXT", "error 2"},
+      {"VAR\\NOPE\\FOO.ZIP", "error 3"},
+      {"KESTROVE.CFG\\FOO.ZIP", "error 3"},
+      {"E:\\FOO.ZIP", "error 15"},
+      {"1:FOO.ZIP", "error 15"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(FirstLine(files_, c.path), c.line);
+  }
+}
+
+TEST_F(PosixPathsTest, MappedDrivesReachTheirHostDirectories) {
+  scratch_.Write("backup/in/x.txt", "on D");
+  scratch_.Write("c/x.txt", "on C");
+  files_.MapDrive('d', UpperRoot() + "/BACKUP/");
+  files_.MapDrive('C', UpperRoot() + "\\C");
+  struct Case {
+    std::string path;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"D:\\IN\\X.TXT", "on D"}, {"D:IN\\X.TXT", "on D"},
+      {"d:\\in\\x.txt", "on D"}, {"D:/IN/X.TXT", "on D"},
+      {"C:\\X.TXT", "on C"},     {"C:X.TXT", "on C"},
+      {"E:\\X.TXT", "error 15"}, {"D:\\NOPE\\X.TXT", "error 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(FirstLine(files_, c.path), c.line);
+  }
+  files_.MapDrive('E', "BACKUP");  // relative to the current directory
+  EXPECT_EQ(FirstLine(files_, "E:\\IN\\X.TXT"), "on D");
+}
+
+TEST_F(PosixPathsTest, SeesFilesThatOthersAddAfterALookUp) {
+  scratch_.Write("in/a.txt", "a");
+  EXPECT_EQ(FirstLine(files_, "IN\\A.TXT"), "a");
+  scratch_.Write("in/b.txt", "b");
+  EXPECT_EQ(FirstLine(files_, "IN\\B.TXT"), "b");
+  std::filesystem::remove_all(root_ / "in");
+  scratch_.Write("In/c.txt", "c");
+  EXPECT_EQ(FirstLine(files_, "IN\\C.TXT"), "c");
+}
+
+TEST_F(PosixPathsTest, FindsFilesItCreatedAndRenamedItself) {
+  scratch_.MakeDirectory("in");
+  scratch_.MakeDirectory("out");
+  scratch_.Write("in/old.txt", "x");
+  for (int i = 0; i < 50; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".TXT";
+    Result<TextFile> file = files_.CreateText("IN\\" + name);
+    ASSERT_TRUE(file.ok());
+    ASSERT_TRUE(files_.WriteLine(file.value(), name).ok());
+    ASSERT_TRUE(files_.CloseText(file.value()).ok());
+    ASSERT_TRUE(files_.Rename("in\\" + name, "OUT\\" + name).ok());
+    EXPECT_EQ(FirstLine(files_, "out/" + name), name);
+    EXPECT_EQ(FirstLine(files_, "IN\\" + name), "error 2");
+  }
+  EXPECT_TRUE(scratch_.Exists("out/F49.TXT"));
+  EXPECT_EQ(FirstLine(files_, "IN\\OLD.TXT"), "x");
+}
+
+TEST_F(PosixPathsTest, TellsTheCurrentDirectoryWithADriveLetter) {
+  scratch_.MakeDirectory("sub/deeper");
+  const std::string root = root_.string();
+  EXPECT_EQ(files_.CurrentDirectory().value(), "C:" + Backslashed(root));
+  files_.MapDrive('D', UpperRoot());
+  EXPECT_EQ(files_.CurrentDirectory().value(), "D:\\");
+  ASSERT_EQ(chdir("sub/deeper"), 0);
+  EXPECT_EQ(files_.CurrentDirectory().value(), "D:\\sub\\deeper");
+  files_.MapDrive('E', UpperRoot() + "/SUB");
+  EXPECT_EQ(files_.CurrentDirectory().value(), "E:\\deeper");
+  ASSERT_EQ(chdir("/"), 0);
+  EXPECT_EQ(files_.CurrentDirectory().value(), "C:\\");
+}
+
+TEST_F(PosixPathsTest, TellsWhetherTwoPrefixesNameOneDirectory) {
+  scratch_.MakeDirectory("in");
+  scratch_.MakeDirectory("out");
+  std::filesystem::create_directory_symlink("in", root_ / "link");
+  files_.MapDrive('D', UpperRoot());
+  struct Case {
+    std::string first;
+    std::string second;
+    bool same;
+  };
+  const std::vector<Case> cases = {
+      {"IN\\", "in/", true},
+      {"IN\\", ".\\IN\\", true},
+      {"IN\\", "D:\\IN\\", true},
+      {"IN\\", "D:IN\\", true},
+      {"IN\\", UpperRoot() + "/IN/", true},
+      {"IN\\", "LINK\\", true},
+      {"IN\\", "OUT\\IN\\..\\..\\IN\\", false},  // OUT\IN does not exist
+      {"IN\\", "OUT\\..\\IN\\", true},
+      {"", ".\\", true},
+      {"", "IN", true},  // IN + a name lies in the current directory
+      {"IN\\", "OUT\\", false},
+      {"NOPE\\", "NOPE\\", false},
+      {"E:\\", "E:\\", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first + " and " + c.second);
+    EXPECT_EQ(files_.SameDirectory(c.first, c.second), c.same);
+  }
+}
+
+TEST_F(PosixPathsTest, FreeBytesOfTheNearestExistingDirectory) {
+  scratch_.MakeDirectory("out");
+  files_.MapDrive('D', UpperRoot());
+  EXPECT_GT(files_.FreeBytes("OUT\\"), 0);
+  EXPECT_GT(files_.FreeBytes("OUT\\NOT\\YET\\THERE\\"), 0);
+  EXPECT_GT(files_.FreeBytes("D:\\OUT\\FOO.ZIP"), 0);
+  EXPECT_GT(files_.FreeBytes("C:\\"), 0);
+  EXPECT_EQ(files_.FreeBytes("E:\\OUT\\"), -1);
+  EXPECT_EQ(files_.FreeBytes("E:"), -1);
+}
+
+}  // namespace
+}  // namespace kestrove

@@ -1,0 +1,39 @@
+#include "platform/posix/posix_process.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace kestrove {
+namespace {
+
+constexpr int kBreakStatus = 255;
+
+// Ends the process at once: what was written stays as it is, and nothing
+// that is not async-signal-safe runs.
+void EndOnBreak(int) { _exit(kBreakStatus); }
+
+void Handle(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace
+
+void PosixProcess::InstallBreakHandler() {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    Handle(signal_number, EndOnBreak);
+  }
+  Handle(SIGPIPE, SIG_IGN);
+}
+
+void PosixProcess::WriteReportLine(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace kestrove

@@ -1,0 +1,22 @@
+#ifndef KESTROVE_PLATFORM_POSIX_POSIX_PROCESS_H_
+#define KESTROVE_PLATFORM_POSIX_POSIX_PROCESS_H_
+
+#include <string_view>
+
+#include "platform/process.h"
+
+namespace kestrove {
+
+// The Linux process: SIGINT, SIGTERM and SIGHUP are the break, and the
+// report line goes to standard output.
+class PosixProcess : public Process {
+ public:
+  // Also lets a write to a closed pipe fail as a write error that the run
+  // reports, instead of ending the process by SIGPIPE.
+  void InstallBreakHandler() override;
+  void WriteReportLine(std::string_view line) override;
+};
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_PLATFORM_POSIX_POSIX_PROCESS_H_

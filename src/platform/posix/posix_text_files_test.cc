@@ -1,0 +1,198 @@
+// DOS text files: reading, writing and appending.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_file_system.h"
+#include "testing/scratch_directory.h"
+
+namespace kestrove {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class PosixTextFilesTest : public ::testing::Test {
+ protected:
+  // Every line of `path` as ReadLine gives them until AtEnd.
+  Lines ReadAll(std::string_view path, size_t max_length) {
+    Result<TextFile> file = files_.OpenTextForReading(path);
+    EXPECT_TRUE(file.ok());
+    if (!file.ok()) return {};
+    Lines lines;
+    while (!files_.AtEnd(file.value()).value()) {
+      lines.push_back(files_.ReadLine(file.value(), max_length).value());
+    }
+    // Reading on at the end gives empty lines, and the end stays.
+    EXPECT_EQ(files_.ReadLine(file.value(), max_length).value(), "");
+    EXPECT_TRUE(files_.AtEnd(file.value()).value());
+    EXPECT_TRUE(files_.CloseText(file.value()).ok());
+    return lines;
+  }
+
+  void MakeReadOnly(std::string_view relative) {
+    std::filesystem::permissions(scratch_.path() / relative,
+                                 std::filesystem::perms::owner_read);
+  }
+
+  ScratchDirectory scratch_;
+  PosixFileSystem files_;
+};
+
+TEST_F(PosixTextFilesTest, ReadsLinesByTheDosRules) {
+  struct Case {
+    std::string what;
+    std::string bytes;
+    size_t max_length;
+    Lines lines;
+  };
+  const std::string long_line(70000, 'x');
+  const std::string first_buffer(64 * 1024 - 1, 'y');
+  const std::vector<Case> cases = {
+      {"CR LF", "A\r\nB\r\n", 80, {"A", "B"}},
+      {"CR alone", "A\rB\r", 80, {"A", "B"}},
+      {"LF alone", "A\nB\r\nC", 80, {"A\nB", "C"}},
+      {"empty lines", "\r\n\r\r\nB", 80, {"", "", "", "B"}},
+      {"last line without CR LF", "A\r\nB", 80, {"A", "B"}},
+      {"Ctrl-Z mid-line",
+       "AB\x1A"
+       "CD\r\nEF",
+       80,
+       {"AB"}},
+      {"Ctrl-Z after a line", "A\r\n\x1A\r\nB", 80, {"A"}},
+      {"Ctrl-Z first",
+       "\x1A"
+       "A",
+       80,
+       {}},
+      {"empty file", "", 80, {}},
+      {"cut and rest skipped", "ABCDEFGHIJ\r\nK\r\n", 4, {"ABCD", "K"}},
+      {"zero length", "AB\r\nC", 0, {"", ""}},
+      {"longer than the buffer", long_line + "\r\nY", 80000, {long_line, "Y"}},
+      {"CR LF across buffers",
+       first_buffer + "\r\nZ",
+       70000,
+       {first_buffer, "Z"}},
+      {"bytes above 0x7F and NUL",
+       std::string("\xE9\xFF\0\r\n", 5),
+       80,
+       {std::string("\xE9\xFF\0", 3)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_.Write("LIST.TXT", c.bytes);
+    EXPECT_EQ(ReadAll("LIST.TXT", c.max_length), c.lines);
+  }
+}
+
+TEST_F(PosixTextFilesTest, WritesLinesEndingInCrLf) {
+  Result<TextFile> file = files_.CreateText("Kestrove.Mis");
+  ASSERT_TRUE(file.ok());
+  ASSERT_TRUE(files_.WriteLine(file.value(), "FOO.ZIP").ok());
+  ASSERT_TRUE(files_.WriteLine(file.value(), "").ok());
+  // Each line is in the file before the file is closed.
+  EXPECT_EQ(scratch_.Read("Kestrove.Mis"), "FOO.ZIP\r\n\r\n");
+  ASSERT_TRUE(files_.CloseText(file.value()).ok());
+}
+
+TEST_F(PosixTextFilesTest, CreateTruncatesTheFileItFindsIgnoringCase) {
+  scratch_.Write("kestrove.hav", "old content\r\n");
+  Result<TextFile> file = files_.CreateText("Kestrove.Hav");
+  ASSERT_TRUE(file.ok());
+  ASSERT_TRUE(files_.WriteLine(file.value(), "new").ok());
+  ASSERT_TRUE(files_.CloseText(file.value()).ok());
+  EXPECT_EQ(scratch_.Read("kestrove.hav"), "new\r\n");
+  EXPECT_FALSE(scratch_.Exists("Kestrove.Hav"));
+}
+
+TEST_F(PosixTextFilesTest, AppendingCutsAtTheFirstCtrlZOfTheLast128Bytes) {
+  struct Case {
+    std::string what;
+    std::string before;
+    std::string after;
+  };
+  std::string far_ctrl_z(200, 'a');
+  far_ctrl_z[71] = '\x1A';
+  std::string edge_ctrl_z(200, 'a');
+  edge_ctrl_z[72] = '\x1A';
+  edge_ctrl_z[100] = '\x1A';
+  std::string both_ctrl_z(200, 'a');
+  both_ctrl_z[71] = '\x1A';
+  both_ctrl_z[150] = '\x1A';
+  const std::vector<Case> cases = {
+      {"empty", "", "NEW\r\n"},
+      {"no Ctrl-Z", "OLD\r\n", "OLD\r\nNEW\r\n"},
+      {"Ctrl-Z at the end", "OLD\r\n\x1A", "OLD\r\nNEW\r\n"},
+      {"the first of two", "OLD\x1AJUNK\x1A", "OLDNEW\r\n"},
+      {"before the last 128 bytes", far_ctrl_z, far_ctrl_z + "NEW\r\n"},
+      {"first of the last 128 bytes", edge_ctrl_z,
+       edge_ctrl_z.substr(0, 72) + "NEW\r\n"},
+      {"one before and one within", both_ctrl_z,
+       both_ctrl_z.substr(0, 150) + "NEW\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_.Write("Kestrove.Log", c.before);
+    Result<TextFile> file = files_.OpenTextForAppending("KESTROVE.LOG");
+    ASSERT_TRUE(file.ok());
+    ASSERT_TRUE(files_.WriteLine(file.value(), "NEW").ok());
+    ASSERT_TRUE(files_.CloseText(file.value()).ok());
+    EXPECT_EQ(scratch_.Read("Kestrove.Log"), c.after);
+  }
+}
+
+TEST_F(PosixTextFilesTest, FailuresCarryTheirNumberAndPlace) {
+  scratch_.Write("Kestrove.Log", "kept\r\n");
+  MakeReadOnly("Kestrove.Log");
+  scratch_.MakeDirectory("Kestrove.Dir");
+  std::filesystem::create_symlink("/dev/full", scratch_.path() / "full.txt");
+  struct Case {
+    std::string what;
+    Result<TextFile> result;
+    int code;
+    std::string place;
+  };
+  // The read-only file is refused although the tests run as root.
+  std::vector<Case> cases;
+  cases.push_back({"missing", files_.OpenTextForReading("Kestrove.Cfg"), 2,
+                   "open for reading Kestrove.Cfg"});
+  cases.push_back({"missing directory",
+                   files_.OpenTextForReading("NOPE\\Kestrove.Cfg"), 3,
+                   "open for reading NOPE\\Kestrove.Cfg"});
+  cases.push_back({"a directory", files_.OpenTextForReading("Kestrove.Dir"), 5,
+                   "open for reading Kestrove.Dir"});
+  cases.push_back({"append to a missing file",
+                   files_.OpenTextForAppending("Kestrove.New"), 2,
+                   "open for appending Kestrove.New"});
+  cases.push_back({"append to a read-only file",
+                   files_.OpenTextForAppending("Kestrove.Log"), 5,
+                   "open for appending Kestrove.Log"});
+  cases.push_back({"create over a read-only file",
+                   files_.CreateText("KESTROVE.LOG"), 5,
+                   "create KESTROVE.LOG"});
+  cases.push_back({"create in a missing directory",
+                   files_.CreateText("NOPE\\X.TXT"), 3, "create NOPE\\X.TXT"});
+  cases.push_back({"create on a missing drive", files_.CreateText("Q:X.TXT"),
+                   15, "create Q:X.TXT"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.result.ok());
+    EXPECT_EQ(c.result.error().code, c.code);
+    EXPECT_EQ(c.result.error().place, c.place);
+  }
+  EXPECT_EQ(scratch_.Read("Kestrove.Log"), "kept\r\n");
+
+  Result<TextFile> full = files_.OpenTextForAppending("FULL.TXT");
+  ASSERT_TRUE(full.ok());
+  const Status written = files_.WriteLine(full.value(), "line");
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().code, 101);
+  EXPECT_EQ(written.error().place, "write FULL.TXT");
+  EXPECT_TRUE(files_.CloseText(full.value()).ok());
+  EXPECT_EQ(files_.CloseText(full.value()).error().code, 6);
+}
+
+}  // namespace
+}  // namespace kestrove

@@ -1,0 +1,117 @@
+#ifndef KESTROVE_PLATFORM_TESTING_FAULTY_FILE_SYSTEM_H_
+#define KESTROVE_PLATFORM_TESTING_FAULTY_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace kestrove {
+
+// A file system that passes every operation on to a real one, except those a
+// test told it to fail or to stop at. Operations are numbered from 1 in the
+// order they are called; every operation of the interface counts, MapDrive
+// excepted.
+//
+// An operation that fails does nothing: it returns an IoError with the
+// chosen number and a place such as "write Kestrove.Log" (operation words,
+// then the path as the program spelled it, for a handle the path it was
+// opened with). Operations without a result give their failure value
+// instead: an empty listing, false, or -1 free bytes. A failed close still
+// gives the handle back, as a failed close(2) does.
+class FaultyFileSystem : public FileSystem {
+ public:
+  // The exit status of a process ended by StopAt or StopMidWriteAt.
+  static constexpr int kStoppedStatus = 86;
+
+  explicit FaultyFileSystem(FileSystem& real) : real_(real) {}
+
+  // Operation `n` fails with DOS error `error`.
+  void FailOperation(int n, int error) { failing_operations_[n] = error; }
+  // Operation `n` and every later one fail with `error`.
+  void FailFrom(int n, int error) { failing_from_ = {n, error}; }
+  // The next operation on `path`, spelled exactly so, fails with `error`.
+  void FailNextOn(std::string path, int error) {
+    failing_paths_[std::move(path)] = error;
+  }
+  // The process ends with kStoppedStatus when operation `n` is called,
+  // before it has any effect.
+  void StopAt(int n) { stop_ = {n, false}; }
+  // The same, except that a WriteLine or WriteBlock first writes the first
+  // half of its bytes (CR LF included), as a power cut in mid-write would.
+  void StopMidWriteAt(int n) { stop_ = {n, true}; }
+
+  // How many operations were called so far.
+  int operations() const { return operations_; }
+  // One entry per operation called: "3 WriteLine Kestrove.Log".
+  const std::vector<std::string>& trace() const { return trace_; }
+
+  void MapDrive(char letter, std::string host_directory) override;
+  std::vector<ListedFile> ListFiles(std::string_view mask) override;
+  std::vector<std::string> ListFileNames(std::string_view mask) override;
+  Result<FileAttributes> Attributes(std::string_view path) override;
+  bool SameDirectory(std::string_view first, std::string_view second) override;
+  Status Rename(std::string_view from, std::string_view to) override;
+  Status Replace(std::string_view from, std::string_view to) override;
+  Status Delete(std::string_view path) override;
+  Result<std::string> CurrentDirectory() override;
+  int64_t FreeBytes(std::string_view directory) override;
+  Result<TextFile> CreateText(std::string_view path) override;
+  Result<TextFile> OpenTextForReading(std::string_view path) override;
+  Result<TextFile> OpenTextForAppending(std::string_view path) override;
+  Result<bool> AtEnd(TextFile file) override;
+  Result<std::string> ReadLine(TextFile file, size_t max_length) override;
+  Status WriteLine(TextFile file, std::string_view line) override;
+  Status CloseText(TextFile file) override;
+  Result<RawFile> OpenRawForUpdate(std::string_view path) override;
+  Result<RawFile> CreateRawCopyOf(std::string_view path,
+                                  RawFile source) override;
+  Result<RawFile> OpenRawReadOnly(std::string_view path) override;
+  Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) override;
+  Result<size_t> WriteBlock(RawFile file, std::span<const char> bytes) override;
+  Result<int64_t> Length(RawFile file) override;
+  Status Flush(RawFile file) override;
+  Status SetStamp(RawFile file, uint16_t date_word,
+                  uint16_t time_word) override;
+  Status CloseRaw(RawFile file) override;
+
+ private:
+  struct Stop {
+    int at = 0;
+    bool mid_write = false;
+  };
+
+  // Counts and traces operation `name` on `paths`, stops the process when
+  // told to (after `write_first_half`, if given, for a stop in mid-write),
+  // and gives the error the operation must fail with, at `place`, if any.
+  std::optional<IoError> Check(
+      std::string_view name, std::string place,
+      std::vector<std::string_view> paths,
+      const std::function<void()>& write_first_half = nullptr);
+  std::optional<int> InjectedError(const std::vector<std::string_view>& paths);
+  void WriteFirstHalfOfLine(TextFile file, std::string_view line);
+  std::string_view PathOf(TextFile file) const;
+  std::string_view PathOf(RawFile file) const;
+
+  FileSystem& real_;
+  int operations_ = 0;
+  std::vector<std::string> trace_;
+  std::map<int, int> failing_operations_;
+  std::optional<std::pair<int, int>> failing_from_;
+  std::map<std::string, int, std::less<>> failing_paths_;
+  Stop stop_;
+  std::map<int, std::string> text_paths_;
+  std::map<int, std::string> raw_paths_;
+};
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_PLATFORM_TESTING_FAULTY_FILE_SYSTEM_H_

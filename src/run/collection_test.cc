@@ -1,0 +1,530 @@
+#include "run/collection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/testing/child_run.h"
+#include "platform/testing/faulty_file_system.h"
+#include "platform/testing/recording_console.h"
+#include "run/program_files.h"
+#include "run/run_context.h"
+#include "support/run_failure.h"
+#include "testing/program_run.h"
+#include "testing/scratch_directory.h"
+
+namespace kestrove {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DayNumber kToday = 46000;
+constexpr std::string_view kDeliveryTime = "2026-12-21 09:41:07";
+constexpr std::string_view kRoot = "<root>";
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::vector<std::string> DosLinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+// `prefix` with "<root>" replaced by `root` as a host path, upper case as the
+// configuration hands every value over.
+std::string Spell(std::string_view prefix, const fs::path& root) {
+  std::string spelled(prefix);
+  const size_t at = spelled.find(kRoot);
+  if (at != std::string::npos) {
+    spelled.replace(at, kRoot.size(), UpperCase(root.string()));
+  }
+  return spelled;
+}
+
+// Creates the run log in the current directory and opens it for appending.
+TextFile OpenLog(FileSystem& files) {
+  OrFail(files.CloseText(OrFail(files.CreateText(kLogFile))));
+  return OrFail(files.OpenTextForAppending(kLogFile));
+}
+
+std::vector<std::string> LogLinesIn(const ScratchDirectory& scratch) {
+  return DosLinesOf(scratch.Read(kLogFile));
+}
+
+void MakeReadOnly(const fs::path& path) {
+  fs::permissions(path, fs::perms::owner_write, fs::perm_options::remove);
+}
+
+// One collection as the run makes it: a scratch directory that is the
+// current directory, the real file system, the log open for appending.
+class Collection {
+ public:
+  Collection() : run_(files_, console_, RunClock{.today = kToday}) {
+    run_.log = OpenLog(files_);
+  }
+  ~Collection() { (void)files_.CloseText(run_.log); }
+
+  // Collects between the prefixes, "<root>" spelled out (see Spell).
+  void Run(std::string_view files_dir, std::string_view toss_dir) {
+    run_.settings.files_dir = Spell(files_dir, scratch_.path());
+    run_.settings.toss_dir = Spell(toss_dir, scratch_.path());
+    CollectInbound(run_);
+  }
+
+  // Puts a file where a delivery would leave it, with a time in the past.
+  void Deliver(std::string_view relative, std::string_view bytes,
+               std::string_view time = kDeliveryTime) const {
+    scratch_.Write(relative, bytes);
+    SetFileTime(scratch_.path() / relative, time);
+  }
+  PackedStamp StampOf(std::string_view path) {
+    const std::vector<ListedFile> listed = files_.ListFiles(path);
+    if (listed.size() != 1) ADD_FAILURE() << "no file " << path;
+    return listed.empty() ? 0 : listed[0].stamp;
+  }
+  void Remember(std::string name, PackedStamp stamp, DayNumber day) {
+    ASSERT_TRUE(run_.have_list.Add({std::move(name), stamp, day}));
+  }
+
+  std::vector<std::string> LogLines() const { return LogLinesIn(scratch_); }
+  std::vector<HaveEntry> Ledger() const {
+    return {run_.have_list.begin(), run_.have_list.end()};
+  }
+
+  const std::string& files_dir() const { return run_.settings.files_dir; }
+  const std::string& toss_dir() const { return run_.settings.toss_dir; }
+  const ScratchDirectory& scratch() const { return scratch_; }
+  const RecordingConsole& console() const { return console_; }
+
+ private:
+  ScratchDirectory scratch_;
+  PosixFileSystem files_;
+  RecordingConsole console_;
+  RunContext run_;
+};
+
+std::string MovedLine(std::string_view source, std::string_view dest) {
+  return " Moved         " + std::string(source) + " to " + std::string(dest);
+}
+
+TEST(CollectInboundTest, EmptyOrMissingInboundShowsOnlyTheMask) {
+  for (bool exists : {true, false}) {
+    SCOPED_TRACE(exists);
+    Collection collection;
+    if (exists) collection.scratch().MakeDirectory("IN");
+    collection.scratch().MakeDirectory("OUT");
+
+    collection.Run("IN\\", "OUT\\");
+    EXPECT_EQ(collection.console().events,
+              std::vector<std::string>{"Log files in IN\\*.*"});
+    EXPECT_TRUE(collection.LogLines().empty());
+    EXPECT_TRUE(collection.Ledger().empty());
+  }
+}
+
+TEST(CollectInboundTest, LeavesEverythingButPlainShortNamedFilesAlone) {
+  Collection collection;
+  const ScratchDirectory& scratch = collection.scratch();
+  scratch.MakeDirectory("OUT");
+  scratch.MakeDirectory("IN/SUB.DIR");
+  scratch.Write("IN/.HIDDEN", "hidden");
+  scratch.Write("IN/LONGNAME.TEXT", "long");
+  scratch.Write("IN/TWO.DOTS.TXT", "dots");
+  scratch.Write("TARGET.TXT", "target");
+  fs::create_symlink("../TARGET.TXT", scratch.path() / "IN/LINK.TXT");
+  ASSERT_EQ(std::system("mkfifo IN/PIPE"), 0);
+
+  collection.Run("IN\\", "OUT\\");
+  EXPECT_TRUE(collection.LogLines().empty());
+  EXPECT_TRUE(fs::is_empty(scratch.path() / "OUT"));
+  for (const char* left : {"IN/SUB.DIR", "IN/.HIDDEN", "IN/LONGNAME.TEXT",
+                           "IN/TWO.DOTS.TXT", "IN/LINK.TXT", "IN/PIPE"}) {
+    EXPECT_TRUE(scratch.Exists(left)) << left;
+  }
+  EXPECT_EQ(scratch.Read("TARGET.TXT"), "target");
+}
+
+// Rename or copy, each new file arrives whole with its own time stamp, is
+// logged and recorded as received today.
+TEST(CollectInboundTest, MovesNewFilesByRenameOrCopy) {
+  struct Case {
+    const char* what;
+    std::string files_dir;
+    std::string toss_dir;
+  };
+  const std::vector<Case> cases = {
+      {"host paths rename", "<root>/IN/", "<root>/OUT/"},
+      {"drive C renames", "C:<root>\\IN\\", "C:<root>\\OUT\\"},
+      {"relative prefixes copy", "IN\\", "OUT\\"},
+  };
+  for (const Case& c : cases) {
+    Collection collection;
+    SCOPED_TRACE(c.what);
+    const std::string big(123456, 'b');
+    collection.Deliver("IN/A.TXT", "alpha", "2026-12-20 08:00:03");
+    collection.Deliver("IN/BIG", big, "2025-01-02 03:04:05");
+    collection.scratch().MakeDirectory("OUT");
+    const PackedStamp a_stamp = collection.StampOf("IN\\A.TXT");
+    const PackedStamp big_stamp = collection.StampOf("IN\\BIG");
+
+    collection.Run(c.files_dir, c.toss_dir);
+    EXPECT_FALSE(collection.scratch().Exists("IN/A.TXT"));
+    EXPECT_FALSE(collection.scratch().Exists("IN/BIG"));
+    EXPECT_EQ(collection.scratch().Read("OUT/A.TXT"), "alpha");
+    EXPECT_EQ(collection.scratch().Read("OUT/BIG"), big);
+    EXPECT_EQ(collection.StampOf("OUT\\A.TXT"), a_stamp);
+    EXPECT_EQ(collection.StampOf("OUT\\BIG"), big_stamp);
+    const std::string a_from = collection.files_dir() + "A.TXT";
+    const std::string a_to = collection.toss_dir() + "A.TXT";
+    const std::string big_from = collection.files_dir() + "BIG";
+    const std::string big_to = collection.toss_dir() + "BIG";
+    EXPECT_EQ(collection.LogLines(),
+              (std::vector<std::string>{MovedLine(a_from, a_to),
+                                        MovedLine(big_from, big_to)}));
+    EXPECT_EQ(collection.console().events,
+              (std::vector<std::string>{
+                  "Log files in " + collection.files_dir() + "*.*", "<at 2,2>",
+                  " Move " + a_from + " to " + a_to, "<at 2,2>",
+                  " Move " + big_from + " to " + big_to}));
+    EXPECT_EQ(collection.Ledger(),
+              (std::vector<HaveEntry>{{"A.TXT", a_stamp, kToday},
+                                      {"BIG", big_stamp, kToday}}));
+  }
+}
+
+// Only name and stamp together make a second delivery.
+TEST(CollectInboundTest, DeletesWhatTheLedgerKnowsByNameAndStamp) {
+  struct Case {
+    const char* what;
+    PackedStamp stamp_offset;
+    bool read_only;
+    bool moved;
+  };
+  const std::vector<Case> cases = {
+      {"duplicate", 0, false, false},
+      {"duplicate that cannot be deleted", 0, true, false},
+      {"known name with another stamp", 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Collection collection;
+    collection.Deliver("IN/F.TXT", "again");
+    collection.scratch().MakeDirectory("OUT");
+    if (c.read_only) MakeReadOnly(collection.scratch().path() / "IN/F.TXT");
+    const PackedStamp stamp = collection.StampOf("IN\\F.TXT");
+    collection.Remember("F.TXT", stamp + c.stamp_offset, kToday - 1);
+
+    collection.Run("IN\\", "OUT\\");
+    EXPECT_EQ(collection.scratch().Exists("OUT/F.TXT"), c.moved);
+    EXPECT_EQ(collection.scratch().Exists("IN/F.TXT"), c.read_only);
+    if (c.moved) {
+      EXPECT_EQ(collection.LogLines(),
+                std::vector<std::string>{MovedLine("IN\\F.TXT", "OUT\\F.TXT")});
+      EXPECT_EQ(collection.Ledger().back(),
+                (HaveEntry{"F.TXT", stamp, kToday}));
+    } else {
+      EXPECT_EQ(collection.LogLines(),
+                std::vector<std::string>{" Deleted Dup   IN\\F.TXT"});
+      EXPECT_EQ(collection.console().Lines().size(), 1u) << "no Move line";
+      EXPECT_EQ(collection.Ledger().size(), 1u);
+    }
+  }
+}
+
+// A rename never replaces: the run stops with the file still inbound. A copy
+// creates or truncates its destination.
+TEST(CollectInboundTest, NameAlreadyInTossStopsARenameButNotACopy) {
+  struct Case {
+    const char* what;
+    const char* files_dir;
+    const char* toss_dir;
+    std::optional<int> failure;
+    const char* toss_content;
+  };
+  const std::vector<Case> cases = {
+      {"rename onto a file", "<root>/IN/", "<root>/OUT/", kErrorAccessDenied,
+       "old"},
+      {"rename into a missing directory", "<root>/IN/", "<root>/NONE/",
+       kErrorPathNotFound, "old"},
+      {"copy onto a file", "IN\\", "OUT\\", std::nullopt, "new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Collection collection;
+    collection.Deliver("IN/F.TXT", "new");
+    collection.scratch().Write("OUT/F.TXT", "old");
+
+    std::optional<int> failure;
+    try {
+      collection.Run(c.files_dir, c.toss_dir);
+    } catch (const RunFailure& stop) {
+      failure = stop.code();
+    }
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_EQ(collection.scratch().Exists("IN/F.TXT"), c.failure.has_value());
+    EXPECT_EQ(collection.scratch().Read("OUT/F.TXT"), c.toss_content);
+    EXPECT_EQ(collection.Ledger().size(), c.failure ? 0u : 1u);
+  }
+}
+
+// A copy that fails has logged why; the file stays inbound with no ledger
+// entry, so the next run tries it again instead of deleting it as its own
+// duplicate, and the log never claims it moved.
+TEST(CollectInboundTest, FailedCopyLeavesTheFileForTheNextRun) {
+  struct Case {
+    const char* what;
+    const char* toss;
+    bool read_only_source;
+    bool read_only_dest;
+    const char* log;
+  };
+  const std::vector<Case> cases = {
+      {"read-only source", "OUT\\", true, false,
+       " Copy Routine could not find IN\\F.TXT"},
+      {"letter that names no drive", "Q:\\OUT\\", false, false,
+       " Not enough Space On Disk, Only -1"},
+      {"read-only file in the way", "OUT\\", false, true,
+       " Copy Routine could not Creat OUT\\F.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Collection collection;
+    const fs::path root = collection.scratch().path();
+    collection.Deliver("IN/F.TXT", "new", "2026-12-21 09:41:07");
+    collection.Deliver("OUT/F.TXT", "old", "2020-06-01 12:00:00");
+    const PackedStamp old_stamp = collection.StampOf("OUT\\F.TXT");
+    if (c.read_only_source) MakeReadOnly(root / "IN/F.TXT");
+    if (c.read_only_dest) MakeReadOnly(root / "OUT/F.TXT");
+
+    collection.Run("IN\\", c.toss);
+    EXPECT_EQ(collection.LogLines(), std::vector<std::string>{c.log});
+    EXPECT_EQ(collection.scratch().Read("IN/F.TXT"), "new");
+    EXPECT_TRUE(collection.Ledger().empty());
+    if (c.read_only_dest) {
+      EXPECT_EQ(collection.scratch().Read("OUT/F.TXT"), "old");
+      EXPECT_EQ(collection.StampOf("OUT\\F.TXT"), old_stamp);
+    }
+  }
+}
+
+TEST(CollectInboundTest, PassesOverTheProgramsOwnFiles) {
+  struct Case {
+    const char* what;
+    std::string files_dir;
+    std::string toss_dir;
+  };
+  const std::vector<Case> cases = {
+      {"empty prefix", "", "OUT\\"},
+      {"current directory spelled out", "<root>/", "<root>/OUT/"},
+  };
+  for (const Case& c : cases) {
+    Collection collection;
+    SCOPED_TRACE(c.what);
+    const std::vector<const char*> own = {"Kestrove.Cfg", "Kestrove.Hav",
+                                          "Kestrove.Mis", "Kestrove.Cri"};
+    for (const char* name : own) collection.Deliver(name, name);
+    collection.Deliver("F.TXT", "new");
+    collection.scratch().MakeDirectory("OUT");
+
+    collection.Run(c.files_dir, c.toss_dir);
+    for (const char* name : own) {
+      EXPECT_EQ(collection.scratch().Read(name), name);
+    }
+    EXPECT_EQ(collection.LogLines(), std::vector<std::string>{MovedLine(
+                                         collection.files_dir() + "F.TXT",
+                                         collection.toss_dir() + "F.TXT")});
+    EXPECT_EQ(collection.scratch().Read("OUT/F.TXT"), "new");
+  }
+}
+
+TEST(CollectInboundTest, SkipsADestinationThatIsTheInboundDirectory) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"IN\\", "IN\\"},
+      // Different first characters would copy each file onto itself.
+      {"IN\\", "C:<root>\\IN\\"},
+      {"IN\\", "./IN/"},
+      {"", ""},
+  };
+  for (const auto& [files_dir, toss_dir] : cases) {
+    Collection collection;
+    SCOPED_TRACE(files_dir + " and " + toss_dir);
+    collection.Deliver("IN/F.TXT", "only copy");
+    collection.Deliver("F.TXT", "only copy");
+
+    collection.Run(files_dir, toss_dir);
+    EXPECT_EQ(
+        collection.LogLines(),
+        std::vector<std::string>{
+            " Collection skipped, FILES and TOSS are the same directory"});
+    EXPECT_EQ(collection.scratch().Read("IN/F.TXT"), "only copy");
+    EXPECT_EQ(collection.scratch().Read("F.TXT"), "only copy");
+    EXPECT_EQ(collection.console().events,
+              std::vector<std::string>{"Log files in " +
+                                       collection.files_dir() + "*.*"});
+  }
+}
+
+// Host paths that share their first character may still lie on two file
+// systems; such a file is copied instead.
+TEST(CollectInboundTest, RenameAcrossFileSystemsTakesTheCopyPath) {
+  if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+  Collection collection;
+  const fs::path other_disk =
+      fs::path("/dev/shm") / collection.scratch().path().filename();
+  fs::create_directories(other_disk / "OUT");
+  collection.Deliver("IN/F.TXT", "across");
+  const PackedStamp stamp = collection.StampOf("IN\\F.TXT");
+  collection.Run("<root>/IN/", UpperCase(other_disk.string()) + "/OUT/");
+  const std::string files_dir = collection.files_dir();
+  const std::string toss_dir = collection.toss_dir();
+  std::ifstream copy(other_disk / "OUT/F.TXT");
+  std::string content;
+  std::getline(copy, content);
+  const PackedStamp copy_stamp = collection.StampOf(toss_dir + "F.TXT");
+  fs::remove_all(other_disk);
+
+  EXPECT_EQ(content, "across");
+  EXPECT_EQ(copy_stamp, stamp);
+  EXPECT_FALSE(collection.scratch().Exists("IN/F.TXT"));
+  EXPECT_EQ(collection.LogLines(),
+            std::vector<std::string>{
+                MovedLine(files_dir + "F.TXT", toss_dir + "F.TXT")});
+  EXPECT_EQ(collection.Ledger(),
+            (std::vector<HaveEntry>{{"F.TXT", stamp, kToday}}));
+}
+
+// With no room left in the ledger a moved file could not be recorded, so it
+// is not moved; duplicates are still recognised.
+TEST(CollectInboundTest, FullLedgerLeavesNewFilesInPlace) {
+  Collection collection;
+  collection.Deliver("IN/DUP.TXT", "dup");
+  collection.Deliver("IN/NEW.TXT", "new");
+  collection.scratch().MakeDirectory("OUT");
+  for (size_t i = 1; i < HaveList::kCapacity; ++i) {
+    collection.Remember("F" + std::to_string(i), 0, kToday);
+  }
+  collection.Remember("DUP.TXT", collection.StampOf("IN\\DUP.TXT"), kToday);
+
+  collection.Run("IN\\", "OUT\\");
+  EXPECT_EQ(
+      collection.LogLines(),
+      (std::vector<std::string>{" Deleted Dup   IN\\DUP.TXT",
+                                " Ledger full, left in place IN\\NEW.TXT"}));
+  EXPECT_FALSE(collection.scratch().Exists("IN/DUP.TXT"));
+  EXPECT_EQ(collection.scratch().Read("IN/NEW.TXT"), "new");
+  EXPECT_TRUE(fs::is_empty(collection.scratch().path() / "OUT"));
+}
+
+enum class Fault { kFail, kFailAcrossDevices, kStop, kStopMidWrite };
+
+// Runs `run` with its operation `n` failing, or ending the process in a
+// child, as `fault` says; `faulty` counts from the collection's first
+// operation on. True when operation `n` was reached. `saved` tells whether
+// the run ended normally in this process, so that the driver would have
+// saved its ledger.
+bool CollectWithFault(Fault fault, int n, FaultyFileSystem& faulty,
+                      RunContext& run, bool& saved) {
+  n += faulty.operations();
+  saved = false;
+  if (fault == Fault::kFail || fault == Fault::kFailAcrossDevices) {
+    faulty.FailOperation(
+        n, fault == Fault::kFail ? kErrorAccessDenied : kErrorNotSameDevice);
+    try {
+      CollectInbound(run);
+      saved = true;
+    } catch (const RunFailure&) {
+    }
+    return faulty.operations() >= n;
+  }
+  if (fault == Fault::kStop) faulty.StopAt(n);
+  if (fault == Fault::kStopMidWrite) faulty.StopMidWriteAt(n);
+  const ChildRun child = RunInChild([&run] {
+    try {
+      CollectInbound(run);
+    } catch (const RunFailure&) {
+    }
+  });
+  return child.exit_status == FaultyFileSystem::kStoppedStatus;
+}
+
+// Every operation of a collection fails in turn, or the process ends there;
+// then the next run goes through without a fault. No file may be lost or
+// cut on the way, and the log may never claim a move that did not happen.
+TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
+  const std::map<std::string, std::string> deliveries = {
+      {"A.TXT", "alpha"}, {"BIG.DAT", std::string(120000, 'b')}, {"C", "c"}};
+  const std::vector<std::pair<const char*, const char*>> ways = {
+      {"<root>/IN/", "<root>/OUT/"}, {"IN\\", "OUT\\"}};
+  for (const auto& [files_spelling, toss_spelling] : ways) {
+    for (Fault fault : {Fault::kFail, Fault::kFailAcrossDevices, Fault::kStop,
+                        Fault::kStopMidWrite}) {
+      bool reached = true;
+      for (int n = 1; reached; ++n) {
+        SCOPED_TRACE(std::string(toss_spelling) + " fault " +
+                     std::to_string(static_cast<int>(fault)) + " at " +
+                     std::to_string(n));
+        ScratchDirectory scratch;
+        for (const auto& [name, bytes] : deliveries) {
+          scratch.Write("IN/" + name, bytes);
+        }
+        scratch.MakeDirectory("OUT");
+        PosixFileSystem real;
+        FaultyFileSystem faulty(real);
+        RecordingConsole console;
+        RunContext first(faulty, console, RunClock{.today = kToday});
+        first.settings.files_dir = Spell(files_spelling, scratch.path());
+        first.settings.toss_dir = Spell(toss_spelling, scratch.path());
+        first.log = OpenLog(faulty);
+        bool saved = false;
+        reached = CollectWithFault(fault, n, faulty, first, saved);
+
+        const std::vector<std::string> log = LogLinesIn(scratch);
+        for (const auto& [name, bytes] : deliveries) {
+          SCOPED_TRACE(name);
+          const bool whole_inbound = scratch.Exists("IN/" + name) &&
+                                     scratch.Read("IN/" + name) == bytes;
+          const bool whole_outbound = scratch.Exists("OUT/" + name) &&
+                                      scratch.Read("OUT/" + name) == bytes;
+          EXPECT_TRUE(whole_inbound || whole_outbound);
+          const std::string moved = MovedLine(first.settings.files_dir + name,
+                                              first.settings.toss_dir + name);
+          if (std::find(log.begin(), log.end(), moved) != log.end()) {
+            EXPECT_TRUE(whole_outbound) << "logged as moved";
+          }
+        }
+
+        RunContext next(real, console, first.clock);
+        next.settings = first.settings;
+        next.log = first.log;
+        if (saved) next.have_list = first.have_list;
+        CollectInbound(next);
+        for (const auto& [name, bytes] : deliveries) {
+          SCOPED_TRACE(name);
+          EXPECT_FALSE(scratch.Exists("IN/" + name));
+          EXPECT_EQ(scratch.Read("OUT/" + name), bytes);
+        }
+        (void)real.CloseText(first.log);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrove

@@ -1,0 +1,278 @@
+#include "run/comparison.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_file_system.h"
+#include "platform/testing/recording_console.h"
+#include "run/program_files.h"
+#include "support/calendar.h"
+#include "support/run_failure.h"
+#include "testing/scratch_directory.h"
+
+namespace kestrove {
+namespace {
+
+constexpr uint16_t kYear = 2024, kMonth = 3, kDay = 15;
+constexpr std::string_view kUpList = "UPLIST.TXT";
+
+RunClock ClockAt(uint16_t hour, uint16_t minute) {
+  RunClock clock;
+  clock.today = DateToDays(kYear, kMonth, kDay);
+  clock.year = kYear;
+  clock.month = kMonth;
+  clock.day = kDay;
+  clock.hour = hour;
+  clock.minute = minute;
+  return clock;
+}
+
+// Sets the local time of last change of `path`, which its stamp shows.
+void SetModified(const std::filesystem::path& path, CalendarDate date, int hour,
+                 int minute, int second) {
+  std::tm local{};
+  local.tm_year = date.year - 1900;
+  local.tm_mon = date.month - 1;
+  local.tm_mday = date.day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;
+  const auto when = std::chrono::system_clock::from_time_t(std::mktime(&local));
+  std::filesystem::last_write_time(path,
+                                   std::chrono::file_clock::from_sys(when));
+}
+
+CalendarDate DaysFromToday(int offset) {
+  return DaysToDate(
+      static_cast<DayNumber>(DateToDays(kYear, kMonth, kDay) + offset));
+}
+
+std::vector<std::string> SplitLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    lines.push_back(bytes.substr(start, end - start));
+  }
+  return lines;
+}
+
+// One run's context over a scratch directory, with the log open and the
+// expected-files list named UPLIST.TXT.
+struct AuditRun {
+  explicit AuditRun(RunClock clock = ClockAt(12, 0))
+      : run(files, console, clock) {
+    scratch.Write(kLogFile, "");
+    run.log = OrFail(files.OpenTextForAppending(kLogFile));
+    run.settings.up_list = kUpList;
+  }
+  ~AuditRun() { (void)files.CloseText(run.log); }
+
+  void WriteList(std::string_view bytes,
+                 CalendarDate date = {kYear, kMonth, kDay}) {
+    scratch.Write(kUpList, bytes);
+    SetModified(scratch.path() / kUpList, date, 12, 0, 0);
+  }
+  void AddPattern(std::string pattern) {
+    ASSERT_TRUE(run.audit_list.Append(std::move(pattern)));
+  }
+  void AddPathDirectory(const std::string& name) {
+    scratch.MakeDirectory(name);
+    ASSERT_TRUE(run.path_list.Append(name + "/"));
+  }
+  std::vector<std::string> Log() const {
+    return SplitLines(scratch.Read(kLogFile));
+  }
+  std::vector<std::string> Missing() const {
+    return {run.missing_list.begin(), run.missing_list.end()};
+  }
+
+  ScratchDirectory scratch;
+  PosixFileSystem files;
+  RecordingConsole console;
+  RunContext run;
+};
+
+TEST(ComparisonTest, ListIsCurrentTodayOrYesterdayBeforeNewDay) {
+  struct Case {
+    const char* label;
+    int list_offset;
+    uint16_t hour, minute, new_day_minutes;
+    bool current;
+  };
+  const std::vector<Case> cases = {
+      {"today, late", 0, 23, 59, 180, true},
+      {"today, NEWDAY 0", 0, 0, 0, 0, true},
+      {"yesterday, before NEWDAY", -1, 2, 59, 180, true},
+      {"yesterday, at NEWDAY", -1, 3, 0, 180, false},
+      {"yesterday, NEWDAY 0", -1, 0, 0, 0, false},
+      {"two days back", -2, 0, 0, 180, false},
+      {"tomorrow", 1, 12, 0, 180, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    AuditRun audit(ClockAt(c.hour, c.minute));
+    audit.run.settings.new_day_minutes = c.new_day_minutes;
+    audit.WriteList("FOO.ZIP\r\n", DaysFromToday(c.list_offset));
+    AuditUpList(audit.run);
+    EXPECT_EQ(audit.run.exit_code, c.current ? 0 : 999);
+    EXPECT_EQ(audit.Log().front().starts_with(" Compare "), c.current);
+  }
+}
+
+TEST(ComparisonTest, CollectsAuditedNamesThatWereNotReceived) {
+  struct Case {
+    const char* label;
+    std::string list;
+    std::vector<std::string> missing;
+  };
+  // FOO.ZIP was received (under another stamp, on another day).
+  const std::vector<Case> cases = {
+      {"received whatever its stamp", "FOO.ZIP\r\n", {}},
+      {"trailing blanks dropped", "FOO.ZIP   \r\n", {}},
+      {"upper-cased", "foo.zip\r\nbar.zip\r\n", {"BAR.ZIP"}},
+      {"leading blank kept", " FOO.ZIP\r\n", {" FOO.ZIP"}},
+      {"not audited", "FOO.ARC\r\n", {}},
+      {"line without a dot", "ZIP\r\nList of names\r\n\r\n", {}},
+      {"listed twice", "BAR.ZIP\r\nBAR.ZIP\r\n", {"BAR.ZIP", "BAR.ZIP"}},
+      {"cut to 12", "ABCDEFGHI.ZIP\r\n", {"ABCDEFGHI.ZI"}},
+      // Without the cut at 80 the X would make the extension too long.
+      {"read to 80", "A.ZIP" + std::string(75, ' ') + "X\r\n", {"A.ZIP"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    AuditRun audit;
+    ASSERT_TRUE(audit.run.have_list.Add(
+        {"FOO.ZIP", 0x12345678,
+         static_cast<DayNumber>(audit.run.clock.today - 1)}));
+    audit.AddPattern("*.ZIP");
+    audit.WriteList(c.list);
+    AuditUpList(audit.run);
+    EXPECT_EQ(audit.Missing(), c.missing);
+  }
+}
+
+TEST(ComparisonTest, WithoutPatternsNothingIsMissing) {
+  AuditRun audit;
+  audit.WriteList("FOO.ZIP\r\n");
+  AuditUpList(audit.run);
+  EXPECT_EQ(audit.Log(),
+            (std::vector<std::string>{
+                " Compare UPLIST.TXT with Files Received and Audit/Critical "
+                "names",
+                " No Audit/Critical files missing",
+                " All audited Files have been found, ExitCode=0"}));
+  EXPECT_EQ(audit.run.exit_code, 0);
+}
+
+TEST(ComparisonTest, NameInSecondPathDirectoryIsReceivedWithItsStamp) {
+  AuditRun audit;
+  audit.AddPattern("*.ZIP");
+  audit.AddPathDirectory("P1");
+  audit.AddPathDirectory("P2");
+  audit.scratch.Write("P1/OTHER.ZIP", "");
+  audit.scratch.Write("P2/FOO.ZIP", "x");
+  SetModified(audit.scratch.path() / "P2/FOO.ZIP", {2024, 3, 10}, 8, 30, 20);
+  audit.WriteList("FOO.ZIP\r\n");
+
+  AuditUpList(audit.run);
+
+  EXPECT_TRUE(audit.Missing().empty());
+  const PackedStamp stamp =
+      static_cast<PackedStamp>((((2024 - 1980) << 9 | 3 << 5 | 10) << 16) |
+                               (8 << 11 | 30 << 5 | 20 / 2));
+  ASSERT_EQ(audit.run.have_list.size(), 1u);
+  EXPECT_EQ(*audit.run.have_list.begin(),
+            (HaveEntry{"FOO.ZIP", stamp, audit.run.clock.today}));
+  const std::vector<std::string> search = {
+      "<clear>", "<at 2,2>", "Searching P1/  for FOO.ZIP", "<at 2,2>",
+      "Searching P2/  for FOO.ZIP"};
+  ASSERT_GE(audit.console.events.size(), search.size());
+  EXPECT_EQ(std::vector<std::string>(audit.console.events.begin(),
+                                     audit.console.events.begin() + 5),
+            search);
+}
+
+TEST(ComparisonTest, NameFoundWithFullHaveListCountsAsFound) {
+  AuditRun audit;
+  for (size_t i = 0; !audit.run.have_list.full(); ++i) {
+    ASSERT_TRUE(audit.run.have_list.Add({"H" + std::to_string(i) + ".ARC"}));
+  }
+  audit.AddPattern("*.ZIP");
+  audit.AddPathDirectory("P1");
+  audit.scratch.Write("P1/FOO.ZIP", "");
+  audit.WriteList("FOO.ZIP\r\n");
+
+  AuditUpList(audit.run);
+
+  EXPECT_TRUE(audit.Missing().empty());
+  EXPECT_FALSE(audit.run.have_list.ContainsName("FOO.ZIP"));
+}
+
+TEST(ComparisonTest, ListThatIsNotThereOrOldIsNotCurrent) {
+  struct Case {
+    const char* label;
+    std::string up_list;
+    std::string date;  // as the log shows it
+  };
+  const std::vector<Case> cases = {
+      {"two days back", std::string(kUpList), "3/13/2024"},
+      {"no such file", "NOLIST.TXT", "0/0/0"},
+      {"a directory", "LISTDIR", "0/0/0"},
+      {"no UPLIST", "", "0/0/0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    AuditRun audit;
+    audit.AddPattern("*.ZIP");
+    audit.WriteList("FOO.ZIP\r\n", DaysFromToday(-2));
+    audit.scratch.MakeDirectory("LISTDIR");
+    audit.run.settings.up_list = c.up_list;
+
+    AuditUpList(audit.run);
+
+    const std::string not_audited = " Todays " + c.up_list +
+                                    " was not available and couldn`t be "
+                                    "Audited ";
+    EXPECT_EQ(audit.Log(), (std::vector<std::string>{
+                               " " + c.up_list + " was dated " + c.date,
+                               not_audited, " ExitCode=999"}));
+    EXPECT_EQ(audit.console.Lines(),
+              (std::vector<std::string>{c.up_list + " was dated " + c.date,
+                                        not_audited, " ExitCode=999"}));
+    EXPECT_EQ(audit.run.exit_code, 999);
+    EXPECT_TRUE(audit.Missing().empty());
+    EXPECT_FALSE(audit.scratch.Exists(kMissingReport));
+  }
+}
+
+TEST(ComparisonTest, MoreThan1500MissingNamesEndTheRun) {
+  for (const int names : {1500, 1501}) {
+    SCOPED_TRACE(names);
+    AuditRun audit;
+    audit.AddPattern("*.ZIP");
+    std::string list;
+    for (int i = 0; i < names; ++i) {
+      list += "N" + std::to_string(i) + ".ZIP\r\n";
+    }
+    audit.WriteList(list);
+    int failure_code = 0;
+    try {
+      AuditUpList(audit.run);
+    } catch (const RunFailure& failure) {
+      failure_code = failure.code();
+      EXPECT_EQ(failure.place(), "more than 1500 missing names");
+    }
+    EXPECT_EQ(failure_code, names > 1500 ? kErrorTableFull : 0);
+    EXPECT_EQ(audit.Missing().size(), 1500u);
+  }
+}
+
+}  // namespace
+}  // namespace kestrove

@@ -1,0 +1,237 @@
+#include "run/ledger.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_file_system.h"
+#include "platform/testing/faulty_file_system.h"
+#include "platform/testing/recording_console.h"
+#include "run/program_files.h"
+#include "support/run_failure.h"
+#include "testing/scratch_directory.h"
+
+namespace kestrove {
+namespace {
+
+constexpr DayNumber kToday = 45000;
+constexpr PackedStamp kLowestStamp = std::numeric_limits<int32_t>::min();
+
+HaveEntry Entry(std::string name, PackedStamp stamp, DayNumber day) {
+  return HaveEntry{std::move(name), stamp, day};
+}
+
+std::string LedgerLine(const std::string& name, PackedStamp stamp,
+                       int64_t day) {
+  return name + " " + std::to_string(stamp) + " " + std::to_string(day) +
+         "\r\n";
+}
+
+TEST(LedgerLineTest, KeepsCurrentLinesAndDropsTheRest) {
+  struct Case {
+    std::string name;
+    std::string line;
+    DayNumber today;
+    std::optional<HaveEntry> entry;
+  };
+  const std::vector<Case> cases = {
+      {"today", "FOO.ZIP 12345 45000", kToday, Entry("FOO.ZIP", 12345, 45000)},
+      {"yesterday, lower case, tabs, further words", "foo.zip\t-7\t44999\tOLD",
+       kToday, Entry("FOO.ZIP", -7, 44999)},
+      {"a later day", "FOO.ZIP 1 45100", kToday, Entry("FOO.ZIP", 1, 45100)},
+      {"day before yesterday", "FOO.ZIP 1 44998", kToday, std::nullopt},
+      {"negative day", "FOO.ZIP 1 -5", kToday, std::nullopt},
+      {"day not a number", "FOO.ZIP 1 TODAY", kToday, std::nullopt},
+      {"day above 65535 kept modulo 65536", "FOO.ZIP 1 110537", kToday,
+       Entry("FOO.ZIP", 1, 45001)},
+      {"on day 1 the window wraps to 65535", "FOO.ZIP 1 65535", 1,
+       std::nullopt},
+      {"on day 0 the last day is kept", "FOO.ZIP 1 65535", 0,
+       Entry("FOO.ZIP", 1, 65535)},
+      {"stamp not a number", "FOO.ZIP 12:30 45000", kToday,
+       Entry("FOO.ZIP", 0, 45000)},
+      {"lowest stamp", "FOO.ZIP -2147483648 45000", kToday,
+       Entry("FOO.ZIP", kLowestStamp, 45000)},
+      {"two words", "FOO.ZIP 45000", kToday, std::nullopt},
+      {"no dot in the name", "README 1 45000", kToday, std::nullopt},
+      {"13 characters cut to 12", "ABCDEFGHI.ZIP 1 45000", kToday,
+       Entry("ABCDEFGHI.ZI", 1, 45000)},
+      {"dot as the 40th character", std::string(39, 'A') + ".Z 1 45000", kToday,
+       Entry(std::string(12, 'A'), 1, 45000)},
+      {"dot after the 40th character", std::string(40, 'A') + ".Z 1 45000",
+       kToday, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ParseLedgerLine(c.line, c.today), c.entry);
+  }
+}
+
+TEST(LedgerLineTest, WritesFixedColumns) {
+  struct Case {
+    HaveEntry entry;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {Entry("FOO.ZIP", 12345, 45000), "FOO.ZIP            12345     45000"},
+      {Entry("ABCDEFGH.ZIP", kLowestStamp, 65535),
+       "ABCDEFGH.ZIP -2147483648     65535"},
+      {Entry("A.B", 0, 0), "A.B                    0         0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(FormatLedgerLine(c.entry), c.line);
+  }
+}
+
+class LedgerTest : public ::testing::Test {
+ protected:
+  LedgerTest() { run_.clock.today = kToday; }
+
+  std::vector<HaveEntry> Loaded() {
+    RecordingConsole console;
+    RunContext run(files_, console, RunClock{});
+    run.clock.today = kToday;
+    LoadHaveList(run);
+    return {run.have_list.begin(), run.have_list.end()};
+  }
+
+  void Add(const HaveEntry& entry) { ASSERT_TRUE(run_.have_list.Add(entry)); }
+
+  ScratchDirectory scratch_;
+  PosixFileSystem files_;
+  RecordingConsole console_;
+  RunContext run_{files_, console_, RunClock{}};
+};
+
+TEST_F(LedgerTest, LoadShowsItselfAndKeepsCurrentLinesInOrder) {
+  scratch_.Write(kLedgerFile, LedgerLine("OLD.ZIP", 1, kToday - 2) +
+                                  LedgerLine("B.ZIP", 2, kToday - 1) + "\r\n" +
+                                  LedgerLine("A.ZIP", 3, kToday));
+  LoadHaveList(run_);
+  EXPECT_EQ(console_.Lines(), std::vector<std::string>{"Read .Hav"});
+  EXPECT_EQ(
+      std::vector<HaveEntry>(run_.have_list.begin(), run_.have_list.end()),
+      (std::vector<HaveEntry>{Entry("B.ZIP", 2, kToday - 1),
+                              Entry("A.ZIP", 3, kToday)}));
+}
+
+TEST_F(LedgerTest, SavedEntriesLoadBackExceptNamesWithoutDot) {
+  Add(Entry("FOO.ZIP", 12345, kToday - 1));
+  Add(Entry("README", 7, kToday));
+  Add(Entry("BAR.ARC", kLowestStamp, kToday));
+  SaveHaveList(run_);
+  EXPECT_EQ(scratch_.Read(kLedgerFile),
+            "FOO.ZIP            12345     44999\r\n"
+            "README                 7     45000\r\n"
+            "BAR.ARC      -2147483648     45000\r\n");
+  EXPECT_EQ(Loaded(),
+            (std::vector<HaveEntry>{Entry("FOO.ZIP", 12345, kToday - 1),
+                                    Entry("BAR.ARC", kLowestStamp, kToday)}));
+}
+
+TEST_F(LedgerTest, LoadStopsAt1500EntriesAndTheSaveKeepsThemAndTheNewOnes) {
+  std::string ledger = LedgerLine("STALE.ZIP", 1, kToday - 2);
+  for (int i = 0; i < 1600; ++i) ledger += LedgerLine("F.ZIP", i, kToday);
+  scratch_.Write(kLedgerFile, ledger);
+  LoadHaveList(run_);
+  ASSERT_EQ(run_.have_list.size(), 1500u);
+  Add(Entry("NEW.ZIP", 9, kToday));
+  SaveHaveList(run_);
+
+  const std::vector<HaveEntry> reloaded = Loaded();
+  ASSERT_EQ(reloaded.size(), 1500u);
+  EXPECT_EQ(reloaded.front(), Entry("F.ZIP", 0, kToday));
+  EXPECT_EQ(reloaded.back(), Entry("F.ZIP", 1499, kToday));
+  const std::string saved = scratch_.Read(kLedgerFile);
+  EXPECT_EQ(saved.size(), 1501u * 36);
+  EXPECT_TRUE(saved.ends_with("NEW.ZIP                9     45000\r\n"));
+}
+
+TEST_F(LedgerTest, MissingLedgerIsCreatedEmptyAtTheLoad) {
+  LoadHaveList(run_);
+  EXPECT_EQ(run_.have_list.size(), 0u);
+  EXPECT_EQ(scratch_.Read(kLedgerFile), "");
+  SaveHaveList(run_);
+  EXPECT_EQ(scratch_.Read(kLedgerFile), "");
+}
+
+TEST_F(LedgerTest, SaveReplacesALeftoverTemporaryFile) {
+  scratch_.Write("Kestrove.Hav.new", "left by a stopped run\r\n");
+  Add(Entry("FOO.ZIP", 1, kToday));
+  SaveHaveList(run_);
+  EXPECT_EQ(scratch_.Read(kLedgerFile),
+            "FOO.ZIP                1     45000\r\n");
+  EXPECT_FALSE(scratch_.Exists("Kestrove.Hav.new"));
+}
+
+TEST_F(LedgerTest, ReadOnlyLedgerLoadsButItsSaveFailsAndKeepsIt) {
+  const std::string old_ledger = LedgerLine("FOO.ZIP", 1, kToday);
+  scratch_.Write(kLedgerFile, old_ledger);
+  std::filesystem::permissions(scratch_.path() / kLedgerFile,
+                               std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  LoadHaveList(run_);
+  EXPECT_EQ(run_.have_list.size(), 1u);
+  Add(Entry("BAR.ZIP", 2, kToday));
+  try {
+    SaveHaveList(run_);
+    ADD_FAILURE() << "the save of a read-only ledger succeeded";
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(failure.ReportLine(),
+              "Runtime error 005 at create Kestrove.Hav.");
+  }
+  EXPECT_EQ(scratch_.Read(kLedgerFile), old_ledger);
+  EXPECT_FALSE(scratch_.Exists("Kestrove.Hav.new"));
+}
+
+// The entries of a run that saves through `files`, which may fail or stop.
+void SaveTwoEntriesThrough(FileSystem& files) {
+  RecordingConsole console;
+  RunContext run(files, console, RunClock{});
+  ASSERT_TRUE(run.have_list.Add(Entry("NEW.ZIP", 1, kToday)));
+  ASSERT_TRUE(run.have_list.Add(Entry("NEWER.ZIP", 2, kToday)));
+  SaveHaveList(run);
+}
+
+TEST_F(LedgerTest, SaveThatFailsOrStopsAnywhereLeavesOneWholeLedger) {
+  const std::string old_ledger = "OLD.ZIP                1     45000\r\n";
+  const std::string new_ledger =
+      "NEW.ZIP                1     45000\r\n"
+      "NEWER.ZIP              2     45000\r\n";
+  FaultyFileSystem counting(files_);
+  SaveTwoEntriesThrough(counting);
+  ASSERT_EQ(scratch_.Read(kLedgerFile), new_ledger);
+
+  for (int n = 1; n <= counting.operations(); ++n) {
+    SCOPED_TRACE(counting.trace()[n - 1]);
+    scratch_.Write(kLedgerFile, old_ledger);
+    FaultyFileSystem failing(files_);
+    failing.FailOperation(n, kErrorDiskWrite);
+    EXPECT_THROW(SaveTwoEntriesThrough(failing), RunFailure);
+    EXPECT_EQ(scratch_.Read(kLedgerFile), old_ledger);
+
+    for (bool mid_write : {false, true}) {
+      scratch_.Write(kLedgerFile, old_ledger);
+      FaultyFileSystem stopping(files_);
+      if (mid_write) {
+        stopping.StopMidWriteAt(n);
+      } else {
+        stopping.StopAt(n);
+      }
+      EXPECT_EXIT(SaveTwoEntriesThrough(stopping),
+                  ::testing::ExitedWithCode(FaultyFileSystem::kStoppedStatus),
+                  "");
+      const std::string ledger = scratch_.Read(kLedgerFile);
+      EXPECT_TRUE(ledger == old_ledger || ledger == new_ledger) << ledger;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrove

@@ -1,0 +1,290 @@
+#include "support/file_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_file_system.h"
+#include "support/run_failure.h"
+#include "testing/scratch_directory.h"
+
+namespace kestrove {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr PackedStamp Pack(uint16_t date_word, uint16_t time_word) {
+  return static_cast<PackedStamp>((uint32_t{date_word} << 16) | time_word);
+}
+
+// 15 March 2024, 13:45:58.
+constexpr uint16_t kMarchDate = (44 << 9) | (3 << 5) | 15;
+constexpr uint16_t kMarchTime = (13 << 11) | (45 << 5) | 29;
+
+TEST(StampPackingTest, UnpacksEveryField) {
+  struct Case {
+    PackedStamp stamp;
+    DateTimeParts parts;
+  };
+  const std::vector<Case> cases = {
+      {Pack(kMarchDate, kMarchTime), {2024, 3, 15, 13, 45, 58}},
+      {Pack((0 << 9) | (1 << 5) | 1, 0), {1980, 1, 1, 0, 0, 0}},
+      // The last stamp there is sets the sign bit of the packed value.
+      {Pack((127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29),
+       {2107, 12, 31, 23, 59, 58}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stamp);
+    EXPECT_EQ(UnpackStamp(c.stamp), c.parts);
+  }
+}
+
+TEST(StampPackingTest, PacksInSixteenBitArithmeticWithoutRangeTests) {
+  struct Case {
+    const char* what;
+    DateTimeParts parts;
+    uint16_t date_word;
+    uint16_t time_word;
+  };
+  const std::vector<Case> cases = {
+      {"a plain stamp", {2024, 3, 15, 13, 45, 58}, kMarchDate, kMarchTime},
+      {"odd seconds round down",
+       {2024, 3, 15, 13, 45, 59},
+       kMarchDate,
+       kMarchTime},
+      {"a year before 1980 wraps", {1979, 1, 1, 0, 0, 0}, 65536 - 512 + 33, 0},
+      {"hour 32 wraps to 0", {1980, 1, 1, 32, 0, 0}, 33, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(PackDateWord(c.parts), c.date_word);
+    EXPECT_EQ(PackTimeWord(c.parts), c.time_word);
+  }
+}
+
+// Every plain file and link below the scratch directory with its content, so
+// that a test can show that nothing was created, changed or removed.
+std::map<std::string, std::string> Snapshot(const ScratchDirectory& scratch) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry :
+       fs::recursive_directory_iterator(scratch.path())) {
+    const std::string relative =
+        fs::relative(entry.path(), scratch.path()).string();
+    if (entry.is_symlink()) {
+      files[relative] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      files[relative] = scratch.Read(relative);
+    }
+  }
+  return files;
+}
+
+ptrdiff_t OpenDescriptorCount() {
+  return std::distance(fs::directory_iterator("/proc/self/fd"),
+                       fs::directory_iterator());
+}
+
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+  return bytes;
+}
+
+void MakeReadOnly(const fs::path& path) {
+  fs::permissions(path, fs::perms::owner_write, fs::perm_options::remove);
+}
+
+constexpr std::string_view kLogName = "COPY.LOG";
+
+// A scratch directory with a file system and an open log, as a run has them.
+template <typename Files = PosixFileSystem>
+struct CopySetup {
+  CopySetup() {
+    OrFail(files.CloseText(OrFail(files.CreateText(kLogName))));
+    log = OrFail(files.OpenTextForAppending(kLogName));
+  }
+  ~CopySetup() { (void)files.CloseText(log); }
+
+  bool Copy(std::string_view source, std::string_view dest) {
+    return CopyFileChecked(files, log, source, dest);
+  }
+  std::string Log() const { return scratch.Read(kLogName); }
+  std::map<std::string, std::string> FilesBesideLog() const {
+    std::map<std::string, std::string> all = Snapshot(scratch);
+    all.erase(std::string(kLogName));
+    return all;
+  }
+
+  ScratchDirectory scratch;
+  Files files;
+  TextFile log;
+};
+
+TEST(CopyFileCheckedTest, CopiesEveryByteOverAnyEarlierFile) {
+  CopySetup<> setup;
+  // Around and on the block size: a file of whole blocks ends on an empty
+  // read, which must still count as a complete copy.
+  for (size_t size : {0, 1, 49999, 50000, 50001, 100000, 123457}) {
+    SCOPED_TRACE(size);
+    const std::string bytes = Pattern(size);
+    setup.scratch.Write("IN/SRC.DAT", bytes);
+    setup.scratch.Write("OUT/SRC.DAT", std::string(200000, 'x'));
+
+    EXPECT_TRUE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT"));
+    EXPECT_EQ(setup.scratch.Read("OUT/SRC.DAT"), bytes);
+    EXPECT_EQ(setup.scratch.Read("IN/SRC.DAT"), bytes);
+  }
+  EXPECT_EQ(setup.Log(), "");
+}
+
+TEST(CopyFileCheckedTest, RefusalLogsItsLineAndLeavesEveryFileAsItWas) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& root)> prepare;
+    const char* source;
+    const char* dest;
+    const char* log;
+  };
+  const auto nothing = [](const fs::path&) {};
+  const std::vector<Case> cases = {
+      {"missing source", nothing, "IN\\NONE.DAT", "OUT\\NONE.DAT",
+       " Copy Routine could not find IN\\NONE.DAT"},
+      {"read-only source",
+       [](const fs::path& root) { MakeReadOnly(root / "IN/SRC.DAT"); },
+       "IN\\SRC.DAT", "OUT\\SRC.DAT",
+       " Copy Routine could not find IN\\SRC.DAT"},
+      {"source is a link",
+       [](const fs::path& root) {
+         fs::create_symlink("SRC.DAT", root / "IN/LN.DAT");
+       },
+       "IN\\LN.DAT", "OUT\\LN.DAT", " Copy Routine could not find IN\\LN.DAT"},
+      {"letter that names no drive", nothing, "IN\\SRC.DAT", "Q:\\OUT\\SRC.DAT",
+       " Not enough Space On Disk, Only -1"},
+      {"character below the letters", nothing, "IN\\SRC.DAT", "1:\\SRC.DAT",
+       " Not enough Space On Disk, Only -1"},
+      {"character past Z", nothing, "IN\\SRC.DAT", "[:\\SRC.DAT",
+       " Not enough Space On Disk, Only -1"},
+      {"read-only dest",
+       [](const fs::path& root) {
+         std::ofstream(root / "OUT/SRC.DAT") << "old";
+         MakeReadOnly(root / "OUT/SRC.DAT");
+       },
+       "IN\\SRC.DAT", "OUT\\SRC.DAT",
+       " Copy Routine could not Creat OUT\\SRC.DAT"},
+      {"missing dest directory", nothing, "IN\\SRC.DAT", "NONE\\SRC.DAT",
+       " Copy Routine could not Creat NONE\\SRC.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopySetup<> setup;
+    setup.scratch.Write("IN/SRC.DAT", "source bytes");
+    setup.scratch.MakeDirectory("OUT");
+    c.prepare(setup.scratch.path());
+    const std::map<std::string, std::string> before = setup.FilesBesideLog();
+    const ptrdiff_t descriptors = OpenDescriptorCount();
+
+    EXPECT_FALSE(setup.Copy(c.source, c.dest));
+    EXPECT_EQ(setup.Log(), std::string(c.log) + "\r\n");
+    EXPECT_EQ(setup.FilesBesideLog(), before);
+    EXPECT_EQ(OpenDescriptorCount(), descriptors) << "a file was left open";
+  }
+}
+
+// The real file system on a disk with a chosen amount of free space.
+class SizedDisk : public PosixFileSystem {
+ public:
+  int64_t FreeBytes(std::string_view) override { return free_bytes; }
+  int64_t free_bytes = 0;
+};
+
+TEST(CopyFileCheckedTest, RefusesOnlyAFileLargerThanTheFreeSpace) {
+  constexpr int64_t k4GiB = int64_t{1} << 32;
+  struct Case {
+    int64_t free;
+    int64_t size;
+    std::string log;
+  };
+  const std::vector<Case> cases = {
+      {999, 1000, " Not enough Space On Disk, Only 999\r\n"},
+      {1000, 1000, ""},
+      // Counts past 32 bits must neither refuse a file nor let one pass.
+      {k4GiB + 10, 1000, ""},
+      {k4GiB + 500, k4GiB + 1000,
+       " Not enough Space On Disk, Only 4294967796\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.free);
+    CopySetup<SizedDisk> setup;
+    setup.files.free_bytes = c.free;
+    setup.scratch.Write("IN/SRC.DAT", "");
+    fs::resize_file(setup.scratch.path() / "IN/SRC.DAT",
+                    static_cast<uintmax_t>(c.size));
+    setup.scratch.MakeDirectory("OUT");
+
+    const bool copied = setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT");
+    EXPECT_EQ(copied, c.log.empty());
+    EXPECT_EQ(setup.scratch.Exists("OUT/SRC.DAT"), copied);
+    EXPECT_EQ(setup.Log(), c.log);
+  }
+}
+
+// A file-size limit stops a copy as a full disk would: the block that
+// crosses it is written only in part, or not at all when the limit falls on
+// a block boundary. The limit is set in a child process, which reports by
+// its status whether the copy claimed success.
+TEST(CopyFileCheckedDeathTest, ShortWriteDeletesThePartialCopy) {
+  for (int limit : {120000, 100000}) {
+    SCOPED_TRACE(limit);
+    CopySetup<> setup;
+    const std::string bytes = Pattern(300000);
+    setup.scratch.Write("IN/SRC.DAT", bytes);
+    setup.scratch.MakeDirectory("OUT");
+    const std::string limit_this_process =
+        "prlimit --pid $PPID --fsize=" + std::to_string(limit);
+
+    EXPECT_EXIT(
+        {
+          std::signal(SIGXFSZ, SIG_IGN);
+          if (std::system(limit_this_process.c_str()) != 0) std::exit(2);
+          std::exit(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT") ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(setup.scratch.Exists("OUT/SRC.DAT"));
+    EXPECT_EQ(setup.scratch.Read("IN/SRC.DAT"), bytes);
+    EXPECT_EQ(setup.Log(), " Copy Routine could not write OUT\\SRC.DAT\r\n");
+  }
+}
+
+TEST(SetFileStampTest, GivesTheFileTheStampToTheEvenSecond) {
+  struct Case {
+    DateTimeParts parts;
+    PackedStamp listed;
+  };
+  const std::vector<Case> cases = {
+      {{2024, 3, 15, 13, 45, 58}, Pack(kMarchDate, kMarchTime)},
+      {{2024, 3, 15, 13, 45, 59}, Pack(kMarchDate, kMarchTime)},
+      {{1980, 1, 1, 0, 0, 0}, Pack(33, 0)},
+  };
+  ScratchDirectory scratch;
+  PosixFileSystem files;
+  scratch.Write("IN/SRC.DAT", "bytes");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listed);
+    SetFileStamp(files, "IN\\SRC.DAT", c.parts);
+    EXPECT_EQ(files.ListFiles("IN\\SRC.DAT"),
+              (std::vector<ListedFile>{{"SRC.DAT", c.listed}}));
+  }
+  SetFileStamp(files, "IN\\NONE.DAT", cases[0].parts);
+  EXPECT_FALSE(scratch.Exists("IN/NONE.DAT"));
+}
+
+}  // namespace
+}  // namespace kestrove

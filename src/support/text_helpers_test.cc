@@ -1,0 +1,213 @@
+#include "support/text_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_file_system.h"
+#include "testing/scratch_directory.h"
+
+namespace kestrove {
+namespace {
+
+TEST(TextHelpersTest, TextToIntOrZeroReadsOnlyTheStatedForm) {
+  struct Case {
+    std::string text;
+    int32_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"12", 12},
+      {"-12", -12},
+      {"+5", 5},
+      {"0", 0},
+      {"007", 7},
+      {"   42", 42},
+      {"$1F", 31},
+      {"$1f", 31},
+      {"+$1F", 31},
+      {"-$1", -1},
+      {"$FFFFFFFF", -1},
+      {"-$FFFFFFFF", 1},
+      {"$80000000", INT32_MIN},
+      {"-$80000000", INT32_MIN},
+      {"$7FFFFFFF", INT32_MAX},
+      {"$000000001", 1},  // leading zeros are not significant
+      {"$0000000000FFFFFFFF", -1},
+      {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"00000000002147483647", INT32_MAX},
+      {"2147483648", 0},
+      {"-2147483649", 0},
+      {"99999999999999999999999", 0},  // no overflow on the way
+      {"$100000000", 0},               // nine significant digits
+      {"12 ", 0},
+      {"12A", 0},
+      {"\t42", 0},
+      {" - 5", 0},
+      {"$", 0},
+      {"-$", 0},
+      {"-", 0},
+      {"+", 0},
+      {"", 0},
+      {"   ", 0},
+      {"$G", 0},
+      {"$-1", 0},
+      {"--1", 0},
+      {"1-", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("text \"" + c.text + "\"");
+    EXPECT_EQ(TextToIntOrZero(c.text), c.expected);
+  }
+}
+
+TEST(TextHelpersTest, SplitWordsSeparatesAtEveryControlByteAndBlank) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> words;
+  };
+  const std::vector<Case> cases = {
+      {"FILES C:\\IN", {"FILES", "C:\\IN"}},
+      {"FILES\tC:\\IN", {"FILES", "C:\\IN"}},
+      {"  \t FILES  \x01\x1F C:\\IN \r\n", {"FILES", "C:\\IN"}},
+      {std::string("A\0B", 3), {"A", "B"}},
+      {"\x80\xFF \xE4X", {"\x80\xFF", "\xE4X"}},
+      {"!~", {"!~"}},
+      {"      ", {}},
+      {"", {}},
+      {std::string(95, ' ') + "ABCDEFGHIJ", {"ABCDE"}},
+      {std::string(120, 'W'), {std::string(100, 'W')}},
+      {std::string(100, ' ') + "LATE", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("line \"" + c.line + "\"");
+    EXPECT_EQ(SplitWords(c.line), c.words);
+  }
+}
+
+TEST(TextHelpersTest, WordAtCountsFromOneAndIsEmptyBeyondTheCount) {
+  const std::vector<std::string> words = SplitWords("ONE TWO");
+  EXPECT_EQ(WordAt(words, 1), "ONE");
+  EXPECT_EQ(WordAt(words, 2), "TWO");
+  EXPECT_EQ(WordAt(words, 3), "");
+  EXPECT_EQ(WordAt(words, 0), "");
+}
+
+TEST(TextHelpersTest, UpperCaseAsciiFoldsOnlyLatinLetters) {
+  std::string text = "abz AZ09 {`@[} \xE4\xFF";
+  UpperCaseAscii(text);
+  EXPECT_EQ(text, "ABZ AZ09 {`@[} \xE4\xFF");
+}
+
+TEST(TextHelpersTest, TrimRightCutsThenDropsTrailingBlanks) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"FOO.ZIP   ", "FOO.ZIP"},
+      {"  A B  ", "  A B"},
+      {"A\t", "A\t"},  // only the blank is dropped
+      {"     ", ""},
+      {"", ""},
+      {std::string(79, 'X') + "  Y", std::string(79, 'X')},
+      {std::string(85, 'X'), std::string(80, 'X')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("text \"" + c.text + "\"");
+    EXPECT_EQ(TrimRight(c.text), c.expected);
+  }
+}
+
+TEST(TextHelpersTest, PadLeftFillsInFrontOrCuts) {
+  struct Case {
+    std::string text;
+    int16_t width;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"1234567", 10, "   1234567"},
+      {"12345678901234", 12, "123456789012"},
+      {"1234567", 7, "1234567"},
+      {"1234567", 0, ""},
+      {"1234567", -5, ""},
+      {"", 3, "   "},
+      {"ABC", 200, std::string(77, ' ') + "ABC"},  // widths count up to 80
+      {std::string(90, 'X'), 85, std::string(80, 'X')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("text \"" + c.text + "\", width " + std::to_string(c.width));
+    EXPECT_EQ(PadLeft(c.text, c.width), c.expected);
+  }
+}
+
+TEST(TextHelpersTest, PadRightGivesExactlyTheWidth) {
+  struct Case {
+    std::string text;
+    uint8_t width;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"FOO.ZIP", 12, "FOO.ZIP     "},
+      {"LONGERNAME.ZIP", 12, "LONGERNAME.Z"},
+      {"FOO", 0, ""},
+      {"", 2, "  "},
+      {"X", 255, "X" + std::string(254, ' ')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("text \"" + c.text + "\", width " + std::to_string(c.width));
+    EXPECT_EQ(PadRight(c.text, c.width), c.expected);
+  }
+}
+
+TEST(TextHelpersTest, IntToTextWritesPlainDecimal) {
+  EXPECT_EQ(IntToText(0), "0");
+  EXPECT_EQ(IntToText(5), "5");
+  EXPECT_EQ(IntToText(-12), "-12");
+  EXPECT_EQ(IntToText(65535), "65535");
+  EXPECT_EQ(IntToText(INT32_MIN), "-2147483648");
+  EXPECT_EQ(IntToText(INT32_MAX), "2147483647");
+}
+
+// A file, a subdirectory and nothing else, in a fresh current directory.
+class TextHelpersFileTest : public testing::Test {
+ protected:
+  TextHelpersFileTest() {
+    scratch_.Write("FOO.ZIP", "data");
+    scratch_.MakeDirectory("SUBDIR");
+  }
+
+  ScratchDirectory scratch_;
+  PosixFileSystem files_;
+};
+
+TEST_F(TextHelpersFileTest, FileExistsHereFindsOnlyFiles) {
+  struct Case {
+    std::string name;
+    bool exists;
+  };
+  const std::vector<Case> cases = {
+      {"FOO.ZIP", true},
+      {"SUBDIR", false},
+      {"MISSING.ZIP", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("name \"" + c.name + "\"");
+    EXPECT_EQ(FileExistsHere(files_, c.name), c.exists);
+  }
+}
+
+TEST_F(TextHelpersFileTest, DeleteFileQuietReportsOnlyWhetherItDeleted) {
+  EXPECT_FALSE(DeleteFileQuiet(files_, "MISSING.ZIP"));
+  EXPECT_FALSE(DeleteFileQuiet(files_, "SUBDIR"));
+  EXPECT_TRUE(scratch_.Exists("SUBDIR"));
+
+  EXPECT_TRUE(DeleteFileQuiet(files_, "FOO.ZIP"));
+  EXPECT_FALSE(scratch_.Exists("FOO.ZIP"));
+  EXPECT_FALSE(DeleteFileQuiet(files_, "FOO.ZIP"));
+}
+
+}  // namespace
+}  // namespace kestrove
