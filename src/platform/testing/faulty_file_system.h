@@ -38,7 +38,9 @@ class FaultyFileSystem : public FileSystem {
   void FailOperation(int n, int error) { failing_operations_[n] = error; }
   // Operation `n` and every later one fail with `error`.
   void FailFrom(int n, int error) { failing_from_ = {n, error}; }
-  // The next operation on `path`, spelled exactly so, fails with `error`.
+  // The next operation on `path`, spelled exactly so, fails with `error`;
+  // a rename or replace is on both of its paths, a copy on the one it
+  // creates.
   void FailNextOn(std::string path, int error) {
     failing_paths_[std::move(path)] = error;
   }
@@ -46,7 +48,8 @@ class FaultyFileSystem : public FileSystem {
   // before it has any effect.
   void StopAt(int n) { stop_ = {n, false}; }
   // The same, except that a WriteLine or WriteBlock first writes the first
-  // half of its bytes (CR LF included), as a power cut in mid-write would.
+  // half of its bytes (rounded down, a line's CR LF counted), as a power cut
+  // in mid-write would.
   void StopMidWriteAt(int n) { stop_ = {n, true}; }
 
   // How many operations were called so far.

@@ -1,0 +1,224 @@
+// Renaming, replacing, deleting and the attributes of entries.
+#include "platform/posix/posix_file_system.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/scratch_directory.h"
+
+namespace kestrove {
+namespace {
+
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  void MakeReadOnly(std::string_view relative) {
+    std::filesystem::permissions(scratch_.path() / relative,
+                                 std::filesystem::perms::owner_read);
+  }
+
+  ScratchDirectory scratch_;
+  PosixFileSystem files_;
+};
+
+TEST_F(PosixFileSystemTest, RenameNeverReplacesAFile) {
+  struct Case {
+    std::string what;
+    std::string from;
+    std::string to;
+    int code;  // 0 for success
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const std::vector<Case> cases = {
+      {"moves, keeping the name's spelling",
+       "IN\\FOO.ZIP",
+       "OUT\\FOO.ZIP",
+       0,
+       {"out/foo.zip"},
+       {"in/foo.zip", "out/FOO.ZIP"}},
+      {"a read-only file",
+       "IN\\LOCKED.ZIP",
+       "OUT\\LOCKED.ZIP",
+       0,
+       {"out/LOCKED.ZIP"},
+       {"in/LOCKED.ZIP"}},
+      {"to a new name",
+       "IN\\FOO.ZIP",
+       "OUT\\BAR.ZIP",
+       0,
+       {"out/BAR.ZIP"},
+       {"in/foo.zip"}},
+      {"target exists",
+       "IN\\FOO.ZIP",
+       "OUT\\OLD.ZIP",
+       5,
+       {"in/foo.zip", "out/old.zip"},
+       {}},
+      {"onto itself", "IN\\FOO.ZIP", "in\\FOO.zip", 5, {"in/foo.zip"}, {}},
+      {"source missing", "IN\\NONE.ZIP", "OUT\\NONE.ZIP", 2, {}, {}},
+      {"target directory missing",
+       "IN\\FOO.ZIP",
+       "NOPE\\FOO.ZIP",
+       3,
+       {"in/foo.zip"},
+       {}},
+      {"source directory missing", "NOPE\\FOO.ZIP", "OUT\\FOO.ZIP", 3, {}, {}},
+      {"drive that names none",
+       "IN\\FOO.ZIP",
+       "D:\\FOO.ZIP",
+       15,
+       {"in/foo.zip"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory scratch;
+    scratch.Write("in/foo.zip", "foo");
+    scratch.Write("in/LOCKED.ZIP", "locked");
+    scratch.Write("out/old.zip", "old");
+    std::filesystem::permissions(scratch.path() / "in/LOCKED.ZIP",
+                                 std::filesystem::perms::owner_read);
+    PosixFileSystem files;
+    const Status renamed = files.Rename(c.from, c.to);
+    if (c.code == 0) {
+      EXPECT_TRUE(renamed.ok());
+    } else {
+      ASSERT_FALSE(renamed.ok());
+      EXPECT_EQ(renamed.error().code, c.code);
+      EXPECT_EQ(renamed.error().place, "rename " + c.from + " to " + c.to);
+    }
+    for (const std::string& name : c.present)
+      EXPECT_TRUE(scratch.Exists(name)) << name;
+    for (const std::string& name : c.absent)
+      EXPECT_FALSE(scratch.Exists(name)) << name;
+    EXPECT_EQ(scratch.Read("out/old.zip"), "old");
+  }
+}
+
+TEST_F(PosixFileSystemTest, RenameAcrossFileSystemsIsError17) {
+  char pattern[] = "/dev/shm/kestrove-test-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) GTEST_SKIP() << "no /dev/shm";
+  const std::filesystem::path other = pattern;
+  struct stat here;
+  struct stat there;
+  stat(scratch_.path().c_str(), &here);
+  stat(other.c_str(), &there);
+  if (here.st_dev == there.st_dev) {
+    std::filesystem::remove_all(other);
+    GTEST_SKIP() << "/dev/shm is on the same file system";
+  }
+  scratch_.Write("foo.zip", "foo");
+  const Status renamed = files_.Rename("FOO.ZIP", other.string() + "/FOO.ZIP");
+  std::filesystem::remove_all(other);
+  ASSERT_FALSE(renamed.ok());
+  EXPECT_EQ(renamed.error().code, 17);
+  EXPECT_TRUE(scratch_.Exists("foo.zip"));
+}
+
+TEST_F(PosixFileSystemTest, ReplacePutsOneFileInAnothersPlace) {
+  scratch_.Write("kestrove.hav", "old");
+  scratch_.Write("Kestrove.$$$", "new");
+  ASSERT_TRUE(files_.Replace("KESTROVE.$$$", "Kestrove.Hav").ok());
+  EXPECT_EQ(scratch_.Read("kestrove.hav"), "new");
+  EXPECT_FALSE(scratch_.Exists("Kestrove.$$$"));
+  EXPECT_FALSE(scratch_.Exists("Kestrove.Hav"));
+
+  scratch_.Write("Kestrove.$$$", "newer");
+  ASSERT_TRUE(files_.Replace("Kestrove.$$$", "Kestrove.New").ok());
+  EXPECT_EQ(scratch_.Read("Kestrove.New"), "newer");
+
+  scratch_.Write("Kestrove.$$$", "refused");
+  MakeReadOnly("kestrove.hav");
+  const Status refused = files_.Replace("Kestrove.$$$", "Kestrove.Hav");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().code, 5);
+  EXPECT_EQ(refused.error().place, "replace Kestrove.Hav with Kestrove.$$$");
+  EXPECT_EQ(scratch_.Read("kestrove.hav"), "new");
+  EXPECT_EQ(scratch_.Read("Kestrove.$$$"), "refused");
+
+  EXPECT_EQ(files_.Replace("NONE.$$$", "Kestrove.New").error().code, 2);
+}
+
+TEST_F(PosixFileSystemTest, DeleteRefusesReadOnlyFilesAndDirectories) {
+  scratch_.Write("in/foo.zip", "foo");
+  scratch_.Write("in/locked.zip", "locked");
+  MakeReadOnly("in/locked.zip");
+  scratch_.MakeDirectory("in/sub");
+  std::filesystem::create_symlink("locked.zip",
+                                  scratch_.path() / "in/link.zip");
+  struct Case {
+    std::string path;
+    int code;  // 0 for success
+  };
+  const std::vector<Case> cases = {
+      {"IN\\FOO.ZIP", 0},    {"IN\\FOO.ZIP", 2},
+      {"IN\\LOCKED.ZIP", 5},  // even for root
+      {"IN\\SUB", 5},        {"NOPE\\FOO.ZIP", 3},
+      {"IN\\LINK.ZIP", 0},  // the link goes, not its read-only target
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Status deleted = files_.Delete(c.path);
+    if (c.code == 0) {
+      EXPECT_TRUE(deleted.ok());
+    } else {
+      ASSERT_FALSE(deleted.ok());
+      EXPECT_EQ(deleted.error().code, c.code);
+      EXPECT_EQ(deleted.error().place, "delete " + c.path);
+    }
+  }
+  EXPECT_FALSE(scratch_.Exists("in/foo.zip"));
+  EXPECT_FALSE(scratch_.Exists("in/link.zip"));
+  EXPECT_EQ(scratch_.Read("in/locked.zip"), "locked");
+}
+
+TEST_F(PosixFileSystemTest, TellsTheAttributesOfAnEntry) {
+  scratch_.Write("plain.txt", "x");
+  scratch_.Write(".hidden", "x");
+  scratch_.Write("locked.txt", "x");
+  MakeReadOnly("locked.txt");
+  scratch_.MakeDirectory("sub");
+  mkfifo((scratch_.path() / "fifo").c_str(), 0644);
+  std::filesystem::create_symlink("locked.txt", scratch_.path() / "link.txt");
+  std::filesystem::create_symlink("none.txt", scratch_.path() / "dangling");
+  struct Case {
+    std::string path;
+    int code;  // 0 for success
+    FileAttributes attributes;
+  };
+  const std::vector<Case> cases = {
+      {"PLAIN.TXT", 0, {}},
+      {".HIDDEN", 0, {.hidden = true}},
+      {"LOCKED.TXT", 0, {.read_only = true}},
+      {"SUB", 0, {.directory = true}},
+      {"SUB\\", 0, {.directory = true}},
+      {"FIFO", 0, {.system = true}},
+      {"LINK.TXT", 0, {.read_only = true}},
+      {"NONE.TXT", 2, {}},
+      {"DANGLING", 2, {}},
+      {"NOPE\\PLAIN.TXT", 3, {}},
+      {"Q:\\PLAIN.TXT", 15, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Result<FileAttributes> attributes = files_.Attributes(c.path);
+    if (c.code != 0) {
+      ASSERT_FALSE(attributes.ok());
+      EXPECT_EQ(attributes.error().code, c.code);
+      continue;
+    }
+    ASSERT_TRUE(attributes.ok());
+    EXPECT_EQ(attributes.value().directory, c.attributes.directory);
+    EXPECT_EQ(attributes.value().hidden, c.attributes.hidden);
+    EXPECT_EQ(attributes.value().system, c.attributes.system);
+    EXPECT_EQ(attributes.value().read_only, c.attributes.read_only);
+  }
+}
+
+}  // namespace
+}  // namespace kestrove

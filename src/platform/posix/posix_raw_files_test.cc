@@ -1,0 +1,193 @@
+// Raw files: the blocks, lengths and stamps of a copy.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_file_system.h"
+#include "testing/scratch_directory.h"
+
+namespace kestrove {
+namespace {
+
+class PosixRawFilesTest : public ::testing::Test {
+ protected:
+  RawFile OpenSource(std::string_view path) {
+    Result<RawFile> source = files_.OpenRawForUpdate(path);
+    EXPECT_TRUE(source.ok());
+    return source.ok() ? source.value() : RawFile{};
+  }
+
+  time_t ModifiedTime(std::string_view relative) {
+    struct stat status {};
+    EXPECT_EQ(stat((scratch_.path() / relative).c_str(), &status), 0);
+    return status.st_mtim.tv_sec;
+  }
+
+  ScratchDirectory scratch_;
+  PosixFileSystem files_;
+};
+
+TEST_F(PosixRawFilesTest, CopiesInFullBlocks) {
+  const std::string content(120000, 'c');
+  scratch_.Write("in/foo.zip", content);
+  scratch_.MakeDirectory("out");
+  const RawFile source = OpenSource("IN\\FOO.ZIP");
+  EXPECT_EQ(files_.Length(source).value(), 120000);
+  Result<RawFile> copy = files_.CreateRawCopyOf("OUT\\FOO.ZIP", source);
+  ASSERT_TRUE(copy.ok());
+  std::vector<char> buffer(50000);
+  std::vector<size_t> counts;
+  size_t count;
+  do {
+    count = files_.ReadBlock(source, buffer).value();
+    counts.push_back(count);
+    EXPECT_EQ(files_.WriteBlock(copy.value(), {buffer.data(), count}).value(),
+              count);
+  } while (count == buffer.size());
+  EXPECT_EQ(counts, (std::vector<size_t>{50000, 50000, 20000}));
+  EXPECT_TRUE(files_.Flush(copy.value()).ok());
+  EXPECT_TRUE(files_.CloseRaw(copy.value()).ok());
+  EXPECT_TRUE(files_.CloseRaw(source).ok());
+  // The copy keeps the source's own spelling, which differs only by case.
+  EXPECT_EQ(scratch_.Read("out/foo.zip"), content);
+  EXPECT_FALSE(scratch_.Exists("out/FOO.ZIP"));
+}
+
+TEST_F(PosixRawFilesTest, ACopyOfAnotherNameIsSpelledAsAsked) {
+  scratch_.Write("in/foo.zip", "x");
+  scratch_.Write("out/old.zip", "old content");
+  const RawFile source = OpenSource("IN\\FOO.ZIP");
+  for (const char* name : {"OUT\\BAR.ZIP", "OUT\\OLD.ZIP"}) {
+    Result<RawFile> copy = files_.CreateRawCopyOf(name, source);
+    ASSERT_TRUE(copy.ok());
+    EXPECT_TRUE(files_.CloseRaw(copy.value()).ok());
+  }
+  EXPECT_TRUE(scratch_.Exists("out/BAR.ZIP"));
+  EXPECT_EQ(scratch_.Read("out/old.zip"), "");
+  EXPECT_TRUE(files_.CloseRaw(source).ok());
+}
+
+TEST_F(PosixRawFilesTest, RefusesWhatWouldLoseAFile) {
+  scratch_.Write("in/foo.zip", "source");
+  scratch_.Write("in/locked.zip", "locked");
+  scratch_.Write("out/locked.zip", "kept");
+  for (const char* locked : {"in/locked.zip", "out/locked.zip"}) {
+    std::filesystem::permissions(scratch_.path() / locked,
+                                 std::filesystem::perms::owner_read);
+  }
+  std::filesystem::create_symlink("foo.zip", scratch_.path() / "in/link.zip");
+  const RawFile source = OpenSource("IN\\FOO.ZIP");
+  struct Case {
+    std::string what;
+    Result<RawFile> result;
+    int code;
+    std::string place;
+  };
+  // The read-only files are refused although the tests run as root.
+  std::vector<Case> cases;
+  cases.push_back({"read-only source",
+                   files_.OpenRawForUpdate("IN\\LOCKED.ZIP"), 5,
+                   "open for reading and writing IN\\LOCKED.ZIP"});
+  cases.push_back({"linked source", files_.OpenRawForUpdate("IN\\LINK.ZIP"), 5,
+                   "open for reading and writing IN\\LINK.ZIP"});
+  cases.push_back({"missing source", files_.OpenRawForUpdate("IN\\NONE.ZIP"), 2,
+                   "open for reading and writing IN\\NONE.ZIP"});
+  cases.push_back({"read-only target",
+                   files_.CreateRawCopyOf("OUT\\LOCKED.ZIP", source), 5,
+                   "create OUT\\LOCKED.ZIP"});
+  cases.push_back({"the source itself",
+                   files_.CreateRawCopyOf("in\\foo.zip", source), 5,
+                   "create in\\foo.zip"});
+  cases.push_back({"the source through a link",
+                   files_.CreateRawCopyOf("IN\\LINK.ZIP", source), 5,
+                   "create IN\\LINK.ZIP"});
+  cases.push_back({"missing directory",
+                   files_.CreateRawCopyOf("NOPE\\FOO.ZIP", source), 3,
+                   "create NOPE\\FOO.ZIP"});
+  cases.push_back({"drive that names none",
+                   files_.CreateRawCopyOf("D:\\FOO.ZIP", source), 15,
+                   "create D:\\FOO.ZIP"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.result.ok());
+    EXPECT_EQ(c.result.error().code, c.code);
+    EXPECT_EQ(c.result.error().place, c.place);
+  }
+  EXPECT_EQ(scratch_.Read("in/foo.zip"), "source");
+  EXPECT_EQ(scratch_.Read("out/locked.zip"), "kept");
+  EXPECT_TRUE(files_.CloseRaw(source).ok());
+}
+
+// Writes two blocks of 4000 bytes under a file-size limit of 1000 bytes,
+// tells their counts on standard error and ends the process.
+void WriteBeyondTheSizeLimit(FileSystem& files, RawFile source) {
+  signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit = {1000, 1000};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const RawFile copy = files.CreateRawCopyOf("BIG.ZIP", source).value();
+  const std::vector<char> bytes(4000, 'b');
+  const Result<size_t> first = files.WriteBlock(copy, bytes);
+  const Result<size_t> second = files.WriteBlock(copy, bytes);
+  std::fprintf(stderr, "wrote %zu then %zu", first.ok() ? first.value() : 9999,
+               second.ok() ? second.value() : 9999);
+  std::exit(0);
+}
+
+TEST_F(PosixRawFilesTest, AFullFileTakesAShortWrite) {
+  scratch_.Write("in/foo.zip", "x");
+  const RawFile source = OpenSource("IN\\FOO.ZIP");
+  // The limit is set in a child process, where it cannot reach other tests.
+  EXPECT_EXIT(WriteBeyondTheSizeLimit(files_, source),
+              ::testing::ExitedWithCode(0), "wrote 1000 then 0");
+  EXPECT_TRUE(files_.CloseRaw(source).ok());
+}
+
+TEST_F(PosixRawFilesTest, SetsTheStampThatTheWordsName) {
+  scratch_.Write("FOO.ZIP", "x");
+  const RawFile file = files_.OpenRawReadOnly("foo.zip").value();
+  const uint16_t date_word = (43 << 9) | (6 << 5) | 15;    // 2023-06-15
+  const uint16_t time_word = (13 << 11) | (45 << 5) | 10;  // 13:45:20
+  ASSERT_TRUE(files_.SetStamp(file, date_word, time_word).ok());
+  tm local{};
+  local.tm_year = 2023 - 1900;
+  local.tm_mon = 5;
+  local.tm_mday = 15;
+  local.tm_hour = 13;
+  local.tm_min = 45;
+  local.tm_sec = 20;
+  local.tm_isdst = -1;
+  EXPECT_EQ(ModifiedTime("FOO.ZIP"), mktime(&local));
+  EXPECT_EQ(files_.ListFiles("FOO.ZIP").at(0).stamp,
+            (date_word << 16) | time_word);
+  // Words that name no real moment leave the stamp as it was.
+  for (const auto& [date, time] : std::vector<std::pair<uint16_t, uint16_t>>{
+           {(43 << 9) | (0 << 5) | 15, time_word},
+           {date_word, (25 << 11)},
+           {(43 << 9) | (2 << 5) | 30, time_word}}) {
+    SCOPED_TRACE(std::to_string(date) + " " + std::to_string(time));
+    EXPECT_TRUE(files_.SetStamp(file, date, time).ok());
+    EXPECT_EQ(ModifiedTime("FOO.ZIP"), mktime(&local));
+  }
+  EXPECT_TRUE(files_.CloseRaw(file).ok());
+}
+
+TEST_F(PosixRawFilesTest, HandlesOnlyOpenFiles) {
+  scratch_.Write("FOO.ZIP", "x");
+  const RawFile file = files_.OpenRawReadOnly("FOO.ZIP").value();
+  ASSERT_TRUE(files_.CloseRaw(file).ok());
+  std::vector<char> buffer(10);
+  EXPECT_EQ(files_.ReadBlock(file, buffer).error().code, 6);
+  EXPECT_EQ(files_.CloseRaw(file).error().code, 6);
+  EXPECT_EQ(files_.OpenRawReadOnly("NONE.ZIP").error().code, 2);
+}
+
+}  // namespace
+}  // namespace kestrove
