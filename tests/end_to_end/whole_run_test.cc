@@ -24,14 +24,15 @@ constexpr int kStamp21At8 = 1570062336;
 constexpr char kCompare[] =
     " Compare EXPECTED.LST with Files Received and Audit/Critical names";
 constexpr char kNoneMissing[] = " No Audit/Critical files missing";
-constexpr char kAllFoundLog[] = " All audited Files have been found, ExitCode=0";
+constexpr char kAllFoundLog[] =
+    " All audited Files have been found, ExitCode=0";
 constexpr char kAllFoundScreen[] =
     "All audited Files have been found, ExitCode=0\n";
 
 std::string Header(const char* day_name, const char* date, const char* time) {
   return DosLines({" ",
-                   std::string("          Log for ") + day_name + "   " +
-                       date + "   " + time,
+                   std::string("          Log for ") + day_name + "   " + date +
+                       "   " + time,
                    std::string(10, ' ') + std::string(68, '-')});
 }
 
@@ -172,13 +173,13 @@ TEST_F(WholeRun, CriticalNamesMissingThenReceived) {
   EXPECT_EQ(run.console,
             "INBOX\\\nRead .Hav\nLog files in INBOX\\*.*\n"
             "3 File(s) Missing\n2 Critical File(s), ExitCode=2\n");
-  EXPECT_EQ(dir_.Read("Kestrove.Log"),
-            Header("Tuesday", "12/22/2026", "10:0") +
-                DosLines({kCompare, " Critical Missing File      A.ZIP",
-                          " Critical Missing File      B.ZIP",
-                          " Audit Item Missing         NOTE.TXT",
-                          " 3 File(s) Missing",
-                          " 2 Critical File(s), ExitCode=2"}));
+  EXPECT_EQ(
+      dir_.Read("Kestrove.Log"),
+      Header("Tuesday", "12/22/2026", "10:0") +
+          DosLines({kCompare, " Critical Missing File      A.ZIP",
+                    " Critical Missing File      B.ZIP",
+                    " Audit Item Missing         NOTE.TXT",
+                    " 3 File(s) Missing", " 2 Critical File(s), ExitCode=2"}));
   EXPECT_EQ(dir_.Read("Kestrove.Mis"), DosLines(names));
   EXPECT_EQ(dir_.Read("Kestrove.Cri"), DosLines({"A.ZIP", "B.ZIP"}));
   EXPECT_EQ(dir_.Read("Kestrove.Hav"), "");
