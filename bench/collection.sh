@@ -28,16 +28,23 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
-# One full run in the current directory, detached from any terminal so that
-# the console lines go to standard error, as in a batch job. Prints the
-# elapsed nanoseconds and the peak resident set in KiB.
-timed_run() {
+# Runs a command detached from any terminal, as a batch job runs the
+# program (its console lines then go to standard error), and prints the
+# elapsed nanoseconds. The anchors run the same way, so that both sides pay
+# for the same process start-up.
+timed() {
   local start end
   start=$(now_ns)
-  setsid -w /usr/bin/time -f %M -o "$work/rss" "$binary" >/dev/null \
-    2>/dev/null || true
+  setsid -w "$@" >/dev/null 2>&1 || true
   end=$(now_ns)
-  echo "$((end - start)) $(tail -n 1 "$work/rss")"
+  echo "$((end - start))"
+}
+
+# One full run in the current directory: elapsed nanoseconds and the peak
+# resident set in KiB.
+timed_run() {
+  echo "$(timed /usr/bin/time -f %M -o "$work/rss" "$binary")" \
+    "$(tail -n 1 "$work/rss")"
 }
 
 configure() {  # FILES and TOSS prefixes
@@ -64,15 +71,13 @@ configure "${work^^}/A/IN/" "${work^^}/A/OUT/"
 program_a=() anchor_a=()
 for ((run = 0; run < runs; run++)); do
   reset_run_files && deliver_small_files
-  program_a+=("$(timed_run | cut -d' ' -f1)")
+  program_a+=("$(timed "$binary")")
   [[ -z $(ls IN) && $(ls OUT | wc -l) -eq 2000 ]] || {
     echo "the run did not move every file" >&2
     exit 1
   }
   reset_run_files && deliver_small_files
-  start=$(now_ns)
-  mv IN/* OUT/
-  anchor_a+=("$(($(now_ns) - start))")
+  anchor_a+=("$(timed mv IN/* OUT/)")
 done
 median_program_a=$(printf '%s\n' "${program_a[@]}" | median)
 median_anchor_a=$(printf '%s\n' "${anchor_a[@]}" | median)
@@ -81,7 +86,7 @@ echo "(b, c) copy path, one 512 MiB file, $runs runs each"
 mkdir -p "$work/b" && cd "$work/b"
 configure 'IN\' 'OUT\'
 head -c $((512 << 20)) /dev/urandom >"$work/big"
-program_b=() anchor_b=() memory_big=()
+program_b=() anchor_b=() anchor_move=() memory_big=()
 for ((run = 0; run < runs; run++)); do
   reset_run_files && cp "$work/big" IN/BIG.DAT && sync
   read -r elapsed rss < <(timed_run)
@@ -91,13 +96,15 @@ for ((run = 0; run < runs; run++)); do
     exit 1
   }
   reset_run_files && cp "$work/big" SRC && rm -f DST && sync
-  start=$(now_ns)
-  cp --preserve=timestamps SRC DST && sync DST
-  anchor_b+=("$(($(now_ns) - start))")
-  rm -f SRC DST
+  copied=$(timed sh -c 'cp --preserve=timestamps SRC DST && sync DST')
+  anchor_b+=("$copied")
+  # A move also removes its source, which the anchor above leaves out.
+  anchor_move+=("$((copied + $(timed rm SRC)))")
+  rm DST
 done
 median_program_b=$(printf '%s\n' "${program_b[@]}" | median)
 median_anchor_b=$(printf '%s\n' "${anchor_b[@]}" | median)
+median_anchor_move=$(printf '%s\n' "${anchor_move[@]}" | median)
 rm -f "$work/big"
 
 memory_small=()
@@ -108,9 +115,9 @@ done
 median_memory_big=$(printf '%s\n' "${memory_big[@]}" | median)
 median_memory_small=$(printf '%s\n' "${memory_small[@]}" | median)
 
-printf "raw ns: a %s / %s, b %s / %s\n" "${program_a[*]}" "${anchor_a[*]}" "${program_b[*]}" "${anchor_b[*]}" >&2
 ratio_a=$(ratio "$median_program_a" "$median_anchor_a")
 ratio_b=$(ratio "$median_program_b" "$median_anchor_b")
+ratio_move=$(ratio "$median_program_b" "$median_anchor_move")
 memory_c=$((median_memory_big - median_memory_small))
 verdict() { awk -v v="$1" -v g="$2" 'BEGIN { print (v <= g ? "ok" : "OVER") }'; }
 printf '(a) rename: %s ms vs mv %s ms: %sx (goal 1.5x) %s\n' \
@@ -119,6 +126,8 @@ printf '(a) rename: %s ms vs mv %s ms: %sx (goal 1.5x) %s\n' \
 printf '(b) copy:   %s ms vs cp+sync %s ms: %sx (goal 1.15x) %s\n' \
   $((median_program_b / 1000000)) $((median_anchor_b / 1000000)) \
   "$ratio_b" "$(verdict "$ratio_b" 1.15)"
-printf '(c) memory: %s KiB vs %s KiB: +%s KiB (goal 1024 KiB) %s\n' \
+printf '    (for comparison, cp+sync+rm %s ms: %sx)\n' \
+  $((median_anchor_move / 1000000)) "$ratio_move"
+printf '(c) memory: %s KiB vs %s KiB: %+d KiB (goal 1024 KiB) %s\n' \
   "$median_memory_big" "$median_memory_small" "$memory_c" \
   "$(verdict "$memory_c" 1024)"

@@ -72,7 +72,7 @@ class FileSystem {
   virtual bool SameDirectory(std::string_view first,
                              std::string_view second) = 0;
   // Never replaces a file: fails when `to` exists. Error 17 when the two lie
-  // on different file systems.
+  // on different file systems. The move is on disk when the call returns.
   virtual Status Rename(std::string_view from, std::string_view to) = 0;
   // Puts `from` in the place of `to` in one step, durably: after a power cut
   // `to` holds either its old content or all of `from`'s. Fails, before

@@ -137,25 +137,27 @@ Status PosixFileSystem::Rename(std::string_view from, std::string_view to) {
   if (EqualIgnoringAsciiCase(target.value().name, source.value().name)) {
     target.value().name = source.value().name;
   }
-  return MoveEntry(source.value(), target.value(), place);
+  return MoveEntry(source.value(), target.value(), Overwrite::kNever, place);
 }
 
 Status PosixFileSystem::MoveEntry(const HostEntry& from, const HostEntry& to,
-                                  std::string_view place) {
+                                  Overwrite overwrite,
+                                  const std::string& place) {
   DirectoryIndex& index = paths_.index();
   index.BeforeChange(from.directory);
   index.BeforeChange(to.directory);
-  const int error = RenameWithoutReplacing(from.path(), to.path());
-  if (error != 0) {
-    return ErrnoFailure(error, IoDirection::kOther, std::string(place));
-  }
+  const int error =
+      overwrite == Overwrite::kAllowed
+          ? (rename(from.path().c_str(), to.path().c_str()) == 0 ? 0 : errno)
+          : RenameWithoutReplacing(from.path(), to.path());
+  if (error != 0) return ErrnoFailure(error, IoDirection::kOther, place);
   index.NoteRemoved(from.directory, from.name);
   index.NoteAdded(to.directory, to.name);
   // A move that a power cut could undo must not be taken for done: the
   // ledger may already say the file was passed on.
   const int sync_error = SyncDirectories(from, to);
   if (sync_error != 0) {
-    return ErrnoFailure(sync_error, IoDirection::kWriting, std::string(place));
+    return ErrnoFailure(sync_error, IoDirection::kWriting, place);
   }
   return Ok();
 }
@@ -183,18 +185,7 @@ Status PosixFileSystem::Replace(std::string_view from, std::string_view to) {
   if (sync_failed != 0) {
     return ErrnoFailure(sync_failed, IoDirection::kWriting, place);
   }
-  DirectoryIndex& index = paths_.index();
-  index.BeforeChange(source.value().directory);
-  index.BeforeChange(target.value().directory);
-  if (rename(source.value().path().c_str(), target.value().path().c_str()) !=
-      0) {
-    return ErrnoFailure(errno, IoDirection::kOther, place);
-  }
-  index.NoteRemoved(source.value().directory, source.value().name);
-  index.NoteAdded(target.value().directory, target.value().name);
-  const int error = SyncDirectories(source.value(), target.value());
-  if (error != 0) return ErrnoFailure(error, IoDirection::kWriting, place);
-  return Ok();
+  return MoveEntry(source.value(), target.value(), Overwrite::kAllowed, place);
 }
 
 Status PosixFileSystem::Delete(std::string_view path) {

@@ -80,9 +80,12 @@ class PosixFileSystem : public FileSystem {
     HostEntry entry;
   };
 
+  enum class Overwrite { kNever, kAllowed };
+
   std::vector<ListedFile> List(std::string_view mask, bool with_stamps);
+  // Renames `from` to `to` and puts both directories on disk.
   Status MoveEntry(const HostEntry& from, const HostEntry& to,
-                   std::string_view place);
+                   Overwrite overwrite, const std::string& place);
 
   // The descriptor of `entry` opened with `flags` for writing; a read-only
   // file that existed before is refused. `place` names the open in errors.

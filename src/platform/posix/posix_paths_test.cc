@@ -103,9 +103,14 @@ TEST_F(PosixPathsTest, MappedDrivesReachTheirHostDirectories) {
 
 TEST_F(PosixPathsTest, SeesFilesThatOthersAddAfterALookUp) {
   scratch_.Write("in/a.txt", "a");
+  scratch_.Write("in/OLD.TXT", "old");
   EXPECT_EQ(FirstLine(files_, "IN\\A.TXT"), "a");
   scratch_.Write("in/b.txt", "b");
   EXPECT_EQ(FirstLine(files_, "IN\\B.TXT"), "b");
+  // A change of its own does not hide one that someone else made before.
+  scratch_.Write("in/d.txt", "d");
+  ASSERT_TRUE(files_.Delete("IN\\OLD.TXT").ok());
+  EXPECT_EQ(FirstLine(files_, "IN\\D.TXT"), "d");
   std::filesystem::remove_all(root_ / "in");
   scratch_.Write("In/c.txt", "c");
   EXPECT_EQ(FirstLine(files_, "IN\\C.TXT"), "c");
