@@ -72,13 +72,16 @@ class FileSystem {
   virtual bool SameDirectory(std::string_view first,
                              std::string_view second) = 0;
   // Never replaces a file: fails when `to` exists. Error 17 when the two lie
-  // on different file systems. The move is on disk when the call returns.
+  // on different file systems. The move is on disk once the next Delete,
+  // Flush or Replace has returned; until then a power cut may undo it.
   virtual Status Rename(std::string_view from, std::string_view to) = 0;
   // Puts `from` in the place of `to` in one step, durably: after a power cut
-  // `to` holds either its old content or all of `from`'s. Fails, before
+  // `to` holds either its old content or all of `from`'s. Every earlier
+  // rename is on disk before it. Fails, before
   // anything changes, when `to` is read-only.
   virtual Status Replace(std::string_view from, std::string_view to) = 0;
-  // Fails for a missing or read-only file.
+  // Fails for a missing or read-only file. The deletion, and every earlier
+  // rename, is on disk when the call returns.
   virtual Status Delete(std::string_view path) = 0;
   // Drive, colon and path with backslashes; only a root ends in one.
   virtual Result<std::string> CurrentDirectory() = 0;
@@ -116,7 +119,8 @@ class FileSystem {
   virtual Result<size_t> WriteBlock(RawFile file,
                                     std::span<const char> bytes) = 0;
   virtual Result<int64_t> Length(RawFile file) = 0;
-  // Puts the file's content and its directory entry on disk.
+  // Puts the file's content and its directory entry on disk, and every
+  // earlier rename.
   virtual Status Flush(RawFile file) = 0;
   // Sets the date and time of last change from DOS words; words that name
   // no real date or time set nothing.

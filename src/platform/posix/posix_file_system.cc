@@ -43,13 +43,6 @@ int RenameWithoutReplacing(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-// Puts the entries of the directories of a rename on disk.
-int SyncDirectories(const HostEntry& from, const HostEntry& to) {
-  const int error = SyncDirectory(to.directory);
-  if (error != 0 || from.directory == to.directory) return error;
-  return SyncDirectory(from.directory);
-}
-
 }  // namespace
 
 PosixFileSystem::~PosixFileSystem() {
@@ -153,11 +146,16 @@ Status PosixFileSystem::MoveEntry(const HostEntry& from, const HostEntry& to,
   if (error != 0) return ErrnoFailure(error, IoDirection::kOther, place);
   index.NoteRemoved(from.directory, from.name);
   index.NoteAdded(to.directory, to.name);
-  // A move that a power cut could undo must not be taken for done: the
-  // ledger may already say the file was passed on.
-  const int sync_error = SyncDirectories(from, to);
-  if (sync_error != 0) {
-    return ErrnoFailure(sync_error, IoDirection::kWriting, place);
+  unsynced_directories_.insert(from.directory);
+  unsynced_directories_.insert(to.directory);
+  return Ok();
+}
+
+Status PosixFileSystem::SyncDirectories(const std::string& place) {
+  while (!unsynced_directories_.empty()) {
+    const int error = SyncDirectory(*unsynced_directories_.begin());
+    if (error != 0) return ErrnoFailure(error, IoDirection::kWriting, place);
+    unsynced_directories_.erase(unsynced_directories_.begin());
   }
   return Ok();
 }
@@ -185,7 +183,13 @@ Status PosixFileSystem::Replace(std::string_view from, std::string_view to) {
   if (sync_failed != 0) {
     return ErrnoFailure(sync_failed, IoDirection::kWriting, place);
   }
-  return MoveEntry(source.value(), target.value(), Overwrite::kAllowed, place);
+  // The moves that a new ledger records reach the disk before it does.
+  Status earlier = SyncDirectories(place);
+  if (!earlier.ok()) return earlier;
+  Status moved =
+      MoveEntry(source.value(), target.value(), Overwrite::kAllowed, place);
+  if (!moved.ok()) return moved;
+  return SyncDirectories(place);
 }
 
 Status PosixFileSystem::Delete(std::string_view path) {
@@ -209,7 +213,9 @@ Status PosixFileSystem::Delete(std::string_view path) {
     return ErrnoFailure(errno, IoDirection::kOther, place);
   }
   index.NoteRemoved(entry.value().directory, entry.value().name);
-  return Ok();
+  // A deleted report of an earlier run must not come back after a power cut.
+  unsynced_directories_.insert(entry.value().directory);
+  return SyncDirectories(place);
 }
 
 Result<std::string> PosixFileSystem::CurrentDirectory() {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -83,9 +84,14 @@ class PosixFileSystem : public FileSystem {
   enum class Overwrite { kNever, kAllowed };
 
   std::vector<ListedFile> List(std::string_view mask, bool with_stamps);
-  // Renames `from` to `to` and puts both directories on disk.
+  // Renames `from` to `to`; both directories still have to be synced.
   Status MoveEntry(const HostEntry& from, const HostEntry& to,
                    Overwrite overwrite, const std::string& place);
+  // Puts every directory changed since the last sync on disk. Syncing each
+  // directory after every rename would cost a disk round trip per file; what
+  // must not come undone after a power cut is only what a flushed copy or the
+  // ledger stands on, so the syncs wait for the next Delete, Flush or Replace.
+  Status SyncDirectories(const std::string& place);
 
   // The descriptor of `entry` opened with `flags` for writing; a read-only
   // file that existed before is refused. `place` names the open in errors.
@@ -102,6 +108,7 @@ class PosixFileSystem : public FileSystem {
   OpenRaw* FindRaw(RawFile file);
 
   HostPaths paths_;
+  std::set<std::string> unsynced_directories_;
   std::map<int, OpenText> texts_;
   std::map<int, OpenRaw> raws_;
   int next_handle_ = 1;

@@ -28,6 +28,7 @@ void PosixProcess::InstallBreakHandler() {
     Handle(signal_number, EndOnBreak);
   }
   Handle(SIGPIPE, SIG_IGN);
+  Handle(SIGXFSZ, SIG_IGN);
 }
 
 void PosixProcess::WriteReportLine(std::string_view line) {

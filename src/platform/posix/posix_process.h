@@ -12,7 +12,9 @@ namespace kestrove {
 class PosixProcess : public Process {
  public:
   // Also lets a write to a closed pipe fail as a write error that the run
-  // reports, instead of ending the process by SIGPIPE.
+  // reports, instead of ending the process by SIGPIPE, and a write past the
+  // file-size limit come back short, as on a full disk, instead of ending
+  // it by SIGXFSZ.
   void InstallBreakHandler() override;
   void WriteReportLine(std::string_view line) override;
 };

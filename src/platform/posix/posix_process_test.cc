@@ -25,14 +25,19 @@ TEST(PosixProcessTest, BreakSignalsEndWith255AndNoReport) {
   }
 }
 
-TEST(PosixProcessTest, ClosedPipeIsNoBreak) {
-  const ChildRun run = RunInChild([] {
-    PosixProcess process;
-    process.InstallBreakHandler();
-    raise(SIGPIPE);
-    _exit(7);
-  });
-  EXPECT_EQ(run.exit_status, 7);
+// A closed pipe and the file-size limit come back to the run as failed or
+// short writes; neither ends the process.
+TEST(PosixProcessTest, ClosedPipeAndFileSizeLimitAreNoBreak) {
+  for (int signal_number : {SIGPIPE, SIGXFSZ}) {
+    SCOPED_TRACE(signal_number);
+    const ChildRun run = RunInChild([signal_number] {
+      PosixProcess process;
+      process.InstallBreakHandler();
+      raise(signal_number);
+      _exit(7);
+    });
+    EXPECT_EQ(run.exit_status, 7);
+  }
 }
 
 TEST(PosixProcessTest, ReportLineGoesToStandardOutputAtOnce) {

@@ -115,9 +115,8 @@ Status PosixFileSystem::Flush(RawFile file) {
   if (fsync(open->fd) != 0 && errno != EINVAL) {
     return ErrnoFailure(errno, IoDirection::kWriting, place);
   }
-  const int error = SyncDirectory(open->entry.directory);
-  if (error != 0) return ErrnoFailure(error, IoDirection::kWriting, place);
-  return Ok();
+  unsynced_directories_.insert(open->entry.directory);
+  return SyncDirectories(place);
 }
 
 Status PosixFileSystem::SetStamp(RawFile file, uint16_t date_word,

@@ -33,6 +33,7 @@ std::optional<IoError> FaultyFileSystem::Check(
   trace_.push_back(std::move(entry));
   if (operations_ == stop_.at) {
     if (stop_.mid_write && write_first_half) write_first_half();
+    if (on_stop_) on_stop_();
     // No destructor or exit handler may run, as after a power cut.
     std::_Exit(kStoppedStatus);
   }

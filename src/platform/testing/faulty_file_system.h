@@ -51,6 +51,9 @@ class FaultyFileSystem : public FileSystem {
   // half of its bytes (rounded down, a line's CR LF counted), as a power cut
   // in mid-write would.
   void StopMidWriteAt(int n) { stop_ = {n, true}; }
+  // Runs `action` at a stop, right before the process ends: what a power
+  // cut at that moment would do on top of the stop.
+  void OnStop(std::function<void()> action) { on_stop_ = std::move(action); }
 
   // How many operations were called so far.
   int operations() const { return operations_; }
@@ -111,6 +114,7 @@ class FaultyFileSystem : public FileSystem {
   std::optional<std::pair<int, int>> failing_from_;
   std::map<std::string, int, std::less<>> failing_paths_;
   Stop stop_;
+  std::function<void()> on_stop_;
   std::map<int, std::string> text_paths_;
   std::map<int, std::string> raw_paths_;
 };

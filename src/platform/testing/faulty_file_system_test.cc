@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -190,6 +191,12 @@ TEST(FaultyFileSystemTest, StopEndsTheProcessBeforeTheOperation) {
       {"in mid-write at an operation that writes nothing",
        [](FaultyFileSystem& faulty) { faulty.StopMidWriteAt(8); },
        "ONE\r\nTWO\r\n", "ABCDEFGH", "OLD"},
+      {"with an action run at the stop",
+       [](FaultyFileSystem& faulty) {
+         faulty.StopAt(8);
+         faulty.OnStop([] { std::filesystem::remove("LOG.TXT"); });
+       },
+       "<none>", "ABCDEFGH", "OLD"},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,243 @@
+#include "platform/testing/power_cut_file_system.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+#include "platform/posix/host_paths.h"
+
+namespace kestrove {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsFile(const std::string& host_path) {
+  std::error_code ignored;
+  return fs::is_regular_file(fs::symlink_status(host_path, ignored));
+}
+
+std::string ReadBytes(const std::string& host_path) {
+  std::ifstream in(host_path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+fs::file_time_type TimeOf(const std::string& host_path) {
+  std::error_code ignored;
+  return fs::last_write_time(host_path, ignored);
+}
+
+}  // namespace
+
+void PowerCutFileSystem::CutPower() {
+  for (const auto& [host_path, disk] : on_disk_) {
+    std::error_code ignored;
+    if (!disk.exists) {
+      fs::remove(host_path, ignored);
+      continue;
+    }
+    if (IsFile(host_path) && ReadBytes(host_path) == disk.bytes) continue;
+    std::ofstream(host_path, std::ios::binary | std::ios::trunc)
+        .write(disk.bytes.data(),
+               static_cast<std::streamsize>(disk.bytes.size()));
+    fs::last_write_time(host_path, disk.time, ignored);
+  }
+}
+
+std::string PowerCutFileSystem::HostPath(std::string_view path) const {
+  HostPaths paths;
+  for (const auto& [letter, host_directory] : drives_) {
+    paths.MapDrive(letter, host_directory);
+  }
+  Result<HostEntry> entry = paths.Locate(path);
+  if (!entry.ok() || entry.value().name.empty()) return {};
+  return entry.value().path();
+}
+
+std::string PowerCutFileSystem::Track(std::string_view path) {
+  std::string host_path = HostPath(path);
+  if (!host_path.empty() && !on_disk_.contains(host_path)) {
+    OnDisk& disk = on_disk_[host_path];
+    disk.exists = IsFile(host_path);
+    if (disk.exists) {
+      disk.bytes = ReadBytes(host_path);
+      disk.time = TimeOf(host_path);
+    }
+  }
+  return host_path;
+}
+
+std::string PowerCutFileSystem::NoteCreated(std::string_view path) {
+  std::string host_path = HostPath(path);
+  // Had it existed before, Track would have found it under this name.
+  if (!host_path.empty()) on_disk_.try_emplace(host_path);
+  return host_path;
+}
+
+void PowerCutFileSystem::PersistEntries(const fs::path& directory) {
+  for (auto& [host_path, disk] : on_disk_) {
+    if (fs::path(host_path).parent_path() != directory) continue;
+    if (!IsFile(host_path)) {
+      disk = OnDisk{};
+    } else if (!disk.exists) {
+      disk = OnDisk{true, "", TimeOf(host_path)};
+    }
+  }
+}
+
+void PowerCutFileSystem::PersistFile(const std::string& host_path) {
+  PersistEntries(fs::path(host_path).parent_path());
+  on_disk_[host_path] = OnDisk{true, ReadBytes(host_path), TimeOf(host_path)};
+}
+
+Result<RawFile> PowerCutFileSystem::RememberRaw(Result<RawFile> opened,
+                                                std::string_view path) {
+  if (opened.ok()) raw_host_paths_[opened.value().id] = HostPath(path);
+  return opened;
+}
+
+void PowerCutFileSystem::MapDrive(char letter, std::string host_directory) {
+  drives_[letter] = host_directory;
+  real_.MapDrive(letter, std::move(host_directory));
+}
+
+std::vector<ListedFile> PowerCutFileSystem::ListFiles(std::string_view mask) {
+  return real_.ListFiles(mask);
+}
+
+std::vector<std::string> PowerCutFileSystem::ListFileNames(
+    std::string_view mask) {
+  return real_.ListFileNames(mask);
+}
+
+Result<FileAttributes> PowerCutFileSystem::Attributes(std::string_view path) {
+  return real_.Attributes(path);
+}
+
+bool PowerCutFileSystem::SameDirectory(std::string_view first,
+                                       std::string_view second) {
+  return real_.SameDirectory(first, second);
+}
+
+Status PowerCutFileSystem::Rename(std::string_view from, std::string_view to) {
+  const std::string from_host = Track(from);
+  Track(to);
+  Status renamed = real_.Rename(from, to);
+  if (!renamed.ok()) return renamed;
+  const std::string to_host = NoteCreated(to);
+  const OnDisk moved = on_disk_[from_host];
+  PersistEntries(fs::path(from_host).parent_path());
+  PersistEntries(fs::path(to_host).parent_path());
+  // The file itself was not written: what of it was on disk moves along.
+  if (moved.exists) on_disk_[to_host] = moved;
+  return renamed;
+}
+
+Status PowerCutFileSystem::Replace(std::string_view from, std::string_view to) {
+  const std::string from_host = Track(from);
+  Track(to);
+  Status replaced = real_.Replace(from, to);
+  if (!replaced.ok()) return replaced;
+  PersistEntries(fs::path(from_host).parent_path());
+  PersistFile(HostPath(to));
+  return replaced;
+}
+
+Status PowerCutFileSystem::Delete(std::string_view path) {
+  Track(path);
+  return real_.Delete(path);
+}
+
+Result<std::string> PowerCutFileSystem::CurrentDirectory() {
+  return real_.CurrentDirectory();
+}
+
+int64_t PowerCutFileSystem::FreeBytes(std::string_view directory) {
+  return real_.FreeBytes(directory);
+}
+
+Result<TextFile> PowerCutFileSystem::CreateText(std::string_view path) {
+  Track(path);
+  Result<TextFile> created = real_.CreateText(path);
+  if (created.ok()) NoteCreated(path);
+  return created;
+}
+
+Result<TextFile> PowerCutFileSystem::OpenTextForReading(std::string_view path) {
+  return real_.OpenTextForReading(path);
+}
+
+Result<TextFile> PowerCutFileSystem::OpenTextForAppending(
+    std::string_view path) {
+  Track(path);
+  return real_.OpenTextForAppending(path);
+}
+
+Result<bool> PowerCutFileSystem::AtEnd(TextFile file) {
+  return real_.AtEnd(file);
+}
+
+Result<std::string> PowerCutFileSystem::ReadLine(TextFile file,
+                                                 size_t max_length) {
+  return real_.ReadLine(file, max_length);
+}
+
+Status PowerCutFileSystem::WriteLine(TextFile file, std::string_view line) {
+  return real_.WriteLine(file, line);
+}
+
+Status PowerCutFileSystem::CloseText(TextFile file) {
+  return real_.CloseText(file);
+}
+
+Result<RawFile> PowerCutFileSystem::OpenRawForUpdate(std::string_view path) {
+  Track(path);
+  return RememberRaw(real_.OpenRawForUpdate(path), path);
+}
+
+Result<RawFile> PowerCutFileSystem::CreateRawCopyOf(std::string_view path,
+                                                    RawFile source) {
+  Track(path);
+  Result<RawFile> created = real_.CreateRawCopyOf(path, source);
+  if (created.ok()) NoteCreated(path);
+  return RememberRaw(std::move(created), path);
+}
+
+Result<RawFile> PowerCutFileSystem::OpenRawReadOnly(std::string_view path) {
+  return RememberRaw(real_.OpenRawReadOnly(path), path);
+}
+
+Result<size_t> PowerCutFileSystem::ReadBlock(RawFile file,
+                                             std::span<char> buffer) {
+  return real_.ReadBlock(file, buffer);
+}
+
+Result<size_t> PowerCutFileSystem::WriteBlock(RawFile file,
+                                              std::span<const char> bytes) {
+  return real_.WriteBlock(file, bytes);
+}
+
+Result<int64_t> PowerCutFileSystem::Length(RawFile file) {
+  return real_.Length(file);
+}
+
+Status PowerCutFileSystem::Flush(RawFile file) {
+  Status flushed = real_.Flush(file);
+  const auto host_path = raw_host_paths_.find(file.id);
+  if (flushed.ok() && host_path != raw_host_paths_.end()) {
+    PersistFile(host_path->second);
+  }
+  return flushed;
+}
+
+Status PowerCutFileSystem::SetStamp(RawFile file, uint16_t date_word,
+                                    uint16_t time_word) {
+  return real_.SetStamp(file, date_word, time_word);
+}
+
+Status PowerCutFileSystem::CloseRaw(RawFile file) {
+  raw_host_paths_.erase(file.id);
+  return real_.CloseRaw(file);
+}
+
+}  // namespace kestrove

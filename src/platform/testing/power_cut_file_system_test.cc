@@ -1,0 +1,116 @@
+#include "platform/testing/power_cut_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/posix/posix_file_system.h"
+#include "testing/scratch_directory.h"
+
+namespace kestrove {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kNone[] = "<none>";
+
+void WriteText(FileSystem& files, std::string_view path,
+               std::string_view line) {
+  const TextFile file = files.CreateText(path).value();
+  ASSERT_TRUE(files.WriteLine(file, line).ok());
+  ASSERT_TRUE(files.CloseText(file).ok());
+}
+
+struct PowerCutCase {
+  const char* name;
+  std::function<void(FileSystem&)> before_cut;
+  // Files below the scratch directory and their bytes after the cut.
+  std::vector<std::pair<std::string, std::string>> after_cut;
+};
+
+TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
+  const std::vector<PowerCutCase> cases = {
+      {"lines of a new text file are lost",
+       [](FileSystem& files) { WriteText(files, "NEW.TXT", "new"); },
+       {{"NEW.TXT", kNone}}},
+      {"lines appended to a file are cut off",
+       [](FileSystem& files) {
+         const TextFile log = files.OpenTextForAppending("KEEP.TXT").value();
+         ASSERT_TRUE(files.WriteLine(log, "more").ok());
+         ASSERT_TRUE(files.CloseText(log).ok());
+       },
+       {{"KEEP.TXT", "old"}}},
+      {"a file created over another gets the old bytes back",
+       [](FileSystem& files) { WriteText(files, "KEEP.TXT", "new"); },
+       {{"KEEP.TXT", "old"}}},
+      {"a copy keeps what was flushed and loses what was not",
+       [](FileSystem& files) {
+         const RawFile source = files.OpenRawForUpdate("KEEP.TXT").value();
+         const RawFile copy = files.CreateRawCopyOf("COPY.TXT", source).value();
+         ASSERT_TRUE(files.WriteBlock(copy, std::string_view("abc")).ok());
+         ASSERT_TRUE(files.Flush(copy).ok());
+         ASSERT_TRUE(files.WriteBlock(copy, std::string_view("def")).ok());
+         ASSERT_TRUE(files.CloseRaw(copy).ok());
+         ASSERT_TRUE(files.CloseRaw(source).ok());
+       },
+       {{"COPY.TXT", "abc"}, {"KEEP.TXT", "old"}}},
+      {"a deleted file comes back",
+       [](FileSystem& files) { ASSERT_TRUE(files.Delete("KEEP.TXT").ok()); },
+       {{"KEEP.TXT", "old"}}},
+      {"a rename stays",
+       [](FileSystem& files) {
+         ASSERT_TRUE(files.Rename("KEEP.TXT", "SUB\\KEEP.TXT").ok());
+       },
+       {{"KEEP.TXT", kNone}, {"SUB/KEEP.TXT", "old"}}},
+      {"a replace stays and its source is gone",
+       [](FileSystem& files) {
+         WriteText(files, "TMP.TXT", "new");
+         ASSERT_TRUE(files.Replace("TMP.TXT", "KEEP.TXT").ok());
+       },
+       {{"KEEP.TXT", "new\r\n"}, {"TMP.TXT", kNone}}},
+      {"a rename makes the other entries of its directories stay",
+       [](FileSystem& files) {
+         WriteText(files, "NEW.TXT", "new");
+         ASSERT_TRUE(files.Delete("OTHER.TXT").ok());
+         ASSERT_TRUE(files.Rename("KEEP.TXT", "MOVED.TXT").ok());
+       },
+       {{"NEW.TXT", ""}, {"OTHER.TXT", kNone}, {"MOVED.TXT", "old"}}},
+  };
+  for (const PowerCutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory scratch;
+    scratch.Write("KEEP.TXT", "old");
+    scratch.Write("OTHER.TXT", "other");
+    scratch.MakeDirectory("SUB");
+    PosixFileSystem real;
+    PowerCutFileSystem power(real);
+    c.before_cut(power);
+    power.CutPower();
+    for (const auto& [path, bytes] : c.after_cut) {
+      SCOPED_TRACE(path);
+      EXPECT_EQ(scratch.Exists(path) ? scratch.Read(path) : kNone, bytes);
+    }
+  }
+}
+
+TEST(PowerCutFileSystemTest, FileBroughtBackKeepsItsStamp) {
+  ScratchDirectory scratch;
+  scratch.Write("KEEP.TXT", "old");
+  const fs::path keep = scratch.path() / "KEEP.TXT";
+  const fs::file_time_type long_ago =
+      fs::last_write_time(keep) - std::chrono::hours(48);
+  fs::last_write_time(keep, long_ago);
+  PosixFileSystem real;
+  PowerCutFileSystem power(real);
+  ASSERT_TRUE(power.Delete("KEEP.TXT").ok());
+  power.CutPower();
+  EXPECT_EQ(fs::last_write_time(keep), long_ago);
+}
+
+}  // namespace
+}  // namespace kestrove
