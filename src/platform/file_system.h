@@ -41,6 +41,13 @@ struct RawFile {
   int id = -1;
 };
 
+// How far one block of a copy got: the bytes taken from the source and the
+// bytes that reached the destination, fewer when the disk is full.
+struct BlockCopy {
+  size_t read = 0;
+  size_t written = 0;
+};
+
 // DOS error numbers that callers test for.
 inline constexpr int kErrorFileNotFound = 2;
 inline constexpr int kErrorPathNotFound = 3;
@@ -118,6 +125,11 @@ class FileSystem {
   // full or the file has reached its size limit.
   virtual Result<size_t> WriteBlock(RawFile file,
                                     std::span<const char> bytes) = 0;
+  // Moves the next block of at most `buffer.size()` bytes from `source` to
+  // `dest`: a ReadBlock into `buffer` and a WriteBlock of what it read,
+  // which an implementation may do inside the kernel instead.
+  virtual Result<BlockCopy> CopyBlock(RawFile source, RawFile dest,
+                                      std::span<char> buffer);
   virtual Result<int64_t> Length(RawFile file) = 0;
   // Puts the file's content and its directory entry on disk, and every
   // earlier rename.

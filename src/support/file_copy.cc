@@ -48,14 +48,11 @@ int64_t FreeBytesFor(FileSystem& files, std::string_view dest) {
 // in part, which is how a full disk or a file-size limit shows.
 bool CopyBlocks(FileSystem& files, RawFile source, RawFile dest) {
   std::vector<char> buffer(kCopyBlockSize);
-  size_t read = 0;
-  size_t written = 0;
+  BlockCopy block;
   do {
-    read = OrFail(files.ReadBlock(source, buffer));
-    written = OrFail(
-        files.WriteBlock(dest, std::span<const char>(buffer.data(), read)));
-  } while (written == read && read == kCopyBlockSize);
-  return written == read;
+    block = OrFail(files.CopyBlock(source, dest, buffer));
+  } while (block.written == block.read && block.read == kCopyBlockSize);
+  return block.written == block.read;
 }
 
 }  // namespace

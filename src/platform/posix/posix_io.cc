@@ -48,6 +48,27 @@ Transfer ReadAll(int fd, char* data, size_t size) {
   return done;
 }
 
+Transfer CopyInKernel(int from, int to, size_t size) {
+  Transfer done;
+  while (done.bytes < size) {
+    const ssize_t count =
+        copy_file_range(from, nullptr, to, nullptr, size - done.bytes, 0);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      done.error = errno;
+      break;
+    }
+    if (count == 0) break;
+    done.bytes += static_cast<size_t>(count);
+  }
+  return done;
+}
+
+bool IsKernelCopyRefused(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS ||
+         error == EOPNOTSUPP || error == EBADF;
+}
+
 int SyncDirectory(const std::string& directory) {
   const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/posix/ascii_case.h"
 #include "platform/posix/dos_errors.h"
 #include "platform/posix/dos_stamps.h"
@@ -17,6 +19,16 @@ namespace {
 // shows a full disk as a short count, and so does this file system.
 bool IsFull(int error) {
   return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+// The bytes left in the file behind its position.
+size_t BytesLeft(int fd) {
+  struct stat status;
+  const off_t position = lseek(fd, 0, SEEK_CUR);
+  if (fstat(fd, &status) != 0 || position < 0 || status.st_size <= position) {
+    return 0;
+  }
+  return static_cast<size_t>(status.st_size - position);
 }
 
 bool IsSameFile(const std::string& path, int fd) {
@@ -105,6 +117,33 @@ Result<int64_t> PosixFileSystem::Length(RawFile file) {
                         "get the length of " + open->path);
   }
   return static_cast<int64_t>(status.st_size);
+}
+
+Result<BlockCopy> PosixFileSystem::CopyBlock(RawFile source, RawFile dest,
+                                             std::span<char> buffer) {
+  OpenRaw* from = FindRaw(source);
+  OpenRaw* to = FindRaw(dest);
+  if (from == nullptr || to == nullptr) {
+    return FileSystem::CopyBlock(source, dest, buffer);
+  }
+  const Transfer copied = CopyInKernel(from->fd, to->fd, buffer.size());
+  if (IsKernelCopyRefused(copied.error)) {
+    // The rest of the block passes through the program instead.
+    Result<BlockCopy> rest =
+        FileSystem::CopyBlock(source, dest, buffer.subspan(copied.bytes));
+    if (!rest.ok()) return rest;
+    return BlockCopy{copied.bytes + rest.value().read,
+                     copied.bytes + rest.value().written};
+  }
+  if (copied.error != 0 && !IsFull(copied.error)) {
+    return ErrnoFailure(copied.error, IoDirection::kWriting,
+                        "copy " + from->path + " to " + to->path);
+  }
+  // A block that came up short ended the source or filled the destination;
+  // what the source still holds tells which.
+  const size_t read =
+      std::min(buffer.size(), copied.bytes + BytesLeft(from->fd));
+  return BlockCopy{read, copied.bytes};
 }
 
 Status PosixFileSystem::Flush(RawFile file) {
