@@ -38,8 +38,8 @@ void DeleteDuplicate(RunContext& run, const std::string& source) {
 // True when the file was renamed; false when the two directories turned out
 // to lie on different file systems, which only a copy can bridge. Any other
 // failure ends the run with the file still in the inbound directory.
-bool RenamedAcrossOneDevice(RunContext& run, const std::string& source,
-                            const std::string& dest) {
+bool RenameUnlessOtherFileSystem(RunContext& run, const std::string& source,
+                                 const std::string& dest) {
   Status renamed = run.files.Rename(source, dest);
   if (renamed.ok()) return true;
   if (renamed.error().code == kErrorNotSameDevice) return false;
@@ -63,14 +63,18 @@ void MoveNewFile(RunContext& run, const ListedFile& file) {
 
   const bool renamed =
       OnSameDrive(run.settings.files_dir, run.settings.toss_dir) &&
-      RenamedAcrossOneDevice(run, source, dest);
+      RenameUnlessOtherFileSystem(run, source, dest);
   // A failed copy has logged its own line and leaves the source in place.
   if (!renamed && !CopyFileChecked(run.files, run.log, source, dest)) return;
 
   RecordReceived(run, file);
   if (!renamed) {
-    DeleteFileQuiet(run.files, source);
+    // The stamp goes on while the source is still there: a stop between the
+    // two then leaves the source to be copied again, not a copy whose time
+    // no later run would set.
     SetFileStamp(run.files, dest, UnpackStamp(file.stamp));
+    // A source that stays is found again next run, a duplicate by then.
+    DeleteFileQuiet(run.files, source);
   }
   AppendLogLine(run, " Moved         " + source + " to " + dest);
 }

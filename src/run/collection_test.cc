@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -386,26 +387,29 @@ TEST(CollectInboundTest, SkipsADestinationThatIsTheInboundDirectory) {
 TEST(CollectInboundTest, RenameAcrossFileSystemsTakesTheCopyPath) {
   if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
   Collection collection;
-  const fs::path other_disk =
-      fs::path("/dev/shm") / collection.scratch().path().filename();
-  fs::create_directories(other_disk / "OUT");
+  // A directory on tmpfs, removed however the test ends.
+  const std::unique_ptr<const fs::path, void (*)(const fs::path*)> other_disk(
+      new fs::path(fs::path("/dev/shm") /
+                   collection.scratch().path().filename()),
+      [](const fs::path* path) {
+        fs::remove_all(*path);
+        delete path;
+      });
+  fs::create_directories(*other_disk / "OUT");
   collection.Deliver("IN/F.TXT", "across");
   const PackedStamp stamp = collection.StampOf("IN\\F.TXT");
-  collection.Run("<root>/IN/", UpperCase(other_disk.string()) + "/OUT/");
-  const std::string files_dir = collection.files_dir();
-  const std::string toss_dir = collection.toss_dir();
-  std::ifstream copy(other_disk / "OUT/F.TXT");
+
+  collection.Run("<root>/IN/", UpperCase(other_disk->string()) + "/OUT/");
+  const std::string from = collection.files_dir() + "F.TXT";
+  const std::string to = collection.toss_dir() + "F.TXT";
+  std::ifstream copy(*other_disk / "OUT/F.TXT");
   std::string content;
   std::getline(copy, content);
-  const PackedStamp copy_stamp = collection.StampOf(toss_dir + "F.TXT");
-  fs::remove_all(other_disk);
-
   EXPECT_EQ(content, "across");
-  EXPECT_EQ(copy_stamp, stamp);
+  EXPECT_EQ(collection.StampOf(to), stamp);
   EXPECT_FALSE(collection.scratch().Exists("IN/F.TXT"));
   EXPECT_EQ(collection.LogLines(),
-            std::vector<std::string>{
-                MovedLine(files_dir + "F.TXT", toss_dir + "F.TXT")});
+            std::vector<std::string>{MovedLine(from, to)});
   EXPECT_EQ(collection.Ledger(),
             (std::vector<HaveEntry>{{"F.TXT", stamp, kToday}}));
 }

@@ -59,21 +59,33 @@ void RefuseReadOnlyLedger(RunContext& run) {
   }
 }
 
+// A temporary file left by a stopped save is removed rather than opened:
+// opening would follow a link in its place, write the ledger wherever that
+// points and then put the link itself in the ledger's place.
+void RemoveLeftoverTemporaryFile(RunContext& run) {
+  DeleteIfPresent(run.files, kLedgerTemporaryFile);
+}
+
 }  // namespace
 
 void LoadHaveList(RunContext& run) {
   ShowLine(run, "Read .Hav");
-  const Result<TextFile> ledger = run.files.OpenTextForReading(kLedgerFile);
-  if (!ledger.ok()) {
+  Result<TextFile> opened = run.files.OpenTextForReading(kLedgerFile);
+  // Only a ledger that is not there is made anew: one that is there but
+  // cannot be read would be emptied, and every second delivery it knows of
+  // passed on again.
+  if (!opened.ok() && opened.error().code == kErrorFileNotFound) {
     CreateEmptyLedger(run);
     return;
   }
-  ReadEntries(run, ledger.value());
-  OrFail(run.files.CloseText(ledger.value()));
+  const TextFile ledger = OrFail(std::move(opened));
+  ReadEntries(run, ledger);
+  OrFail(run.files.CloseText(ledger));
 }
 
 void SaveHaveList(RunContext& run) {
   RefuseReadOnlyLedger(run);
+  RemoveLeftoverTemporaryFile(run);
   const TextFile temporary = OrFail(run.files.CreateText(kLedgerTemporaryFile));
   for (const HaveEntry& entry : run.have_list) {
     OrFail(run.files.WriteLine(temporary, FormatLedgerLine(entry)));

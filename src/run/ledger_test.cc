@@ -161,6 +161,25 @@ TEST_F(LedgerTest, MissingLedgerIsCreatedEmptyAtTheLoad) {
   EXPECT_EQ(scratch_.Read(kLedgerFile), "");
 }
 
+// Only a ledger that is not there is created anew; one that fails to open
+// stays as it is, with every second delivery it knows of.
+TEST_F(LedgerTest, LedgerThatFailsToOpenStopsTheLoadAndStays) {
+  const std::string old_ledger = LedgerLine("FOO.ZIP", 1, kToday);
+  scratch_.Write(kLedgerFile, old_ledger);
+  FaultyFileSystem failing(files_);
+  failing.FailNextOn(std::string(kLedgerFile), kErrorDiskRead);
+  RecordingConsole console;
+  RunContext run(failing, console, RunClock{.today = kToday});
+  try {
+    LoadHaveList(run);
+    ADD_FAILURE() << "a ledger that failed to open was loaded";
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(failure.ReportLine(),
+              "Runtime error 100 at open for reading Kestrove.Hav.");
+  }
+  EXPECT_EQ(scratch_.Read(kLedgerFile), old_ledger);
+}
+
 TEST_F(LedgerTest, SaveReplacesALeftoverTemporaryFile) {
   scratch_.Write("Kestrove.Hav.new", "left by a stopped run\r\n");
   Add(Entry("FOO.ZIP", 1, kToday));

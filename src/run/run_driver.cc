@@ -19,10 +19,12 @@ namespace {
 constexpr int kNoConfigurationStatus = 3;
 
 // Reports of an earlier run must never outlive the start of this one, so
-// that a run that ends early leaves none behind.
+// that a run that ends early leaves none behind. One that cannot be deleted
+// ends the run: it would stand beside this run's outcome as if this run had
+// written it.
 void DeleteOldReports(FileSystem& files) {
-  DeleteFileQuiet(files, kMissingReport);
-  DeleteFileQuiet(files, kCriticalReport);
+  DeleteIfPresent(files, kMissingReport);
+  DeleteIfPresent(files, kCriticalReport);
 }
 
 // The date comes from the day number rather than from the clock, so that the

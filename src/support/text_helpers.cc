@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "support/run_failure.h"
+
 namespace kestrove {
 namespace {
 
@@ -142,6 +144,13 @@ bool FileExistsHere(FileSystem& files, std::string_view name) {
 
 bool DeleteFileQuiet(FileSystem& files, std::string_view path) {
   return files.Delete(path).ok();
+}
+
+void DeleteIfPresent(FileSystem& files, std::string_view path) {
+  Status deleted = files.Delete(path);
+  if (!deleted.ok() && deleted.error().code != kErrorFileNotFound) {
+    throw RunFailure(deleted.error());
+  }
 }
 
 }  // namespace kestrove

@@ -45,6 +45,10 @@ bool FileExistsHere(FileSystem& files, std::string_view name);
 // Deletes `path`; any failure only gives false.
 bool DeleteFileQuiet(FileSystem& files, std::string_view path);
 
+// Deletes `path` if it is there. Any failure other than its absence raises
+// RunFailure: the caller cannot go on with the file in place.
+void DeleteIfPresent(FileSystem& files, std::string_view path);
+
 }  // namespace kestrove
 
 #endif  // KESTROVE_SUPPORT_TEXT_HELPERS_H_

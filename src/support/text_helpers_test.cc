@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
+#include "support/run_failure.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -207,6 +208,20 @@ TEST_F(TextHelpersFileTest, DeleteFileQuietReportsOnlyWhetherItDeleted) {
   EXPECT_TRUE(DeleteFileQuiet(files_, "FOO.ZIP"));
   EXPECT_FALSE(scratch_.Exists("FOO.ZIP"));
   EXPECT_FALSE(DeleteFileQuiet(files_, "FOO.ZIP"));
+}
+
+// A file that is not there is no failure; one that stays is.
+TEST_F(TextHelpersFileTest, DeleteIfPresentFailsOnlyForAFileThatStays) {
+  DeleteIfPresent(files_, "MISSING.ZIP");
+  DeleteIfPresent(files_, "FOO.ZIP");
+  EXPECT_FALSE(scratch_.Exists("FOO.ZIP"));
+  try {
+    DeleteIfPresent(files_, "SUBDIR");
+    ADD_FAILURE() << "a directory was deleted";
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(failure.ReportLine(), "Runtime error 005 at delete SUBDIR.");
+  }
+  EXPECT_TRUE(scratch_.Exists("SUBDIR"));
 }
 
 }  // namespace

@@ -43,6 +43,15 @@ int RenameWithoutReplacing(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+// Whether two host directories lie on one file system; directories that
+// cannot be asked count as on one.
+bool OnOneFileSystem(const std::string& first, const std::string& second) {
+  struct stat a;
+  struct stat b;
+  return stat(first.c_str(), &a) != 0 || stat(second.c_str(), &b) != 0 ||
+         a.st_dev == b.st_dev;
+}
+
 }  // namespace
 
 PosixFileSystem::~PosixFileSystem() {
@@ -126,7 +135,15 @@ Status PosixFileSystem::Rename(std::string_view from, std::string_view to) {
   if (!source.value().exists) return IoError{kErrorFileNotFound, place};
   Result<HostEntry> target = paths_.Locate(to);
   if (!target.ok()) return WithPlace(target.error(), place);
-  if (target.value().exists) return IoError{kErrorAccessDenied, place};
+  // No rename crosses two file systems, whatever stands at the target, and
+  // the caller must hear so to copy instead: a copy that a stop cut short
+  // leaves such a target, which must not make every later rename fail.
+  if (target.value().exists) {
+    const bool one_file_system =
+        OnOneFileSystem(source.value().directory, target.value().directory);
+    return IoError{one_file_system ? kErrorAccessDenied : kErrorNotSameDevice,
+                   place};
+  }
   if (EqualIgnoringAsciiCase(target.value().name, source.value().name)) {
     target.value().name = source.value().name;
   }

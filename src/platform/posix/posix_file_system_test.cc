@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -114,9 +115,16 @@ TEST_F(PosixFileSystemTest, RenameAcrossFileSystemsIsError17) {
   }
   scratch_.Write("foo.zip", "foo");
   const Status renamed = files_.Rename("FOO.ZIP", other.string() + "/FOO.ZIP");
+  // A file at the target changes nothing: the caller copies instead, and may
+  // find there what an earlier copy, cut short, left.
+  std::ofstream(other / "FOO.ZIP") << "older";
+  const Status onto_file =
+      files_.Rename("FOO.ZIP", other.string() + "/FOO.ZIP");
   std::filesystem::remove_all(other);
   ASSERT_FALSE(renamed.ok());
   EXPECT_EQ(renamed.error().code, 17);
+  ASSERT_FALSE(onto_file.ok());
+  EXPECT_EQ(onto_file.error().code, 17);
   EXPECT_TRUE(scratch_.Exists("foo.zip"));
 }
 

@@ -30,17 +30,18 @@ fs::file_time_type TimeOf(const std::string& host_path) {
 }  // namespace
 
 void PowerCutFileSystem::CutPower() {
-  for (const auto& [host_path, disk] : on_disk_) {
+  for (const auto& [host_path, tracked] : tracked_) {
     std::error_code ignored;
-    if (!disk.exists) {
+    if (!tracked.on_disk) {
       fs::remove(host_path, ignored);
       continue;
     }
-    if (IsFile(host_path) && ReadBytes(host_path) == disk.bytes) continue;
+    const Image& image = *tracked.on_disk;
+    if (IsFile(host_path) && ReadBytes(host_path) == image.bytes) continue;
     std::ofstream(host_path, std::ios::binary | std::ios::trunc)
-        .write(disk.bytes.data(),
-               static_cast<std::streamsize>(disk.bytes.size()));
-    fs::last_write_time(host_path, disk.time, ignored);
+        .write(image.bytes.data(),
+               static_cast<std::streamsize>(image.bytes.size()));
+    fs::last_write_time(host_path, image.time, ignored);
   }
 }
 
@@ -56,38 +57,34 @@ std::string PowerCutFileSystem::HostPath(std::string_view path) const {
 
 std::string PowerCutFileSystem::Track(std::string_view path) {
   std::string host_path = HostPath(path);
-  if (!host_path.empty() && !on_disk_.contains(host_path)) {
-    OnDisk& disk = on_disk_[host_path];
-    disk.exists = IsFile(host_path);
-    if (disk.exists) {
-      disk.bytes = ReadBytes(host_path);
-      disk.time = TimeOf(host_path);
-    }
+  if (!host_path.empty() && !tracked_.contains(host_path)) {
+    std::optional<Image> now;
+    if (IsFile(host_path)) now = Image{ReadBytes(host_path), TimeOf(host_path)};
+    tracked_[host_path] = Tracked{now, now};
   }
   return host_path;
 }
 
-std::string PowerCutFileSystem::NoteCreated(std::string_view path) {
-  std::string host_path = HostPath(path);
-  // Had it existed before, Track would have found it under this name.
-  if (!host_path.empty()) on_disk_.try_emplace(host_path);
-  return host_path;
+void PowerCutFileSystem::NoteCreated(std::string_view path) {
+  const std::string host_path = HostPath(path);
+  if (host_path.empty()) return;
+  // Had it existed before, Track would have found it under this name; a
+  // file that was emptied keeps its old content on disk.
+  Tracked& tracked = tracked_[host_path];
+  if (!tracked.content) tracked.content = Image{"", TimeOf(host_path)};
 }
 
-void PowerCutFileSystem::PersistEntries(const fs::path& directory) {
-  for (auto& [host_path, disk] : on_disk_) {
-    if (fs::path(host_path).parent_path() != directory) continue;
-    if (!IsFile(host_path)) {
-      disk = OnDisk{};
-    } else if (!disk.exists) {
-      disk = OnDisk{true, "", TimeOf(host_path)};
+void PowerCutFileSystem::NoteChangedDirectory(const std::string& host_path) {
+  unsynced_directories_.insert(fs::path(host_path).parent_path());
+}
+
+void PowerCutFileSystem::SyncDirectories() {
+  for (auto& [host_path, tracked] : tracked_) {
+    if (unsynced_directories_.contains(fs::path(host_path).parent_path())) {
+      tracked.on_disk = tracked.content;
     }
   }
-}
-
-void PowerCutFileSystem::PersistFile(const std::string& host_path) {
-  PersistEntries(fs::path(host_path).parent_path());
-  on_disk_[host_path] = OnDisk{true, ReadBytes(host_path), TimeOf(host_path)};
+  unsynced_directories_.clear();
 }
 
 Result<RawFile> PowerCutFileSystem::RememberRaw(Result<RawFile> opened,
@@ -124,12 +121,12 @@ Status PowerCutFileSystem::Rename(std::string_view from, std::string_view to) {
   Track(to);
   Status renamed = real_.Rename(from, to);
   if (!renamed.ok()) return renamed;
-  const std::string to_host = NoteCreated(to);
-  const OnDisk moved = on_disk_[from_host];
-  PersistEntries(fs::path(from_host).parent_path());
-  PersistEntries(fs::path(to_host).parent_path());
+  const std::string to_host = HostPath(to);
+  Tracked& target = tracked_[to_host];
   // The file itself was not written: what of it was on disk moves along.
-  if (moved.exists) on_disk_[to_host] = moved;
+  target.content = std::exchange(tracked_[from_host].content, std::nullopt);
+  NoteChangedDirectory(from_host);
+  NoteChangedDirectory(to_host);
   return renamed;
 }
 
@@ -138,14 +135,23 @@ Status PowerCutFileSystem::Replace(std::string_view from, std::string_view to) {
   Track(to);
   Status replaced = real_.Replace(from, to);
   if (!replaced.ok()) return replaced;
-  PersistEntries(fs::path(from_host).parent_path());
-  PersistFile(HostPath(to));
+  const std::string to_host = HostPath(to);
+  tracked_[from_host].content = std::nullopt;
+  tracked_[to_host].content = Image{ReadBytes(to_host), TimeOf(to_host)};
+  NoteChangedDirectory(from_host);
+  NoteChangedDirectory(to_host);
+  SyncDirectories();
   return replaced;
 }
 
 Status PowerCutFileSystem::Delete(std::string_view path) {
-  Track(path);
-  return real_.Delete(path);
+  const std::string host_path = Track(path);
+  Status deleted = real_.Delete(path);
+  if (!deleted.ok()) return deleted;
+  tracked_[host_path].content = std::nullopt;
+  NoteChangedDirectory(host_path);
+  SyncDirectories();
+  return deleted;
 }
 
 Result<std::string> PowerCutFileSystem::CurrentDirectory() {
@@ -224,9 +230,12 @@ Result<int64_t> PowerCutFileSystem::Length(RawFile file) {
 Status PowerCutFileSystem::Flush(RawFile file) {
   Status flushed = real_.Flush(file);
   const auto host_path = raw_host_paths_.find(file.id);
-  if (flushed.ok() && host_path != raw_host_paths_.end()) {
-    PersistFile(host_path->second);
-  }
+  if (!flushed.ok() || host_path == raw_host_paths_.end()) return flushed;
+  const std::string& flushed_path = host_path->second;
+  tracked_[flushed_path].content =
+      Image{ReadBytes(flushed_path), TimeOf(flushed_path)};
+  NoteChangedDirectory(flushed_path);
+  SyncDirectories();
   return flushed;
 }
 

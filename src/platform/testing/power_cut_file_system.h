@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,17 +20,17 @@ namespace kestrove {
 // track of what has reached the disk, so that CutPower can take back the
 // rest as a power cut would. What reaches the disk is what the real file
 // system makes durable, by its contract and by what its code does:
-//  - Flush: the file's content and the entries of its directory;
-//  - Rename: the entries of both directories; the file keeps the content
-//    it had on disk;
-//  - Replace: the new content and the entries of both directories;
-//  - nothing else. Text files are never flushed; created or truncated
-//    files, written blocks and deletions stay in the cache.
-// Entries of a directory that reach the disk keep the content their files
-// had on disk: a file whose entry got there before any of its content
-// comes back empty. Stamps are not tracked, except that a file brought
-// back carries the stamp it had on disk. Files that this file system did
-// not change count as on disk.
+//  - Flush: the file's content; Replace: the new content;
+//  - Delete, Flush and Replace: the entries of every directory changed by
+//    a rename since the last of them, and of their own directories;
+//  - nothing else. Renames wait for one of the three; text files are never
+//    flushed; created or truncated files and written blocks stay in the
+//    cache.
+// An entry that reaches the disk names what the disk holds of its file's
+// content: a renamed file keeps what it had on disk, a file whose entry
+// got there before any of its content comes back empty. Stamps are not
+// tracked, except that a file brought back carries the stamp it had on
+// disk. Files that this file system did not change count as on disk.
 //
 // Host paths are found as the real file system finds them on Linux, so the
 // real file system must be the one for Linux.
@@ -70,32 +72,38 @@ class PowerCutFileSystem : public FileSystem {
   Status CloseRaw(RawFile file) override;
 
  private:
-  // A host file as the disk holds it.
-  struct OnDisk {
-    bool exists = false;
+  // A file's bytes and time of last change.
+  struct Image {
     std::string bytes;
     std::filesystem::file_time_type time;
+  };
+  // A host path that this file system changed.
+  struct Tracked {
+    // What the disk holds under the name: what a power cut leaves there.
+    std::optional<Image> on_disk;
+    // What the disk holds of the content of the file now under the name,
+    // for when its entry gets there.
+    std::optional<Image> content;
   };
 
   // The host path that `path` names now; empty when it names none.
   std::string HostPath(std::string_view path) const;
-  // The host path of `path`, whose state on disk is noted before the
-  // first change to it: as it is now, since it had not been changed.
+  // The host path of `path`, which is tracked from its first change on: as
+  // it is now, since it had not been changed.
   std::string Track(std::string_view path);
-  // Notes that `path`, created just now, was not on disk under the name
-  // it got (which may differ from its spelling in case); gives that name's
-  // host path.
-  std::string NoteCreated(std::string_view path);
-  // The entries of `directory` reach the disk.
-  void PersistEntries(const std::filesystem::path& directory);
-  // The content of `host_path` and the entries of its directory reach the
-  // disk.
-  void PersistFile(const std::string& host_path);
+  // Tracks `path`, made by a create just now: a file new under the name it
+  // got (which may differ from its spelling in case) has nothing on disk.
+  void NoteCreated(std::string_view path);
+  // The directory of `host_path` joins those whose entries are not on disk.
+  void NoteChangedDirectory(const std::string& host_path);
+  // The entries of every changed directory reach the disk.
+  void SyncDirectories();
   Result<RawFile> RememberRaw(Result<RawFile> opened, std::string_view path);
 
   FileSystem& real_;
   std::map<char, std::string> drives_;
-  std::map<std::string, OnDisk> on_disk_;
+  std::map<std::string, Tracked> tracked_;
+  std::set<std::filesystem::path> unsynced_directories_;
   std::map<int, std::string> raw_host_paths_;
 };
 

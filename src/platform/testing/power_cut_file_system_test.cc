@@ -59,27 +59,32 @@ TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
          ASSERT_TRUE(files.CloseRaw(source).ok());
        },
        {{"COPY.TXT", "abc"}, {"KEEP.TXT", "old"}}},
-      {"a deleted file comes back",
+      {"a deletion stays",
        [](FileSystem& files) { ASSERT_TRUE(files.Delete("KEEP.TXT").ok()); },
-       {{"KEEP.TXT", "old"}}},
-      {"a rename stays",
+       {{"KEEP.TXT", kNone}}},
+      {"a rename alone is undone",
        [](FileSystem& files) {
          ASSERT_TRUE(files.Rename("KEEP.TXT", "SUB\\KEEP.TXT").ok());
        },
-       {{"KEEP.TXT", kNone}, {"SUB/KEEP.TXT", "old"}}},
+       {{"KEEP.TXT", "old"}, {"SUB/KEEP.TXT", kNone}}},
+      {"a rename stays once a deletion follows",
+       [](FileSystem& files) {
+         ASSERT_TRUE(files.Rename("KEEP.TXT", "SUB\\KEEP.TXT").ok());
+         ASSERT_TRUE(files.Delete("OTHER.TXT").ok());
+       },
+       {{"KEEP.TXT", kNone}, {"SUB/KEEP.TXT", "old"}, {"OTHER.TXT", kNone}}},
       {"a replace stays and its source is gone",
        [](FileSystem& files) {
          WriteText(files, "TMP.TXT", "new");
          ASSERT_TRUE(files.Replace("TMP.TXT", "KEEP.TXT").ok());
        },
        {{"KEEP.TXT", "new\r\n"}, {"TMP.TXT", kNone}}},
-      {"a rename makes the other entries of its directories stay",
+      {"a file whose entry got to disk before its content comes back empty",
        [](FileSystem& files) {
          WriteText(files, "NEW.TXT", "new");
          ASSERT_TRUE(files.Delete("OTHER.TXT").ok());
-         ASSERT_TRUE(files.Rename("KEEP.TXT", "MOVED.TXT").ok());
        },
-       {{"NEW.TXT", ""}, {"OTHER.TXT", kNone}, {"MOVED.TXT", "old"}}},
+       {{"NEW.TXT", ""}, {"OTHER.TXT", kNone}, {"KEEP.TXT", "old"}}},
   };
   for (const PowerCutCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,8 +112,9 @@ TEST(PowerCutFileSystemTest, FileBroughtBackKeepsItsStamp) {
   fs::last_write_time(keep, long_ago);
   PosixFileSystem real;
   PowerCutFileSystem power(real);
-  ASSERT_TRUE(power.Delete("KEEP.TXT").ok());
+  WriteText(power, "KEEP.TXT", "new");
   power.CutPower();
+  EXPECT_EQ(scratch.Read("KEEP.TXT"), "old");
   EXPECT_EQ(fs::last_write_time(keep), long_ago);
 }
 

@@ -1,0 +1,483 @@
+// The invariants that every sweep checks, and the proof that each of them
+// catches the fault it is there for.
+#include "sweeps/invariants.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "platform/posix/posix_file_system.h"
+#include "run/ledger.h"
+#include "run/program_files.h"
+#include "testing/program_run.h"
+
+namespace kestrove {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kNotCurrentStatus = 999;
+constexpr std::string_view kMovedLabel = " Moved         ";
+
+// The whole CR LF lines of `text`; a last line without its end is left out.
+std::vector<std::string> WholeLines(std::string_view text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0, end;
+       (end = text.find("\r\n", start)) != std::string_view::npos;
+       start = end + 2) {
+    lines.emplace_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+std::string Shown(const std::optional<std::string>& bytes) {
+  return bytes ? "\"" + *bytes + "\"" : "nothing";
+}
+
+// "Kestrove.Hav" as the next run would load it.
+struct LedgerReading {
+  bool present = false;
+  bool torn_end = false;
+  std::vector<HaveEntry> entries;    // the whole entries, in file order
+  std::vector<std::string> damaged;  // lines that are no whole entry
+};
+
+LedgerReading ReadLedger(const Scene& scene) {
+  LedgerReading reading;
+  const std::optional<std::string> bytes = scene.Here(kLedgerFile);
+  if (!bytes) return reading;
+  reading.present = true;
+  // Its dropped line aside, the earlier ledger loads as its kept entries.
+  if (*bytes == scene.earlier_ledger()) {
+    reading.entries = scene.kept_entries();
+    return reading;
+  }
+  reading.torn_end = !bytes->empty() && !bytes->ends_with("\r\n");
+  for (const std::string& line : WholeLines(*bytes)) {
+    const std::optional<HaveEntry> entry = ParseLedgerLine(line, scene.today());
+    if (entry && FormatLedgerLine(*entry) == line) {
+      reading.entries.push_back(*entry);
+    } else {
+      reading.damaged.push_back(line);
+    }
+  }
+  return reading;
+}
+
+bool Records(const std::vector<HaveEntry>& entries, const Delivery& delivery) {
+  return std::ranges::any_of(entries, [&](const HaveEntry& entry) {
+    return entry.name == delivery.name && entry.stamp == delivery.stamp;
+  });
+}
+
+// The entries in an order of their own: which of them a run sees first
+// depends on what went before it.
+std::vector<HaveEntry> Sorted(std::vector<HaveEntry> entries) {
+  std::ranges::sort(entries, {}, [](const HaveEntry& entry) {
+    return std::tie(entry.name, entry.stamp, entry.day);
+  });
+  return entries;
+}
+
+bool Contains(const std::vector<HaveEntry>& entries, const HaveEntry& entry) {
+  return std::ranges::find(entries, entry) != entries.end();
+}
+
+std::set<std::string> UnrecordedMoves(const Scene& scene) {
+  const LedgerReading ledger = ReadLedger(scene);
+  std::set<std::string> unrecorded;
+  for (const Delivery& delivery : scene.deliveries()) {
+    if (!delivery.second_delivery && !scene.Inbound(delivery.name) &&
+        !Records(ledger.entries, delivery)) {
+      unrecorded.insert(delivery.name);
+    }
+  }
+  return unrecorded;
+}
+
+class Checker {
+ public:
+  Checker(const Scene& scene, const Moment& moment)
+      : scene_(scene),
+        moment_(moment),
+        ledger_(ReadLedger(scene)),
+        log_(WholeLines(scene.Here(kLogFile).value_or(""))) {}
+
+  std::vector<std::string> Problems() && {
+    CheckDeliveries();
+    CheckLedger();
+    CheckEarlierReports();
+    CheckMovedLines();
+    if (moment_.end.way == RunEnd::Way::kReturned) CheckRecords();
+    if (moment_.expect_reference_state) CheckReferenceState();
+    return std::move(problems_);
+  }
+
+ private:
+  void Fail(std::string problem) { problems_.push_back(std::move(problem)); }
+
+  bool WholeInToss(const Delivery& delivery) const {
+    return scene_.Tossed(delivery.name) == delivery.bytes;
+  }
+  bool Recorded(const Delivery& delivery) const {
+    return Records(ledger_.entries, delivery);
+  }
+  bool RecordsName(std::string_view name) const {
+    return std::ranges::any_of(ledger_.entries, [&](const HaveEntry& entry) {
+      return entry.name == name;
+    });
+  }
+
+  void CheckDeliveries() {
+    for (const Delivery& delivery : scene_.deliveries()) {
+      const std::optional<std::string> inbound = scene_.Inbound(delivery.name);
+      if (inbound && inbound != delivery.bytes) {
+        Fail(delivery.name + " is damaged in the inbound directory");
+      }
+      if (delivery.second_delivery) {
+        if (!WholeInToss(delivery)) {
+          Fail(delivery.name +
+               ", a second delivery, has no whole copy in TOSS");
+        }
+      } else if (inbound != delivery.bytes && !WholeInToss(delivery)) {
+        Fail(delivery.name + " is lost: whole in neither directory");
+      }
+    }
+  }
+
+  void CheckLedger() {
+    if (!ledger_.present) {
+      Fail("Kestrove.Hav is gone");
+      return;
+    }
+    if (ledger_.torn_end) Fail("Kestrove.Hav ends in a partial line");
+    for (const std::string& line : ledger_.damaged) {
+      Fail("Kestrove.Hav holds a line that is no whole entry: \"" + line +
+           "\"");
+    }
+    for (const HaveEntry& entry : ledger_.entries) {
+      if (!Contains(scene_.final_entries(), entry)) {
+        Fail("Kestrove.Hav holds an entry no run makes: " +
+             FormatLedgerLine(entry));
+      }
+    }
+    for (const HaveEntry& entry : scene_.kept_entries()) {
+      if (!Contains(ledger_.entries, entry)) {
+        Fail("Kestrove.Hav lost the earlier entry of " + entry.name);
+      }
+    }
+    for (const Delivery& delivery : scene_.deliveries()) {
+      if (!delivery.second_delivery && Recorded(delivery) &&
+          !WholeInToss(delivery)) {
+        Fail(delivery.name +
+             " is recorded but not whole in TOSS: the next run would delete "
+             "it as a second delivery");
+      }
+    }
+  }
+
+  void CheckEarlierReports() {
+    for (std::string_view report : {kMissingReport, kCriticalReport}) {
+      const bool allowed =
+          moment_.end.way != RunEnd::Way::kReturned &&
+          moment_.stale_reports_allowed.contains(std::string(report));
+      if (!allowed && scene_.Here(report) == Scene::StaleReport()) {
+        Fail(std::string(report) + " of the earlier run survives");
+      }
+    }
+  }
+
+  void CheckMovedLines() {
+    for (const Delivery& delivery : scene_.deliveries()) {
+      const std::string moved = std::string(kMovedLabel) + scene_.files_dir() +
+                                delivery.name + " to " + scene_.toss_dir() +
+                                delivery.name;
+      if (std::ranges::find(log_, moved) != log_.end() &&
+          !WholeInToss(delivery)) {
+        Fail("the log says " + delivery.name +
+             " was moved, but it is not whole in TOSS");
+      }
+    }
+  }
+
+  // The reports name the audited names that the saved ledger lacks, which
+  // the audit found neither received nor in a PATHLST directory.
+  void CheckRecords() {
+    const int status = moment_.end.status;
+    if (log_.empty() ||
+        !log_.back().ends_with("ExitCode=" + std::to_string(status))) {
+      Fail("the log does not end with the summary of status " +
+           std::to_string(status));
+    }
+    std::vector<std::string> missing;
+    std::vector<std::string> critical;
+    for (const Scene::ListedName& listed : scene_.audited_names()) {
+      if (status == kNotCurrentStatus || RecordsName(listed.name)) continue;
+      missing.push_back(listed.name);
+      if (listed.critical) critical.push_back(listed.name);
+    }
+    ExpectReport(kMissingReport, missing);
+    ExpectReport(kCriticalReport, critical);
+    if (status != kNotCurrentStatus &&
+        status != static_cast<int>(critical.size())) {
+      Fail("status " + std::to_string(status) + " with " +
+           std::to_string(critical.size()) + " critical names missing");
+    }
+    for (const Delivery& delivery : scene_.deliveries()) {
+      if (delivery.second_delivery) continue;
+      if (!scene_.Inbound(delivery.name) && WholeInToss(delivery) &&
+          !Recorded(delivery) && !moment_.unrecorded.contains(delivery.name)) {
+        Fail(delivery.name + " was moved, but the saved ledger lacks it");
+      }
+      if (status == 0 && !(WholeInToss(delivery) && Recorded(delivery))) {
+        Fail("status 0, but " + delivery.name +
+             " was not passed on and recorded");
+      }
+    }
+  }
+
+  void ExpectReport(std::string_view report,
+                    const std::vector<std::string>& names) {
+    const std::optional<std::string> expected =
+        names.empty() ? std::nullopt : std::optional(DosLines(names));
+    const std::optional<std::string> found = scene_.Here(report);
+    if (found != expected) {
+      Fail(std::string(report) + " holds " + Shown(found) + ", not " +
+           Shown(expected));
+    }
+  }
+
+  void CheckReferenceState() {
+    if (moment_.end.way != RunEnd::Way::kReturned) {
+      Fail("the run failed: " + moment_.end.report_line);
+    }
+    for (const Delivery& delivery : scene_.deliveries()) {
+      if (scene_.Inbound(delivery.name)) {
+        Fail(delivery.name + " is still in the inbound directory");
+      }
+      if (delivery.second_delivery) continue;
+      if (!WholeInToss(delivery)) {
+        Fail(delivery.name + " is not whole in TOSS");
+      } else if (!moment_.stamps_may_differ.contains(delivery.name) &&
+                 scene_.TossedStamp(delivery.name) != delivery.stamp) {
+        Fail(delivery.name + " in TOSS does not carry its delivery's stamp");
+      }
+    }
+    std::vector<HaveEntry> expected;
+    std::ranges::copy_if(scene_.final_entries(), std::back_inserter(expected),
+                         [&](const HaveEntry& entry) {
+                           return !moment_.unrecorded.contains(entry.name);
+                         });
+    if (Sorted(ledger_.entries) != Sorted(expected)) {
+      Fail("Kestrove.Hav is not that of an uninterrupted run: " +
+           Shown(scene_.Here(kLedgerFile)));
+    }
+  }
+
+  const Scene& scene_;
+  const Moment& moment_;
+  const LedgerReading ledger_;
+  const std::vector<std::string> log_;
+  std::vector<std::string> problems_;
+};
+
+}  // namespace
+
+void AppendProblems(std::vector<std::string>& problems,
+                    std::string_view context,
+                    const std::vector<std::string>& more) {
+  for (const std::string& problem : more) {
+    problems.push_back(std::string(context) + problem);
+  }
+}
+
+std::vector<std::string> BrokenInvariants(const Scene& scene,
+                                          const Moment& moment) {
+  return Checker(scene, moment).Problems();
+}
+
+std::vector<std::string> BrokenAfterStop(const Scene& scene,
+                                         FileSystem& stopping,
+                                         const std::vector<std::string>& trace,
+                                         int k) {
+  Moment moment;
+  moment.end = scene.RunInChild(stopping);
+  if (moment.end.way != RunEnd::Way::kStopped) {
+    return {"the run was not stopped at operation " + std::to_string(k)};
+  }
+  moment.stale_reports_allowed = ReportsDeletedFrom(trace, k);
+  std::vector<std::string> problems;
+  AppendProblems(problems, "after the stop: ", BrokenInvariants(scene, moment));
+  AppendProblems(problems, "", BrokenAfterRerun(scene));
+  return problems;
+}
+
+std::vector<std::string> BrokenAfterRerun(
+    const Scene& scene, std::set<std::string> stamps_may_differ) {
+  Moment moment;
+  moment.expect_reference_state = true;
+  moment.unrecorded = UnrecordedMoves(scene);
+  moment.stamps_may_differ = std::move(stamps_may_differ);
+  PosixFileSystem files;
+  moment.end = scene.Run(files);
+  std::vector<std::string> problems;
+  AppendProblems(problems,
+                 "after the rerun: ", BrokenInvariants(scene, moment));
+  return problems;
+}
+
+std::set<std::string> ReportsDeletedFrom(const std::vector<std::string>& trace,
+                                         int k) {
+  std::set<std::string> reports;
+  for (size_t i = static_cast<size_t>(k - 1); i < trace.size(); ++i) {
+    for (std::string_view report : {kMissingReport, kCriticalReport}) {
+      if (OperationOf(trace[i]) == "Delete" &&
+          trace[i].ends_with(" " + std::string(report))) {
+        reports.insert(std::string(report));
+      }
+    }
+  }
+  return reports;
+}
+
+namespace {
+
+void WriteFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Rewrites the ledger without the entry of `name`.
+void Unrecord(const Scene& scene, std::string_view name) {
+  std::string ledger;
+  for (const HaveEntry& entry : scene.final_entries()) {
+    if (entry.name != name) ledger += FormatLedgerLine(entry) + "\r\n";
+  }
+  WriteFile(kLedgerFile, ledger);
+}
+
+struct Sabotage {
+  const char* name;
+  std::function<void(const Scene&, Moment&)> apply;
+  std::string problem;  // a text that one of the problems holds
+};
+
+// After an uninterrupted run, which breaks no invariant, each row does what
+// a fault could do; the checks must name it.
+TEST(InvariantsTest, EachInvariantCatchesItsFault) {
+  const std::vector<Sabotage> sabotages = {
+      {"a file lost",
+       [](const Scene& scene, Moment&) {
+         fs::remove(scene.toss_directory() / "NEW2.ZIP");
+       },
+       "NEW2.ZIP is lost"},
+      {"a copy cut short",
+       [](const Scene& scene, Moment&) {
+         fs::resize_file(scene.toss_directory() / "NEW1.ZIP", 50000);
+       },
+       "NEW1.ZIP is lost"},
+      {"the earlier copy of a second delivery gone",
+       [](const Scene& scene, Moment&) {
+         fs::remove(scene.toss_directory() / "DUP.ZIP");
+       },
+       "DUP.ZIP, a second delivery, has no whole copy"},
+      {"a torn last ledger line",
+       [](const Scene&, Moment&) {
+         std::ofstream(fs::path(kLedgerFile), std::ios::app)
+             << "NEW9.ZIP    15";
+       },
+       "ends in a partial line"},
+      {"a ledger line cut in its middle",
+       [](const Scene&, Moment&) {
+         std::ofstream(fs::path(kLedgerFile), std::ios::app)
+             << "NEW9.ZIP    15\r\n";
+       },
+       "no whole entry"},
+      {"a ledger entry that no run makes",
+       [](const Scene& scene, Moment&) {
+         std::ofstream(fs::path(kLedgerFile), std::ios::app)
+             << FormatLedgerLine({"NEW9.ZIP", 1, scene.today()}) << "\r\n";
+       },
+       "an entry no run makes"},
+      {"an earlier entry dropped",
+       [](const Scene& scene, Moment&) { Unrecord(scene, "PREV.ZIP"); },
+       "lost the earlier entry of PREV.ZIP"},
+      {"a recorded file back in the inbound directory only",
+       [](const Scene& scene, Moment&) {
+         fs::rename(scene.toss_directory() / "NEW2.ZIP",
+                    scene.inbound_directory() / "NEW2.ZIP");
+       },
+       "NEW2.ZIP is recorded but not whole in TOSS"},
+      {"a move logged that did not happen",
+       [](const Scene& scene, Moment&) {
+         fs::rename(scene.toss_directory() / "NEW2.ZIP",
+                    scene.inbound_directory() / "NEW2.ZIP");
+       },
+       "the log says NEW2.ZIP was moved"},
+      {"a report of the earlier run left",
+       [](const Scene&, Moment&) {
+         WriteFile(kCriticalReport, Scene::StaleReport());
+       },
+       "Kestrove.Cri of the earlier run survives"},
+      {"a status that the log does not end with",
+       [](const Scene&, Moment& moment) { moment.end.status = 1; },
+       "does not end with the summary of status 1"},
+      {"a move that the saved ledger lacks",
+       [](const Scene& scene, Moment&) { Unrecord(scene, "NEW2.ZIP"); },
+       "NEW2.ZIP was moved, but the saved ledger lacks it"},
+      {"status 0 while a new file waits",
+       [](const Scene& scene, Moment&) {
+         Unrecord(scene, "NEW2.ZIP");
+         fs::rename(scene.toss_directory() / "NEW2.ZIP",
+                    scene.inbound_directory() / "NEW2.ZIP");
+       },
+       "status 0, but NEW2.ZIP was not passed on"},
+      {"a missing name not reported",
+       [](const Scene&, Moment&) { fs::remove(kMissingReport); },
+       "Kestrove.Mis holds nothing"},
+      {"a file left in the inbound directory",
+       [](const Scene& scene, Moment&) {
+         fs::copy_file(scene.toss_directory() / "NEW2.ZIP",
+                       scene.inbound_directory() / "NEW2.ZIP");
+       },
+       "NEW2.ZIP is still in the inbound directory"},
+      {"a copy without its delivery's stamp",
+       [](const Scene& scene, Moment&) {
+         const fs::path copy = scene.toss_directory() / "NEW2.ZIP";
+         fs::last_write_time(copy,
+                             fs::last_write_time(copy) + std::chrono::hours(1));
+       },
+       "does not carry its delivery's stamp"},
+      {"a record that an uninterrupted run would keep",
+       [](const Scene& scene, Moment&) { Unrecord(scene, "ARCH.ZIP"); },
+       "not that of an uninterrupted run"},
+  };
+  const ReferenceRun& copy_path = ReferenceRuns()[1];
+  for (const Sabotage& sabotage : sabotages) {
+    SCOPED_TRACE(sabotage.name);
+    Scene scene(copy_path);
+    PosixFileSystem files;
+    Moment moment;
+    moment.end = scene.Run(files);
+    moment.expect_reference_state = true;
+    ASSERT_EQ(BrokenInvariants(scene, moment), std::vector<std::string>{});
+    sabotage.apply(scene, moment);
+    const std::vector<std::string> problems = BrokenInvariants(scene, moment);
+    EXPECT_TRUE(std::ranges::any_of(problems, [&](const std::string& problem) {
+      return problem.find(sabotage.problem) != std::string::npos;
+    })) << ::testing::PrintToString(problems);
+  }
+}
+
+}  // namespace
+}  // namespace kestrove
