@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -33,6 +35,14 @@ std::string TemporaryFile() {
   return pattern;
 }
 
+// Writes past the limit then fail with EFBIG, as on a disk that is full.
+void LimitFileSize(uint64_t limit) {
+  if (limit == 0) return;
+  const struct rlimit bytes = {limit, limit};
+  if (setrlimit(RLIMIT_FSIZE, &bytes) != 0) _exit(126);
+  signal(SIGXFSZ, SIG_IGN);
+}
+
 [[noreturn]] void ExecProgram(const std::filesystem::path& directory,
                               std::string_view faked_time,
                               const RunOptions& options,
@@ -50,17 +60,20 @@ std::string TemporaryFile() {
   if (options.as_nobody && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
     _exit(126);
   }
+  LimitFileSize(options.file_size_limit);
   setenv("TZ", "UTC", 1);
   // Without it libfaketime shifts the file times that stat returns.
   setenv("NO_FAKE_STAT", "1", 1);
   // The sanitizers' runtime tolerates libfaketime preloaded in front of it.
   setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
   const std::string time(faked_time);
-  std::vector<const char*> argv = {"faketime", time.c_str(), KESTROVE_BINARY};
+  std::vector<const char*> argv;
+  for (const std::string& word : options.wrap) argv.push_back(word.c_str());
+  argv.insert(argv.end(), {"faketime", time.c_str(), KESTROVE_BINARY});
   for (const std::string& argument : options.arguments)
     argv.push_back(argument.c_str());
   argv.push_back(nullptr);
-  execvp("faketime", const_cast<char* const*>(argv.data()));
+  execvp(argv.front(), const_cast<char* const*>(argv.data()));
   _exit(127);
 }
 
@@ -91,6 +104,8 @@ ProgramRun RunProgram(const std::filesystem::path& directory,
   run.console = ReadAndRemove(console);
   return run;
 }
+
+bool RunningAsRoot() { return geteuid() == 0; }
 
 std::string DosLines(const std::vector<std::string>& lines) {
   std::string text;

@@ -1,6 +1,7 @@
 #ifndef KESTROVE_TESTS_TESTING_PROGRAM_RUN_H_
 #define KESTROVE_TESTS_TESTING_PROGRAM_RUN_H_
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,6 +19,14 @@ struct ProgramRun {
 struct RunOptions {
   std::vector<std::string> arguments;
   bool as_nobody = false;  // run as an unprivileged user, not as root
+  // The most bytes a file of the run may grow to (RLIMIT_FSIZE), 0 for no
+  // limit. SIGXFSZ is ignored, so a write past the limit fails with EFBIG
+  // instead of killing the program.
+  uint64_t file_size_limit = 0;
+  // A command put in front of the run, such as {"unshare", "-m", "sh", "-c",
+  // script}; the run's own command line follows as its arguments. It starts
+  // in the run's directory, as the same user as the run.
+  std::vector<std::string> wrap;
 };
 
 // Runs the built kestrove in `directory` with the clock frozen at
@@ -26,6 +35,10 @@ struct RunOptions {
 ProgramRun RunProgram(const std::filesystem::path& directory,
                       std::string_view faked_time,
                       const RunOptions& options = {});
+
+// Whether the tests run as root, which unprivileged users, mounts and
+// namespaces need.
+bool RunningAsRoot();
 
 // CR LF lines, as every text file of the program holds them.
 std::string DosLines(const std::vector<std::string>& lines);

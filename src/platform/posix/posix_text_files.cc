@@ -57,8 +57,10 @@ Result<TextFile> PosixFileSystem::OpenTextForReading(std::string_view path) {
   if (!entry.ok()) return WithPlace(entry.error(), place);
   const int fd = OpenHostFile(entry.value().path(), O_RDONLY);
   if (fd < 0) return ErrnoFailure(errno, IoDirection::kOther, place);
+  // Only a plain file has an end: a device or a pipe could be read for
+  // ever and hold the run up.
   struct stat status;
-  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(fd);
     return IoError{kErrorAccessDenied, place};
   }

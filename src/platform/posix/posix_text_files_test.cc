@@ -148,6 +148,7 @@ TEST_F(PosixTextFilesTest, FailuresCarryTheirNumberAndPlace) {
   MakeReadOnly("Kestrove.Log");
   scratch_.MakeDirectory("Kestrove.Dir");
   std::filesystem::create_symlink("/dev/full", scratch_.path() / "full.txt");
+  std::filesystem::create_symlink("/dev/zero", scratch_.path() / "zero.cfg");
   struct Case {
     std::string what;
     Result<TextFile> result;
@@ -163,6 +164,9 @@ TEST_F(PosixTextFilesTest, FailuresCarryTheirNumberAndPlace) {
                    "open for reading NOPE\\Kestrove.Cfg"});
   cases.push_back({"a directory", files_.OpenTextForReading("Kestrove.Dir"), 5,
                    "open for reading Kestrove.Dir"});
+  // A device would be read for ever, its lines never ending.
+  cases.push_back({"a device", files_.OpenTextForReading("ZERO.CFG"), 5,
+                   "open for reading ZERO.CFG"});
   cases.push_back({"append to a missing file",
                    files_.OpenTextForAppending("Kestrove.New"), 2,
                    "open for appending Kestrove.New"});

@@ -24,19 +24,17 @@ class RecordingConsole : public Console {
   }
   Status WriteLine(std::string_view line) override {
     events.emplace_back(line);
+    lines_.emplace_back(line);
     return Ok();
   }
 
   // The lines alone, without clears and cursor moves.
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    for (const std::string& event : events) {
-      if (!event.starts_with("<")) lines.push_back(event);
-    }
-    return lines;
-  }
+  const std::vector<std::string>& Lines() const { return lines_; }
 
   std::vector<std::string> events;
+
+ private:
+  std::vector<std::string> lines_;
 };
 
 }  // namespace kestrove
