@@ -19,6 +19,7 @@
 #include "run/program_files.h"
 #include "run/run_context.h"
 #include "support/run_failure.h"
+#include "testing/dos_lines.h"
 #include "testing/program_run.h"
 #include "testing/scratch_directory.h"
 

@@ -13,6 +13,7 @@
 #include "run/program_files.h"
 #include "support/calendar.h"
 #include "support/run_failure.h"
+#include "testing/dos_lines.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -53,16 +54,6 @@ CalendarDate DaysFromToday(int offset) {
       static_cast<DayNumber>(DateToDays(kYear, kMonth, kDay) + offset));
 }
 
-std::vector<std::string> SplitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos;
-       start = end + 2) {
-    lines.push_back(bytes.substr(start, end - start));
-  }
-  return lines;
-}
-
 // One run's context over a scratch directory, with the log open and the
 // expected-files list named UPLIST.TXT.
 struct AuditRun {
@@ -87,7 +78,7 @@ struct AuditRun {
     ASSERT_TRUE(run.path_list.Append(name + "/"));
   }
   std::vector<std::string> Log() const {
-    return SplitLines(scratch.Read(kLogFile));
+    return SplitDosLines(scratch.Read(kLogFile));
   }
   std::vector<std::string> Missing() const {
     return {run.missing_list.begin(), run.missing_list.end()};

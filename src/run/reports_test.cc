@@ -9,20 +9,11 @@
 #include "platform/posix/posix_file_system.h"
 #include "platform/testing/recording_console.h"
 #include "support/run_failure.h"
+#include "testing/dos_lines.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
 namespace {
-
-std::vector<std::string> SplitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos;
-       start = end + 2) {
-    lines.push_back(bytes.substr(start, end - start));
-  }
-  return lines;
-}
 
 // A run's context over a scratch directory with the log open, holding the
 // missing names of a finished comparison.
@@ -46,7 +37,7 @@ struct ReportRun {
     ReportOutcome(run);
   }
   std::vector<std::string> Log() const {
-    return SplitLines(scratch.Read(kLogFile));
+    return SplitDosLines(scratch.Read(kLogFile));
   }
   // The bytes of a report file, or nothing when it was not written.
   std::optional<std::string> ReportFile(std::string_view name) const {
@@ -138,7 +129,7 @@ TEST(ReportsTest, ExitCodeOfManyCriticalNamesIsCapped) {
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[log.size() - 2], " 300 File(s) Missing");
   EXPECT_EQ(log.back(), " 300 Critical File(s), ExitCode=230");
-  EXPECT_EQ(SplitLines(*report.ReportFile(kCriticalReport)), missing);
+  EXPECT_EQ(SplitDosLines(*report.ReportFile(kCriticalReport)), missing);
 }
 
 TEST(ReportsTest, ReportThatCannotBeCreatedEndsTheRun) {

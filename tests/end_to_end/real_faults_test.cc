@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "sweeps/sweep_tally.h"
+#include "testing/dos_lines.h"
 #include "testing/program_run.h"
 #include "testing/scratch_directory.h"
 

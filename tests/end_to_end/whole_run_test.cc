@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/dos_lines.h"
 #include "testing/program_run.h"
 #include "testing/scratch_directory.h"
 

@@ -19,6 +19,7 @@
 #include "platform/posix/posix_file_system.h"
 #include "run/ledger.h"
 #include "run/program_files.h"
+#include "testing/dos_lines.h"
 #include "testing/program_run.h"
 
 namespace kestrove {

@@ -23,6 +23,7 @@
 #include "support/run_failure.h"
 #include "support/text_helpers.h"
 #include "sweeps/invariants.h"
+#include "testing/dos_lines.h"
 #include "testing/program_run.h"
 
 namespace kestrove {

@@ -107,12 +107,6 @@ ProgramRun RunProgram(const std::filesystem::path& directory,
 
 bool RunningAsRoot() { return geteuid() == 0; }
 
-std::string DosLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
 void SetFileTime(const std::filesystem::path& path, std::string_view time) {
   struct tm parts = {};
   const std::string text(time);

@@ -40,9 +40,6 @@ ProgramRun RunProgram(const std::filesystem::path& directory,
 // namespaces need.
 bool RunningAsRoot();
 
-// CR LF lines, as every text file of the program holds them.
-std::string DosLines(const std::vector<std::string>& lines);
-
 // Sets the modification time of `path` to `time` ("2026-12-22 10:00:00",
 // UTC), as a file delivered then would carry it.
 void SetFileTime(const std::filesystem::path& path, std::string_view time);
