@@ -106,7 +106,9 @@ class FileSystem {
   virtual Result<bool> AtEnd(TextFile file) = 0;
   // The next line, cut to `max_length` characters; the rest is skipped.
   virtual Result<std::string> ReadLine(TextFile file, size_t max_length) = 0;
-  // The line is handed to the operating system before the call returns.
+  // A line of a file opened for appending is handed to the operating system
+  // before the call returns; the lines of a created file may wait until it
+  // is closed, whose result then tells whether they were written.
   virtual Status WriteLine(TextFile file, std::string_view line) = 0;
   virtual Status CloseText(TextFile file) = 0;
 

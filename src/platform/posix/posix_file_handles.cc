@@ -48,10 +48,15 @@ Result<int> PosixFileSystem::CreateOrTruncate(const HostEntry& entry,
 }
 
 TextFile PosixFileSystem::AddText(int fd, std::string_view path,
-                                  IoDirection direction) {
+                                  IoDirection direction,
+                                  LineWrites line_writes) {
   const int id = next_handle_++;
-  texts_.emplace(id,
-                 OpenText{fd, std::string(path), direction, DosTextReader(fd)});
+  texts_.emplace(id, OpenText{fd,
+                              std::string(path),
+                              direction,
+                              line_writes,
+                              DosTextReader(fd),
+                              {}});
   return TextFile{id};
 }
 

@@ -72,11 +72,16 @@ class PosixFileSystem : public FileSystem {
   Status CloseRaw(RawFile file) override;
 
  private:
+  // Whether a text file's lines go to the system one by one or wait until
+  // the file is closed.
+  enum class LineWrites { kEachAtOnce, kHeldUntilClose };
   struct OpenText {
     int fd;
     std::string path;  // as the program spelled it, for error places
     IoDirection direction;
+    LineWrites line_writes;
     DosTextReader reader;
+    std::string held;  // lines not yet handed to the system
   };
   struct OpenRaw {
     int fd;
@@ -105,7 +110,10 @@ class PosixFileSystem : public FileSystem {
   Result<int> CreateOrTruncate(const HostEntry& entry,
                                const std::string& place);
 
-  TextFile AddText(int fd, std::string_view path, IoDirection direction);
+  TextFile AddText(int fd, std::string_view path, IoDirection direction,
+                   LineWrites line_writes);
+  // Hands the held lines of `open` to the system.
+  Status WriteHeld(OpenText& open);
   RawFile AddRaw(int fd, std::string_view path, IoDirection direction,
                  HostEntry entry);
   OpenText* FindText(TextFile file);

@@ -18,6 +18,8 @@ constexpr char kCtrlZ = 0x1A;
 // Editors of old left a Ctrl-Z at the end of a file; only this tail is
 // searched for one before appending.
 constexpr off_t kCtrlZTail = 128;
+// Lines held for a created file go out in blocks of about this size.
+constexpr size_t kHeldBytes = 64 * 1024;
 
 // Cuts a file opened for appending at the first Ctrl-Z among its last
 // bytes, so that appended lines are not hidden behind it.
@@ -48,7 +50,10 @@ Result<TextFile> PosixFileSystem::CreateText(std::string_view path) {
   if (!entry.ok()) return WithPlace(entry.error(), place);
   Result<int> fd = CreateOrTruncate(entry.value(), place);
   if (!fd.ok()) return fd.error();
-  return AddText(fd.value(), path, IoDirection::kWriting);
+  // A created file (a report, a new ledger) is of use only once it is
+  // complete, so its lines need not go out one write each.
+  return AddText(fd.value(), path, IoDirection::kWriting,
+                 LineWrites::kHeldUntilClose);
 }
 
 Result<TextFile> PosixFileSystem::OpenTextForReading(std::string_view path) {
@@ -64,7 +69,7 @@ Result<TextFile> PosixFileSystem::OpenTextForReading(std::string_view path) {
     close(fd);
     return IoError{kErrorAccessDenied, place};
   }
-  return AddText(fd, path, IoDirection::kReading);
+  return AddText(fd, path, IoDirection::kReading, LineWrites::kEachAtOnce);
 }
 
 Result<TextFile> PosixFileSystem::OpenTextForAppending(std::string_view path) {
@@ -79,7 +84,8 @@ Result<TextFile> PosixFileSystem::OpenTextForAppending(std::string_view path) {
     close(fd.value());
     return cut.error();
   }
-  return AddText(fd.value(), path, IoDirection::kWriting);
+  return AddText(fd.value(), path, IoDirection::kWriting,
+                 LineWrites::kEachAtOnce);
 }
 
 Result<bool> PosixFileSystem::AtEnd(TextFile file) {
@@ -99,17 +105,28 @@ Result<std::string> PosixFileSystem::ReadLine(TextFile file,
   return line;
 }
 
-// One write per line and no buffer of our own: a line is with the system
-// when the call returns, so a run that stops later leaves it in the file.
+// A file opened for appending (the log) gets one write per line and no
+// buffer of our own: a line is with the system when the call returns, so a
+// run that stops later leaves it in the file.
 Status PosixFileSystem::WriteLine(TextFile file, std::string_view line) {
   OpenText* open = FindText(file);
   if (open == nullptr) return InvalidHandleFailure("write", file.id);
-  std::string bytes(line);
-  bytes += "\r\n";
-  const Transfer written = WriteAll(open->fd, bytes.data(), bytes.size());
+  open->held += line;
+  open->held += "\r\n";
+  if (open->line_writes == LineWrites::kHeldUntilClose &&
+      open->held.size() < kHeldBytes) {
+    return Ok();
+  }
+  return WriteHeld(*open);
+}
+
+Status PosixFileSystem::WriteHeld(OpenText& open) {
+  const Transfer written =
+      WriteAll(open.fd, open.held.data(), open.held.size());
+  open.held.clear();
   if (written.error != 0) {
     return ErrnoFailure(written.error, IoDirection::kWriting,
-                        "write " + open->path);
+                        "write " + open.path);
   }
   return Ok();
 }
@@ -117,11 +134,13 @@ Status PosixFileSystem::WriteLine(TextFile file, std::string_view line) {
 Status PosixFileSystem::CloseText(TextFile file) {
   OpenText* open = FindText(file);
   if (open == nullptr) return InvalidHandleFailure("close", file.id);
+  const Status written = WriteHeld(*open);
   const int closed = close(open->fd);
   const int error = errno;
   const std::string place = "close " + open->path;
   const IoDirection direction = open->direction;
   texts_.erase(file.id);
+  if (!written.ok()) return written;
   if (closed != 0) return ErrnoFailure(error, direction, place);
   return Ok();
 }

@@ -87,14 +87,22 @@ TEST_F(PosixTextFilesTest, ReadsLinesByTheDosRules) {
   }
 }
 
+// Each line of the log is in the file as soon as it is written, so a stop
+// leaves it behind; a created file is complete when it is closed.
 TEST_F(PosixTextFilesTest, WritesLinesEndingInCrLf) {
-  Result<TextFile> file = files_.CreateText("Kestrove.Mis");
-  ASSERT_TRUE(file.ok());
-  ASSERT_TRUE(files_.WriteLine(file.value(), "FOO.ZIP").ok());
-  ASSERT_TRUE(files_.WriteLine(file.value(), "").ok());
-  // Each line is in the file before the file is closed.
+  scratch_.Write("Kestrove.Log", "");
+  Result<TextFile> log = files_.OpenTextForAppending("Kestrove.Log");
+  Result<TextFile> report = files_.CreateText("Kestrove.Mis");
+  ASSERT_TRUE(log.ok() && report.ok());
+  for (const char* line : {"FOO.ZIP", ""}) {
+    ASSERT_TRUE(files_.WriteLine(log.value(), line).ok());
+    ASSERT_TRUE(files_.WriteLine(report.value(), line).ok());
+  }
+  EXPECT_EQ(scratch_.Read("Kestrove.Log"), "FOO.ZIP\r\n\r\n");
+  EXPECT_EQ(scratch_.Read("Kestrove.Mis"), "");
+  ASSERT_TRUE(files_.CloseText(log.value()).ok());
+  ASSERT_TRUE(files_.CloseText(report.value()).ok());
   EXPECT_EQ(scratch_.Read("Kestrove.Mis"), "FOO.ZIP\r\n\r\n");
-  ASSERT_TRUE(files_.CloseText(file.value()).ok());
 }
 
 TEST_F(PosixTextFilesTest, CreateTruncatesTheFileItFindsIgnoringCase) {
