@@ -39,6 +39,14 @@ Result<std::optional<std::string>> DirectoryIndex::Find(
     const std::string& directory, std::string_view name) {
   const std::string spelled(name);
   if (spelled == "." || spelled == "..") return std::optional(spelled);
+  // A directory whose names are kept answers from them: asking the kernel
+  // for a name that is not there, as every new file's target is, costs a
+  // search of the directory each time.
+  if (directories_.contains(directory)) {
+    Directory* kept = Current(directory);
+    if (kept == nullptr) return IoError{kErrorPathNotFound, ""};
+    return Lookup(*kept, spelled);
+  }
   struct stat entry;
   if (lstat(JoinHostPath(directory, spelled).c_str(), &entry) == 0) {
     return std::optional(spelled);
@@ -47,13 +55,19 @@ Result<std::optional<std::string>> DirectoryIndex::Find(
   if (errno != ENOENT) return std::optional<std::string>();
   Directory* kept = Current(directory);
   if (kept == nullptr) return IoError{kErrorPathNotFound, ""};
+  return Lookup(*kept, spelled);
+}
+
+std::optional<std::string> DirectoryIndex::Lookup(const Directory& kept,
+                                                  const std::string& name) {
+  if (kept.names.contains(name)) return name;
   // The all-upper-case spelling is the first of its name in the folded
   // order, so every spelling of `name` sorts at or after it.
-  const auto first = kept->names.lower_bound(UpperAsciiName(name));
-  if (first != kept->names.end() && EqualIgnoringAsciiCase(*first, name)) {
-    return std::optional(*first);
+  const auto first = kept.names.lower_bound(UpperAsciiName(name));
+  if (first != kept.names.end() && EqualIgnoringAsciiCase(*first, name)) {
+    return *first;
   }
-  return std::optional<std::string>();
+  return std::nullopt;
 }
 
 DirectoryIndex::Directory* DirectoryIndex::Current(

@@ -56,6 +56,9 @@ class DirectoryIndex {
   // The names of `directory`, read again when it changed since; nullptr
   // when it is gone.
   Directory* Current(const std::string& directory);
+  // The entry of `kept` that `name` means, as Find tells it.
+  static std::optional<std::string> Lookup(const Directory& kept,
+                                           const std::string& name);
   // Reads the names of `directory` into `kept`; false when it is gone. A
   // directory that cannot be read has no names to find.
   static bool ReadNames(const std::string& directory, Directory& kept);
