@@ -101,15 +101,6 @@ bool DirectoryIndex::ReadNames(const std::string& directory, Directory& kept) {
   return true;
 }
 
-void DirectoryIndex::BeforeChange(const std::string& directory) {
-  const auto kept = directories_.find(directory);
-  if (kept == directories_.end()) return;
-  struct stat now;
-  if (stat(directory.c_str(), &now) != 0 || !kept->second.Unchanged(now)) {
-    directories_.erase(kept);
-  }
-}
-
 void DirectoryIndex::NoteAdded(const std::string& directory,
                                const std::string& name) {
   const auto kept = directories_.find(directory);

@@ -28,10 +28,9 @@ class DirectoryIndex {
 
   // The program's own changes keep the names of a directory up to date, so
   // that many files moved into one directory do not make it read again for
-  // each of them: BeforeChange just before an entry is added or removed
-  // (it forgets names that someone else's change made stale), NoteAdded or
-  // NoteRemoved just after.
-  void BeforeChange(const std::string& directory);
+  // each of them: NoteAdded or NoteRemoved just after an entry is added or
+  // removed. The Find that located the entry just before the change has
+  // already read the names again if someone else had changed the directory.
   void NoteAdded(const std::string& directory, const std::string& name);
   void NoteRemoved(const std::string& directory, const std::string& name);
 

@@ -34,7 +34,6 @@ Result<int> PosixFileSystem::OpenWritable(const HostEntry& entry, int flags,
 Result<int> PosixFileSystem::CreateOrTruncate(const HostEntry& entry,
                                               const std::string& place) {
   DirectoryIndex& index = paths_.index();
-  if (!entry.exists) index.BeforeChange(entry.directory);
   Result<int> fd = OpenWritable(entry, O_WRONLY | O_CREAT, place);
   if (!fd.ok()) return fd;
   if (!entry.exists) index.NoteAdded(entry.directory, entry.name);

@@ -154,8 +154,6 @@ Status PosixFileSystem::MoveEntry(const HostEntry& from, const HostEntry& to,
                                   Overwrite overwrite,
                                   const std::string& place) {
   DirectoryIndex& index = paths_.index();
-  index.BeforeChange(from.directory);
-  index.BeforeChange(to.directory);
   const int error =
       overwrite == Overwrite::kAllowed
           ? (rename(from.path().c_str(), to.path().c_str()) == 0 ? 0 : errno)
@@ -225,7 +223,6 @@ Status PosixFileSystem::Delete(std::string_view path) {
     return IoError{kErrorAccessDenied, place};
   }
   DirectoryIndex& index = paths_.index();
-  index.BeforeChange(entry.value().directory);
   if (unlink(entry.value().path().c_str()) != 0) {
     return ErrnoFailure(errno, IoDirection::kOther, place);
   }
