@@ -70,10 +70,6 @@ std::vector<std::string> LogLinesIn(const ScratchDirectory& scratch) {
   return DosLinesOf(scratch.Read(kLogFile));
 }
 
-void MakeReadOnly(const fs::path& path) {
-  fs::permissions(path, fs::perms::owner_write, fs::perm_options::remove);
-}
-
 // One collection as the run makes it: a scratch directory that is the
 // current directory, the real file system, the log open for appending.
 class Collection {

@@ -98,10 +98,6 @@ std::string Pattern(size_t size) {
   return bytes;
 }
 
-void MakeReadOnly(const fs::path& path) {
-  fs::permissions(path, fs::perms::owner_write, fs::perm_options::remove);
-}
-
 constexpr std::string_view kLogName = "COPY.LOG";
 
 // A scratch directory with a file system and an open log, as a run has them.

@@ -62,4 +62,9 @@ void ScratchDirectory::MakeDirectory(std::string_view relative) const {
   std::filesystem::create_directories(path_ / relative);
 }
 
+void MakeReadOnly(const std::filesystem::path& path) {
+  std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+}
+
 }  // namespace kestrove

@@ -32,6 +32,10 @@ class ScratchDirectory {
   std::filesystem::path previous_;
 };
 
+// Clears the owner-write bit of `path`, which makes it read-only to the
+// program whoever runs it.
+void MakeReadOnly(const std::filesystem::path& path);
+
 }  // namespace kestrove
 
 #endif  // KESTROVE_TESTS_TESTING_SCRATCH_DIRECTORY_H_

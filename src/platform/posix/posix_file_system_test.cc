@@ -17,11 +17,6 @@ namespace {
 
 class PosixFileSystemTest : public ::testing::Test {
  protected:
-  void MakeReadOnly(std::string_view relative) {
-    std::filesystem::permissions(scratch_.path() / relative,
-                                 std::filesystem::perms::owner_read);
-  }
-
   ScratchDirectory scratch_;
   PosixFileSystem files_;
 };
@@ -82,8 +77,7 @@ TEST_F(PosixFileSystemTest, RenameNeverReplacesAFile) {
     scratch.Write("in/foo.zip", "foo");
     scratch.Write("in/LOCKED.ZIP", "locked");
     scratch.Write("out/old.zip", "old");
-    std::filesystem::permissions(scratch.path() / "in/LOCKED.ZIP",
-                                 std::filesystem::perms::owner_read);
+    MakeReadOnly(scratch.path() / "in/LOCKED.ZIP");
     PosixFileSystem files;
     const Status renamed = files.Rename(c.from, c.to);
     if (c.code == 0) {
@@ -141,7 +135,7 @@ TEST_F(PosixFileSystemTest, ReplacePutsOneFileInAnothersPlace) {
   EXPECT_EQ(scratch_.Read("Kestrove.New"), "newer");
 
   scratch_.Write("Kestrove.$$$", "refused");
-  MakeReadOnly("kestrove.hav");
+  MakeReadOnly(scratch_.path() / "kestrove.hav");
   const Status refused = files_.Replace("Kestrove.$$$", "Kestrove.Hav");
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().code, 5);
@@ -155,7 +149,7 @@ TEST_F(PosixFileSystemTest, ReplacePutsOneFileInAnothersPlace) {
 TEST_F(PosixFileSystemTest, DeleteRefusesReadOnlyFilesAndDirectories) {
   scratch_.Write("in/foo.zip", "foo");
   scratch_.Write("in/locked.zip", "locked");
-  MakeReadOnly("in/locked.zip");
+  MakeReadOnly(scratch_.path() / "in/locked.zip");
   scratch_.MakeDirectory("in/sub");
   std::filesystem::create_symlink("locked.zip",
                                   scratch_.path() / "in/link.zip");
@@ -189,7 +183,7 @@ TEST_F(PosixFileSystemTest, TellsTheAttributesOfAnEntry) {
   scratch_.Write("plain.txt", "x");
   scratch_.Write(".hidden", "x");
   scratch_.Write("locked.txt", "x");
-  MakeReadOnly("locked.txt");
+  MakeReadOnly(scratch_.path() / "locked.txt");
   scratch_.MakeDirectory("sub");
   mkfifo((scratch_.path() / "fifo").c_str(), 0644);
   std::filesystem::create_symlink("locked.txt", scratch_.path() / "link.txt");

@@ -80,8 +80,7 @@ TEST_F(PosixRawFilesTest, RefusesWhatWouldLoseAFile) {
   scratch_.Write("in/locked.zip", "locked");
   scratch_.Write("out/locked.zip", "kept");
   for (const char* locked : {"in/locked.zip", "out/locked.zip"}) {
-    std::filesystem::permissions(scratch_.path() / locked,
-                                 std::filesystem::perms::owner_read);
+    MakeReadOnly(scratch_.path() / locked);
   }
   std::filesystem::create_symlink("foo.zip", scratch_.path() / "in/link.zip");
   const RawFile source = OpenSource("IN\\FOO.ZIP");

@@ -32,11 +32,6 @@ class PosixTextFilesTest : public ::testing::Test {
     return lines;
   }
 
-  void MakeReadOnly(std::string_view relative) {
-    std::filesystem::permissions(scratch_.path() / relative,
-                                 std::filesystem::perms::owner_read);
-  }
-
   ScratchDirectory scratch_;
   PosixFileSystem files_;
 };
@@ -153,7 +148,7 @@ TEST_F(PosixTextFilesTest, AppendingCutsAtTheFirstCtrlZOfTheLast128Bytes) {
 
 TEST_F(PosixTextFilesTest, FailuresCarryTheirNumberAndPlace) {
   scratch_.Write("Kestrove.Log", "kept\r\n");
-  MakeReadOnly("Kestrove.Log");
+  MakeReadOnly(scratch_.path() / "Kestrove.Log");
   scratch_.MakeDirectory("Kestrove.Dir");
   std::filesystem::create_symlink("/dev/full", scratch_.path() / "full.txt");
   std::filesystem::create_symlink("/dev/zero", scratch_.path() / "zero.cfg");
