@@ -41,9 +41,9 @@ struct RawFile {
   int id = -1;
 };
 
-// How far one block of a copy got: the bytes taken from the source and the
-// bytes that reached the destination, fewer when the disk is full.
-struct BlockCopy {
+// How far a copy got: the bytes taken from the source and the bytes that
+// reached the destination, fewer when the disk is full.
+struct CopiedBytes {
   size_t read = 0;
   size_t written = 0;
 };
@@ -127,11 +127,12 @@ class FileSystem {
   // full or the file has reached its size limit.
   virtual Result<size_t> WriteBlock(RawFile file,
                                     std::span<const char> bytes) = 0;
-  // Moves the next block of at most `buffer.size()` bytes from `source` to
-  // `dest`: a ReadBlock into `buffer` and a WriteBlock of what it read,
-  // which an implementation may do inside the kernel instead.
-  virtual Result<BlockCopy> CopyBlock(RawFile source, RawFile dest,
-                                      std::span<char> buffer);
+  // Moves the rest of `source`, from its position to its end, to `dest`:
+  // ReadBlock into `buffer` and WriteBlock of what it read, until a block
+  // ends the file or is written only in part. An implementation may move
+  // the bytes inside the kernel instead, in blocks as large as it likes.
+  virtual Result<CopiedBytes> CopyRest(RawFile source, RawFile dest,
+                                       std::span<char> buffer);
   virtual Result<int64_t> Length(RawFile file) = 0;
   // Puts the file's content and its directory entry on disk, and every
   // earlier rename.

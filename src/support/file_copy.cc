@@ -44,15 +44,12 @@ int64_t FreeBytesFor(FileSystem& files, std::string_view dest) {
   return files.FreeBytes(DirectoryPart(dest));
 }
 
-// Moves the bytes block by block. False after a block that was written only
-// in part, which is how a full disk or a file-size limit shows.
-bool CopyBlocks(FileSystem& files, RawFile source, RawFile dest) {
+// Moves every byte; false when the destination took only part of them,
+// which is how a full disk or a file-size limit shows.
+bool CopyAllBytes(FileSystem& files, RawFile source, RawFile dest) {
   std::vector<char> buffer(kCopyBlockSize);
-  BlockCopy block;
-  do {
-    block = OrFail(files.CopyBlock(source, dest, buffer));
-  } while (block.written == block.read && block.read == kCopyBlockSize);
-  return block.written == block.read;
+  const CopiedBytes copied = OrFail(files.CopyRest(source, dest, buffer));
+  return copied.written == copied.read;
 }
 
 }  // namespace
@@ -109,7 +106,7 @@ bool CopyFileChecked(FileSystem& files, TextFile log, std::string_view source,
   }
   const RawFile to = created.value();
 
-  if (!CopyBlocks(files, from, to)) {
+  if (!CopyAllBytes(files, from, to)) {
     OrFail(files.CloseRaw(from));
     OrFail(files.CloseRaw(to));
     // A truncated copy must never wait in the destination to be taken for

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -124,8 +125,24 @@ struct CopySetup {
   TextFile log;
 };
 
-TEST(CopyFileCheckedTest, CopiesEveryByteOverAnyEarlierFile) {
-  CopySetup<> setup;
+// The real file system, made to copy through the program block by block, as
+// it does where the kernel cannot copy between two files.
+class CopyThroughProgram : public PosixFileSystem {
+ public:
+  Result<CopiedBytes> CopyRest(RawFile source, RawFile dest,
+                               std::span<char> buffer) override {
+    return FileSystem::CopyRest(source, dest, buffer);
+  }
+};
+
+// Each test runs over both ways the bytes can go.
+template <typename Files>
+class CopyPathTest : public ::testing::Test {};
+using CopyPaths = ::testing::Types<PosixFileSystem, CopyThroughProgram>;
+TYPED_TEST_SUITE(CopyPathTest, CopyPaths);
+
+TYPED_TEST(CopyPathTest, CopiesEveryByteOverAnyEarlierFile) {
+  CopySetup<TypeParam> setup;
   // Around and on the block size: a file of whole blocks ends on an empty
   // read, which must still count as a complete copy.
   for (size_t size : {0, 1, 49999, 50000, 50001, 100000, 123457}) {
@@ -236,10 +253,10 @@ TEST(CopyFileCheckedTest, RefusesOnlyAFileLargerThanTheFreeSpace) {
 // crosses it is written only in part, or not at all when the limit falls on
 // a block boundary. The limit is set in a child process, which reports by
 // its status whether the copy claimed success.
-TEST(CopyFileCheckedDeathTest, ShortWriteDeletesThePartialCopy) {
+TYPED_TEST(CopyPathTest, ShortWriteDeletesThePartialCopy) {
   for (int limit : {120000, 100000}) {
     SCOPED_TRACE(limit);
-    CopySetup<> setup;
+    CopySetup<TypeParam> setup;
     const std::string bytes = Pattern(300000);
     setup.scratch.Write("IN/SRC.DAT", bytes);
     setup.scratch.MakeDirectory("OUT");

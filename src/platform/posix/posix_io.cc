@@ -48,11 +48,13 @@ Transfer ReadAll(int fd, char* data, size_t size) {
   return done;
 }
 
-Transfer CopyInKernel(int from, int to, size_t size) {
+Transfer CopyInKernel(int from, int to) {
+  // Each call may move this much: a file of any size takes few calls.
+  constexpr size_t kMostPerCall = size_t{1} << 30;
   Transfer done;
-  while (done.bytes < size) {
+  while (true) {
     const ssize_t count =
-        copy_file_range(from, nullptr, to, nullptr, size - done.bytes, 0);
+        copy_file_range(from, nullptr, to, nullptr, kMostPerCall, 0);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
       done.error = errno;

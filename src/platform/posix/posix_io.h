@@ -29,9 +29,9 @@ Transfer WriteAll(int fd, const char* data, size_t size);
 // Reads until `size` bytes are in or the file ends.
 Transfer ReadAll(int fd, char* data, size_t size);
 
-// Copies up to `size` bytes from `from` to `to` inside the kernel, from
-// both files' positions on, until the source ends or a call fails.
-Transfer CopyInKernel(int from, int to, size_t size);
+// Copies from `from` to `to` inside the kernel, from both files' positions
+// on, until the source ends or a call fails.
+Transfer CopyInKernel(int from, int to);
 
 // Whether `error` says the kernel cannot copy between these two files
 // itself, so that the bytes have to pass through the program.

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-
 #include "platform/posix/ascii_case.h"
 #include "platform/posix/dos_errors.h"
 #include "platform/posix/dos_stamps.h"
@@ -119,31 +117,27 @@ Result<int64_t> PosixFileSystem::Length(RawFile file) {
   return static_cast<int64_t>(status.st_size);
 }
 
-Result<BlockCopy> PosixFileSystem::CopyBlock(RawFile source, RawFile dest,
-                                             std::span<char> buffer) {
+Result<CopiedBytes> PosixFileSystem::CopyRest(RawFile source, RawFile dest,
+                                              std::span<char> buffer) {
   OpenRaw* from = FindRaw(source);
   OpenRaw* to = FindRaw(dest);
   if (from == nullptr || to == nullptr) {
-    return FileSystem::CopyBlock(source, dest, buffer);
+    return FileSystem::CopyRest(source, dest, buffer);
   }
-  const Transfer copied = CopyInKernel(from->fd, to->fd, buffer.size());
+  const Transfer copied = CopyInKernel(from->fd, to->fd);
   if (IsKernelCopyRefused(copied.error)) {
-    // The rest of the block passes through the program instead.
-    Result<BlockCopy> rest =
-        FileSystem::CopyBlock(source, dest, buffer.subspan(copied.bytes));
+    // The rest passes through the program instead.
+    Result<CopiedBytes> rest = FileSystem::CopyRest(source, dest, buffer);
     if (!rest.ok()) return rest;
-    return BlockCopy{copied.bytes + rest.value().read,
-                     copied.bytes + rest.value().written};
+    return CopiedBytes{copied.bytes + rest.value().read,
+                       copied.bytes + rest.value().written};
   }
   if (copied.error != 0 && !IsFull(copied.error)) {
     return ErrnoFailure(copied.error, IoDirection::kWriting,
                         "copy " + from->path + " to " + to->path);
   }
-  // A block that came up short ended the source or filled the destination;
-  // what the source still holds tells which.
-  const size_t read =
-      std::min(buffer.size(), copied.bytes + BytesLeft(from->fd));
-  return BlockCopy{read, copied.bytes};
+  // A copy that stopped before the source's end filled the destination.
+  return CopiedBytes{copied.bytes + BytesLeft(from->fd), copied.bytes};
 }
 
 Status PosixFileSystem::Flush(RawFile file) {
