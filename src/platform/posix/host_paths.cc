@@ -66,11 +66,15 @@ Result<HostEntry> HostPaths::Locate(std::string_view path) {
                    name.has_value()};
 }
 
+Result<HostEntry> HostPaths::LocateAsSpelled(std::string_view path) {
+  const DosPath parts = SplitDosPath(path);
+  Result<std::string> directory = WalkToDirectory(parts);
+  if (!directory.ok()) return directory.error();
+  return HostEntry{directory.value(), parts.name, parts.name.empty()};
+}
+
 Result<std::string> HostPaths::LocatePrefix(std::string_view prefix) {
-  const DosPath parts = SplitDosPath(prefix);
-  Result<std::string> start = StartDirectory(parts);
-  if (!start.ok()) return start.error();
-  return Walk(start.value(), parts.directories);
+  return WalkToDirectory(SplitDosPath(prefix));
 }
 
 Result<std::string> HostPaths::NearestExistingDirectory(std::string_view path) {
@@ -122,6 +126,12 @@ Result<std::string> HostPaths::StartDirectory(const DosPath& path) {
       return DriveRoot(path.drive);
   }
   return PathNotFound();
+}
+
+Result<std::string> HostPaths::WalkToDirectory(const DosPath& path) {
+  Result<std::string> start = StartDirectory(path);
+  if (!start.ok()) return start.error();
+  return Walk(start.value(), path.directories);
 }
 
 Result<std::string> HostPaths::DriveRoot(char drive) {

@@ -20,6 +20,7 @@ struct HostEntry {
   // The entry's name on disk, or the name as spelled when there is no such
   // entry yet; empty when the path names `directory` itself.
   std::string name;
+  // Whether the entry was found; false for one that was not looked for.
   bool exists = false;
 
   std::string path() const {
@@ -39,6 +40,9 @@ class HostPaths {
   void MapDrive(char letter, std::string host_directory);
 
   Result<HostEntry> Locate(std::string_view path);
+  // The entry `path` names if its name is spelled so on disk, not looked
+  // for: for an operation that finds out by itself whether it is there.
+  Result<HostEntry> LocateAsSpelled(std::string_view path);
   // The directory that holds the files named `prefix` + name.
   Result<std::string> LocatePrefix(std::string_view prefix);
   // The deepest existing directory on the way of `path`, read as a path of
@@ -53,6 +57,8 @@ class HostPaths {
 
  private:
   Result<std::string> StartDirectory(const DosPath& path);
+  // The directory that holds the entry `path` names.
+  Result<std::string> WalkToDirectory(const DosPath& path);
   Result<std::string> DriveRoot(char drive);
   // The directory reached from `start` through `components`, from memory
   // when it was found before.

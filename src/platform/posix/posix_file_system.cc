@@ -130,11 +130,19 @@ bool PosixFileSystem::SameDirectory(std::string_view first,
 Status PosixFileSystem::Rename(std::string_view from, std::string_view to) {
   const std::string place =
       "rename " + std::string(from) + " to " + std::string(to);
+  // The source is most often a file just listed, spelled as on disk: the
+  // rename itself then tells whether it is there.
+  Result<HostEntry> spelled = paths_.LocateAsSpelled(from);
+  if (!spelled.ok()) return WithPlace(spelled.error(), place);
+  Result<HostEntry> target = paths_.Locate(to);
+  if (!target.ok()) return WithPlace(target.error(), place);
+  if (!target.value().exists) {
+    Status moved = MoveWithoutReplacing(spelled.value(), target.value(), place);
+    if (moved.ok() || moved.error().code != kErrorFileNotFound) return moved;
+  }
   Result<HostEntry> source = paths_.Locate(from);
   if (!source.ok()) return WithPlace(source.error(), place);
   if (!source.value().exists) return IoError{kErrorFileNotFound, place};
-  Result<HostEntry> target = paths_.Locate(to);
-  if (!target.ok()) return WithPlace(target.error(), place);
   // No rename crosses two file systems, whatever stands at the target, and
   // the caller must hear so to copy instead: a copy that a stop cut short
   // leaves such a target, which must not make every later rename fail.
@@ -144,10 +152,14 @@ Status PosixFileSystem::Rename(std::string_view from, std::string_view to) {
     return IoError{one_file_system ? kErrorAccessDenied : kErrorNotSameDevice,
                    place};
   }
-  if (EqualIgnoringAsciiCase(target.value().name, source.value().name)) {
-    target.value().name = source.value().name;
-  }
-  return MoveEntry(source.value(), target.value(), Overwrite::kNever, place);
+  return MoveWithoutReplacing(source.value(), target.value(), place);
+}
+
+Status PosixFileSystem::MoveWithoutReplacing(const HostEntry& from,
+                                             HostEntry to,
+                                             const std::string& place) {
+  if (EqualIgnoringAsciiCase(to.name, from.name)) to.name = from.name;
+  return MoveEntry(from, to, Overwrite::kNever, place);
 }
 
 Status PosixFileSystem::MoveEntry(const HostEntry& from, const HostEntry& to,

@@ -96,6 +96,10 @@ class PosixFileSystem : public FileSystem {
   // Renames `from` to `to`; both directories still have to be synced.
   Status MoveEntry(const HostEntry& from, const HostEntry& to,
                    Overwrite overwrite, const std::string& place);
+  // MoveEntry to a new name, which keeps the source's own spelling when the
+  // two differ only by case.
+  Status MoveWithoutReplacing(const HostEntry& from, HostEntry to,
+                              const std::string& place);
   // Puts every directory changed since the last sync on disk. Syncing each
   // directory after every rename would cost a disk round trip per file; what
   // must not come undone after a power cut is only what a flushed copy or the
