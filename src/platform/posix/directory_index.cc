@@ -117,8 +117,8 @@ void DirectoryIndex::NoteRemoved(const std::string& directory,
   NoteChanged(directory, kept->second);
 }
 
-// Someone else's change between BeforeChange and this one would go unseen;
-// the window is the length of one system call.
+// Someone else's change between the look-up that came before the change and
+// this one would go unseen; the window is the length of one system call.
 void DirectoryIndex::NoteChanged(const std::string& directory,
                                  Directory& kept) {
   struct stat now;
