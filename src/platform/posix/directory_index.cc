@@ -3,24 +3,28 @@
 #include <dirent.h>
 #include <errno.h>
 
-#include <algorithm>
-
 #include "platform/file_system.h"
 #include "platform/posix/ascii_case.h"
 #include "platform/posix/dos_path.h"
 
 namespace kestrove {
 
-bool DirectoryIndex::FoldedOrder::operator()(const std::string& a,
-                                             const std::string& b) const {
-  const size_t common = std::min(a.size(), b.size());
-  for (size_t i = 0; i < common; ++i) {
-    const auto fa = static_cast<unsigned char>(UpperAsciiLetter(a[i]));
-    const auto fb = static_cast<unsigned char>(UpperAsciiLetter(b[i]));
-    if (fa != fb) return fa < fb;
-  }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;
+std::optional<std::string> DirectoryIndex::Names::Find(
+    const std::string& name) const {
+  const auto group = spellings.find(UpperAsciiName(name));
+  if (group == spellings.end()) return std::nullopt;
+  return group->second.contains(name) ? name : *group->second.begin();
+}
+
+void DirectoryIndex::Names::Add(const std::string& name) {
+  spellings[UpperAsciiName(name)].insert(name);
+}
+
+void DirectoryIndex::Names::Remove(const std::string& name) {
+  const auto group = spellings.find(UpperAsciiName(name));
+  if (group == spellings.end()) return;
+  group->second.erase(name);
+  if (group->second.empty()) spellings.erase(group);
 }
 
 bool DirectoryIndex::Directory::Unchanged(const struct stat& now) const {
@@ -45,7 +49,7 @@ Result<std::optional<std::string>> DirectoryIndex::Find(
   if (directories_.contains(directory)) {
     Directory* kept = Current(directory);
     if (kept == nullptr) return IoError{kErrorPathNotFound, ""};
-    return Lookup(*kept, spelled);
+    return kept->names.Find(spelled);
   }
   struct stat entry;
   if (lstat(JoinHostPath(directory, spelled).c_str(), &entry) == 0) {
@@ -55,19 +59,7 @@ Result<std::optional<std::string>> DirectoryIndex::Find(
   if (errno != ENOENT) return std::optional<std::string>();
   Directory* kept = Current(directory);
   if (kept == nullptr) return IoError{kErrorPathNotFound, ""};
-  return Lookup(*kept, spelled);
-}
-
-std::optional<std::string> DirectoryIndex::Lookup(const Directory& kept,
-                                                  const std::string& name) {
-  if (kept.names.contains(name)) return name;
-  // The all-upper-case spelling is the first of its name in the folded
-  // order, so every spelling of `name` sorts at or after it.
-  const auto first = kept.names.lower_bound(UpperAsciiName(name));
-  if (first != kept.names.end() && EqualIgnoringAsciiCase(*first, name)) {
-    return *first;
-  }
-  return std::nullopt;
+  return kept->names.Find(spelled);
 }
 
 DirectoryIndex::Directory* DirectoryIndex::Current(
@@ -90,12 +82,12 @@ DirectoryIndex::Directory* DirectoryIndex::Current(
 }
 
 bool DirectoryIndex::ReadNames(const std::string& directory, Directory& kept) {
-  kept.names.clear();
+  kept.names.spellings.clear();
   DIR* stream = opendir(directory.c_str());
   if (stream == nullptr) return errno != ENOENT && errno != ENOTDIR;
   while (const dirent* entry = readdir(stream)) {
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") kept.names.emplace(name);
+    if (name != "." && name != "..") kept.names.Add(std::string(name));
   }
   closedir(stream);
   return true;
@@ -105,7 +97,7 @@ void DirectoryIndex::NoteAdded(const std::string& directory,
                                const std::string& name) {
   const auto kept = directories_.find(directory);
   if (kept == directories_.end()) return;
-  kept->second.names.insert(name);
+  kept->second.names.Add(name);
   NoteChanged(directory, kept->second);
 }
 
@@ -113,7 +105,7 @@ void DirectoryIndex::NoteRemoved(const std::string& directory,
                                  const std::string& name) {
   const auto kept = directories_.find(directory);
   if (kept == directories_.end()) return;
-  kept->second.names.erase(name);
+  kept->second.names.Remove(name);
   NoteChanged(directory, kept->second);
 }
 

@@ -35,18 +35,23 @@ class DirectoryIndex {
   void NoteRemoved(const std::string& directory, const std::string& name);
 
  private:
-  // Orders names by their upper-case form, then byte by byte, so that the
-  // spellings of one name stand together and the first of them in byte
-  // order (an all-upper-case spelling, if there is one) leads.
-  struct FoldedOrder {
-    bool operator()(const std::string& a, const std::string& b) const;
+  // The names of a directory, grouped by their upper-case form; within a
+  // group, byte order puts the first spelling (an all-upper-case one, if
+  // there is one) first.
+  struct Names {
+    // The entry that `name` means, as Find tells it.
+    std::optional<std::string> Find(const std::string& name) const;
+    void Add(const std::string& name);
+    void Remove(const std::string& name);
+
+    std::unordered_map<std::string, std::set<std::string>> spellings;
   };
   struct Directory {
     // Whether `now`, the directory's status, shows no change since Record.
     bool Unchanged(const struct stat& now) const;
     void Record(const struct stat& now);
 
-    std::set<std::string, FoldedOrder> names;
+    Names names;
     dev_t device = 0;
     ino_t inode = 0;
     timespec changed{};
@@ -55,9 +60,6 @@ class DirectoryIndex {
   // The names of `directory`, read again when it changed since; nullptr
   // when it is gone.
   Directory* Current(const std::string& directory);
-  // The entry of `kept` that `name` means, as Find tells it.
-  static std::optional<std::string> Lookup(const Directory& kept,
-                                           const std::string& name);
   // Reads the names of `directory` into `kept`; false when it is gone. A
   // directory that cannot be read has no names to find.
   static bool ReadNames(const std::string& directory, Directory& kept);
