@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <limits>
+
 namespace kestrove {
 
 int OpenHostFile(const std::string& path, int flags, mode_t mode) {
@@ -18,6 +20,30 @@ int OpenHostFile(const std::string& path, int flags, mode_t mode) {
   }
   return fd;
 }
+
+namespace {
+
+// Calls `move_some(moved, left)`, which moves some of the `left` bytes still
+// wanted and gives their count (0 at the end of the source, -1 with errno
+// set on failure), until `wanted` bytes are moved, the source ends or a call
+// fails. An interrupted call is made again.
+template <typename MoveSome>
+Transfer MoveUntilEnd(size_t wanted, MoveSome move_some) {
+  Transfer done;
+  while (done.bytes < wanted) {
+    const ssize_t count = move_some(done.bytes, wanted - done.bytes);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      done.error = errno;
+      break;
+    }
+    if (count == 0) break;
+    done.bytes += static_cast<size_t>(count);
+  }
+  return done;
+}
+
+}  // namespace
 
 Transfer WriteAll(int fd, const char* data, size_t size) {
   Transfer done;
@@ -34,36 +60,17 @@ Transfer WriteAll(int fd, const char* data, size_t size) {
 }
 
 Transfer ReadAll(int fd, char* data, size_t size) {
-  Transfer done;
-  while (done.bytes < size) {
-    const ssize_t count = read(fd, data + done.bytes, size - done.bytes);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      done.error = errno;
-      break;
-    }
-    if (count == 0) break;
-    done.bytes += static_cast<size_t>(count);
-  }
-  return done;
+  return MoveUntilEnd(size, [&](size_t moved, size_t left) {
+    return read(fd, data + moved, left);
+  });
 }
 
 Transfer CopyInKernel(int from, int to) {
   // Each call may move this much: a file of any size takes few calls.
   constexpr size_t kMostPerCall = size_t{1} << 30;
-  Transfer done;
-  while (true) {
-    const ssize_t count =
-        copy_file_range(from, nullptr, to, nullptr, kMostPerCall, 0);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      done.error = errno;
-      break;
-    }
-    if (count == 0) break;
-    done.bytes += static_cast<size_t>(count);
-  }
-  return done;
+  return MoveUntilEnd(std::numeric_limits<size_t>::max(), [&](size_t, size_t) {
+    return copy_file_range(from, nullptr, to, nullptr, kMostPerCall, 0);
+  });
 }
 
 bool IsKernelCopyRefused(int error) {
