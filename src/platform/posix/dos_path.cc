@@ -9,10 +9,10 @@ bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::vector<std::string> SplitComponents(std::string_view text) {
   std::vector<std::string> components;
-  // One separator more than there are components at most: no regrowth.
-  components.reserve(static_cast<size_t>(std::count_if(text.begin(), text.end(),
-                                                       IsPathSeparator)) +
-                     1);
+  // Each separator ends one component at most, and the text may end another.
+  const auto separators =
+      std::count_if(text.begin(), text.end(), IsPathSeparator);
+  components.reserve(static_cast<size_t>(separators) + 1);
   size_t begin = 0;
   while (begin < text.size()) {
     size_t end = begin;
