@@ -144,8 +144,9 @@ TYPED_TEST_SUITE(CopyPathTest, CopyPaths);
 TYPED_TEST(CopyPathTest, CopiesEveryByteOverAnyEarlierFile) {
   CopySetup<TypeParam> setup;
   // Around and on the block size: a file of whole blocks ends on an empty
-  // read, which must still count as a complete copy.
-  for (size_t size : {0, 1, 49999, 50000, 50001, 100000, 123457}) {
+  // read, which must still count as a complete copy. The largest takes the
+  // kernel more than one call.
+  for (size_t size : {0, 1, 49999, 50000, 50001, 100000, 123457, 9000001}) {
     SCOPED_TRACE(size);
     const std::string bytes = Pattern(size);
     setup.scratch.Write("IN/SRC.DAT", bytes);

@@ -43,6 +43,21 @@ Transfer MoveUntilEnd(size_t wanted, MoveSome move_some) {
   return done;
 }
 
+// What one kernel copy call moves: small enough that the device is kept
+// busy with one piece while the next is copied.
+constexpr size_t kKernelCopyPiece = size_t{8} << 20;
+
+// Sets the device writing out a piece just copied, rather than the whole
+// copy at once when it is flushed, and drops the source's cached pages of
+// the piece, which a move deletes next and would otherwise free only then.
+// Both are hints that change nothing on disk: the flush still decides
+// whether the copy is there.
+void HandOnCopiedPiece(int from, off_t read_at, int to, off_t written_at,
+                       ssize_t count) {
+  (void)sync_file_range(to, written_at, count, SYNC_FILE_RANGE_WRITE);
+  (void)posix_fadvise(from, read_at, count, POSIX_FADV_DONTNEED);
+}
+
 }  // namespace
 
 Transfer WriteAll(int fd, const char* data, size_t size) {
@@ -66,10 +81,17 @@ Transfer ReadAll(int fd, char* data, size_t size) {
 }
 
 Transfer CopyInKernel(int from, int to) {
-  // Each call may move this much: a file of any size takes few calls.
-  constexpr size_t kMostPerCall = size_t{1} << 30;
-  return MoveUntilEnd(std::numeric_limits<size_t>::max(), [&](size_t, size_t) {
-    return copy_file_range(from, nullptr, to, nullptr, kMostPerCall, 0);
+  const off_t read_start = lseek(from, 0, SEEK_CUR);
+  const off_t write_start = lseek(to, 0, SEEK_CUR);
+  return MoveUntilEnd(std::numeric_limits<size_t>::max(), [&](size_t moved,
+                                                              size_t) {
+    const ssize_t count =
+        copy_file_range(from, nullptr, to, nullptr, kKernelCopyPiece, 0);
+    if (count > 0) {
+      const off_t done = static_cast<off_t>(moved);
+      HandOnCopiedPiece(from, read_start + done, to, write_start + done, count);
+    }
+    return count;
   });
 }
 

@@ -30,7 +30,9 @@ Transfer WriteAll(int fd, const char* data, size_t size);
 Transfer ReadAll(int fd, char* data, size_t size);
 
 // Copies from `from` to `to` inside the kernel, from both files' positions
-// on, until the source ends or a call fails.
+// on, until the source ends or a call fails. The copy goes out to the
+// device piece by piece as it is made, and the source's cached pages are
+// let go of on the way.
 Transfer CopyInKernel(int from, int to);
 
 // Whether `error` says the kernel cannot copy between these two files
