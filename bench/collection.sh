@@ -17,10 +17,9 @@ runs=${RUNS:-11}
 }
 
 # On the disk rather than on tmpfs: the copy's flush must reach a device.
-# TMPDIR picks the file system. Where a deletion waits while the freed
-# blocks are discarded (seen on a disk mounted with `discard`), deleting the
-# 512 MiB source, which the cp + sync anchor never does, shows in (b); the
-# cp+sync+rm line puts the deletion on both sides.
+# TMPDIR picks the file system. The run also deletes the 512 MiB source,
+# which the cp + sync anchor never does; the cp+sync+rm line puts the
+# deletion on both sides.
 # The prefix stays short, as a configured directory holds 40 characters.
 work=$(mktemp -d "${TMPDIR:-/tmp}/kb-XXXXXX")
 trap 'rm -rf "$work"' EXIT
