@@ -43,8 +43,9 @@ Transfer MoveUntilEnd(size_t wanted, MoveSome move_some) {
   return done;
 }
 
-// What one kernel copy call moves: small enough that the device is kept
-// busy with one piece while the next is copied.
+// What one kernel copy call moves: small enough that each piece is handed
+// on below while the next is still to be copied, rather than the whole file
+// piling up in the page cache first.
 constexpr size_t kKernelCopyPiece = size_t{8} << 20;
 
 // Sets the device writing out a piece just copied, rather than the whole
