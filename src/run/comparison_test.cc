@@ -149,6 +149,24 @@ TEST(ComparisonTest, CollectsAuditedNamesThatWereNotReceived) {
   }
 }
 
+// A list saved by a Linux editor is audited line by line like a DOS one,
+// never read as one long line that names nothing.
+TEST(ComparisonTest, EveryLineEndEndsALine) {
+  const std::vector<std::string> lines = {
+      "foo.zip",       "bar.zip", "", "A.ZIP" + std::string(75, ' ') + "X",
+      "List of names", "LAST.ZIP"};
+  for (const LineEnds& ends : EveryLineEnd()) {
+    SCOPED_TRACE(ends.what);
+    AuditRun audit;
+    ASSERT_TRUE(audit.run.have_list.Add({"FOO.ZIP", 1, audit.run.clock.today}));
+    audit.AddPattern("*.ZIP");
+    audit.WriteList(LinesEndingIn(lines, ends.ends));
+    AuditUpList(audit.run);
+    EXPECT_EQ(audit.Missing(),
+              (std::vector<std::string>{"BAR.ZIP", "A.ZIP", "LAST.ZIP"}));
+  }
+}
+
 TEST(ComparisonTest, WithoutPatternsNothingIsMissing) {
   AuditRun audit;
   audit.WriteList("FOO.ZIP\r\n");

@@ -10,6 +10,7 @@
 #include "platform/testing/recording_console.h"
 #include "run/program_files.h"
 #include "support/run_failure.h"
+#include "testing/dos_lines.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -232,7 +233,7 @@ TEST_F(ConfigurationTest, FileIsReadByDosTextRules) {
       {"last line without CR LF", "FILES A:\\\r\nTOSS B:\\", "A:\\", "B:\\"},
       {"value after column 80",
        std::string(75, ' ') + "FILES C:\\IN\\\r\nTOSS B:\\\r\n", "", "B:\\"},
-      {"LF alone ends no line", "FILES A:\\\nTOSS B:\\\n", "A:\\", ""},
+      {"LF alone ends a line", "FILES A:\\\nTOSS B:\\\n", "A:\\", "B:\\"},
       {"nothing after Ctrl-Z", "FILES A:\\\r\n\x1aTOSS B:\\\r\n", "A:\\", ""},
   };
   for (const Case& c : cases) {
@@ -241,6 +242,25 @@ TEST_F(ConfigurationTest, FileIsReadByDosTextRules) {
     LoadConfigFile(c.bytes);
     EXPECT_EQ(run_.settings.files_dir, c.files_dir);
     EXPECT_EQ(run_.settings.toss_dir, c.toss_dir);
+  }
+}
+
+// A configuration saved on Linux (LF), on DOS (CR LF), on an old Mac (CR) or
+// edited on both reads the same; the long line is cut at 80 whatever ends
+// it, and the rest of it skipped up to its end only.
+TEST_F(ConfigurationTest, EveryLineEndEndsALine) {
+  const std::vector<std::string> lines = {"files in\\",
+                                          std::string(70, ' ') + "UPLIST X.LST",
+                                          "TOSS OUT\\", "AUDIT *.ZIP"};
+  for (const LineEnds& ends : EveryLineEnd()) {
+    SCOPED_TRACE(ends.what);
+    scratch_.Write(kConfigFile, LinesEndingIn(lines, ends.ends));
+    RunContext run(files_, console_, RunClock{});
+    LoadConfig(run, OrFail(files_.OpenTextForReading(kConfigFile)));
+    EXPECT_EQ(run.settings.files_dir, "IN\\");
+    EXPECT_EQ(run.settings.up_list, "X.L");
+    EXPECT_EQ(run.settings.toss_dir, "OUT\\");
+    EXPECT_EQ(Entries(run.audit_list), std::vector<std::string>{"*.ZIP"});
   }
 }
 

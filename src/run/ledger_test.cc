@@ -14,6 +14,7 @@
 #include "platform/testing/recording_console.h"
 #include "run/program_files.h"
 #include "support/run_failure.h"
+#include "testing/dos_lines.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -119,6 +120,24 @@ TEST_F(LedgerTest, LoadShowsItselfAndKeepsCurrentLinesInOrder) {
       std::vector<HaveEntry>(run_.have_list.begin(), run_.have_list.end()),
       (std::vector<HaveEntry>{Entry("B.ZIP", 2, kToday - 1),
                               Entry("A.ZIP", 3, kToday)}));
+}
+
+// A ledger that someone edited on Linux still knows its second deliveries;
+// the save writes CR LF lines again.
+TEST_F(LedgerTest, EveryLineEndEndsALine) {
+  const std::vector<std::string> lines = {"OLD.ZIP 1 44998", "B.ZIP 2 44999",
+                                          "", "A.ZIP 3 45000"};
+  for (const LineEnds& ends : EveryLineEnd()) {
+    SCOPED_TRACE(ends.what);
+    scratch_.Write(kLedgerFile, LinesEndingIn(lines, ends.ends));
+    EXPECT_EQ(Loaded(), (std::vector<HaveEntry>{Entry("B.ZIP", 2, kToday - 1),
+                                                Entry("A.ZIP", 3, kToday)}));
+  }
+  LoadHaveList(run_);
+  SaveHaveList(run_);
+  EXPECT_EQ(scratch_.Read(kLedgerFile),
+            "B.ZIP                  2     44999\r\n"
+            "A.ZIP                  3     45000\r\n");
 }
 
 TEST_F(LedgerTest, SavedEntriesLoadBackExceptNamesWithoutDot) {
