@@ -58,12 +58,11 @@ CalendarDate DaysFromToday(int offset) {
 // expected-files list named UPLIST.TXT.
 struct AuditRun {
   explicit AuditRun(RunClock clock = ClockAt(12, 0))
-      : run(files, console, clock) {
+      : run(files, console, log, clock) {
     scratch.Write(kLogFile, "");
-    run.log = OrFail(files.OpenTextForAppending(kLogFile));
+    log.Open(kLogFile);
     run.settings.up_list = kUpList;
   }
-  ~AuditRun() { (void)files.CloseText(run.log); }
 
   void WriteList(std::string_view bytes,
                  CalendarDate date = {kYear, kMonth, kDay}) {
@@ -87,6 +86,7 @@ struct AuditRun {
   ScratchDirectory scratch;
   PosixFileSystem files;
   RecordingConsole console;
+  RunLog log{files};
   RunContext run;
 };
 

@@ -30,7 +30,8 @@ class ConfigurationTest : public ::testing::Test {
   ScratchDirectory scratch_;
   PosixFileSystem files_;
   RecordingConsole console_;
-  RunContext run_{files_, console_, RunClock{}};
+  RunLog log_{files_};
+  RunContext run_{files_, console_, log_, RunClock{}};
 };
 
 TEST_F(ConfigurationTest, SettingLinesFillTheSettings) {
@@ -87,7 +88,7 @@ TEST_F(ConfigurationTest, SettingLinesFillTheSettings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingConsole console;
-    RunContext run(files_, console, RunClock{});
+    RunContext run(files_, console, log_, RunClock{});
     for (const std::string& line : c.lines) ApplyConfigLine(run, line);
     EXPECT_EQ(run.settings.files_dir, c.files_dir);
     EXPECT_EQ(run.settings.toss_dir, c.toss_dir);
@@ -127,7 +128,7 @@ TEST_F(ConfigurationTest, ListLinesFillTheTablesInFileOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingConsole console;
-    RunContext run(files_, console, RunClock{});
+    RunContext run(files_, console, log_, RunClock{});
     for (const std::string& line : c.lines) ApplyConfigLine(run, line);
     EXPECT_EQ(Entries(run.path_list), c.path_list);
     EXPECT_EQ(Entries(run.audit_list), c.audit_list);
@@ -173,7 +174,7 @@ TEST_F(ConfigurationTest, LineThatCannotBeTakenEndsTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.report);
     RecordingConsole console;
-    RunContext run(files_, console, RunClock{});
+    RunContext run(files_, console, log_, RunClock{});
     for (size_t i = 0; i + 1 < c.lines.size(); ++i) {
       ApplyConfigLine(run, c.lines[i]);
     }
@@ -255,7 +256,7 @@ TEST_F(ConfigurationTest, EveryLineEndEndsALine) {
   for (const LineEnds& ends : EveryLineEnd()) {
     SCOPED_TRACE(ends.what);
     scratch_.Write(kConfigFile, LinesEndingIn(lines, ends.ends));
-    RunContext run(files_, console_, RunClock{});
+    RunContext run(files_, console_, log_, RunClock{});
     LoadConfig(run, OrFail(files_.OpenTextForReading(kConfigFile)));
     EXPECT_EQ(run.settings.files_dir, "IN\\");
     EXPECT_EQ(run.settings.up_list, "X.L");
@@ -283,7 +284,8 @@ TEST_F(ConfigurationTest, DriveLineMapsALetterToAHostDirectory) {
     SCOPED_TRACE(c.line);
     PosixFileSystem files;
     RecordingConsole console;
-    RunContext run(files, console, RunClock{});
+    RunLog log(files);
+    RunContext run(files, console, log, RunClock{});
     ApplyConfigLine(run, c.line);
     const Result<FileAttributes> found =
         files.Attributes("Q:\\INBOUND\\FOO.ZIP");

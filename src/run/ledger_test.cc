@@ -96,7 +96,7 @@ class LedgerTest : public ::testing::Test {
 
   std::vector<HaveEntry> Loaded() {
     RecordingConsole console;
-    RunContext run(files_, console, RunClock{});
+    RunContext run(files_, console, log_, RunClock{});
     run.clock.today = kToday;
     LoadHaveList(run);
     return {run.have_list.begin(), run.have_list.end()};
@@ -107,7 +107,8 @@ class LedgerTest : public ::testing::Test {
   ScratchDirectory scratch_;
   PosixFileSystem files_;
   RecordingConsole console_;
-  RunContext run_{files_, console_, RunClock{}};
+  RunLog log_{files_};
+  RunContext run_{files_, console_, log_, RunClock{}};
 };
 
 TEST_F(LedgerTest, LoadShowsItselfAndKeepsCurrentLinesInOrder) {
@@ -188,7 +189,8 @@ TEST_F(LedgerTest, LedgerThatFailsToOpenStopsTheLoadAndStays) {
   FaultyFileSystem failing(files_);
   failing.FailNextOn(std::string(kLedgerFile), kErrorDiskRead);
   RecordingConsole console;
-  RunContext run(failing, console, RunClock{.today = kToday});
+  RunLog log(failing);
+  RunContext run(failing, console, log, RunClock{.today = kToday});
   try {
     LoadHaveList(run);
     ADD_FAILURE() << "a ledger that failed to open was loaded";
@@ -231,7 +233,8 @@ TEST_F(LedgerTest, ReadOnlyLedgerLoadsButItsSaveFailsAndKeepsIt) {
 // The entries of a run that saves through `files`, which may fail or stop.
 void SaveTwoEntriesThrough(FileSystem& files) {
   RecordingConsole console;
-  RunContext run(files, console, RunClock{});
+  RunLog log(files);
+  RunContext run(files, console, log, RunClock{});
   ASSERT_TRUE(run.have_list.Add(Entry("NEW.ZIP", 1, kToday)));
   ASSERT_TRUE(run.have_list.Add(Entry("NEWER.ZIP", 2, kToday)));
   SaveHaveList(run);

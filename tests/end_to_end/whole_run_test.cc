@@ -108,7 +108,9 @@ TEST_F(WholeRun, RoadOfOneFile) {
             "Runtime error 005 at rename INBOX\\FOO.ZIP to "
             "INSTORE\\FOO.ZIP.\n");
   EXPECT_EQ(run.console, screen_start + kMove);
-  log += Header("Thursday", "12/24/2026", "10:0");
+  log += Header("Thursday", "12/24/2026", "10:0") +
+         DosLines({" Runtime error 005 at rename INBOX\\FOO.ZIP to "
+                   "INSTORE\\FOO.ZIP."});
   EXPECT_EQ(dir_.Read("Kestrove.Log"), log);
   EXPECT_EQ(dir_.Read("Kestrove.Hav"), ledger);
   EXPECT_EQ(dir_.Read("INBOX/FOO.ZIP"), "payload");
