@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "support/text_helpers.h"
+
 namespace kestrove {
 
 RunLog::~RunLog() {
@@ -14,7 +16,7 @@ void RunLog::Open(std::string_view path) {
 }
 
 void RunLog::Append(std::string_view line) {
-  const Status written = files_.WriteLine(file_, line);
+  const Status written = files_.WriteLine(file_, Printable(line));
   if (!written.ok()) write_failed_ = true;
   OrFail(written);
 }
@@ -27,7 +29,7 @@ void RunLog::Close() {
 
 void RunLog::RecordStop(const RunFailure& failure) {
   if (!open() || write_failed_) return;
-  (void)files_.WriteLine(file_, " " + failure.ReportLine());
+  (void)files_.WriteLine(file_, Printable(" " + failure.ReportLine()));
 }
 
 }  // namespace kestrove

@@ -85,5 +85,23 @@ TEST(RunLogTest, RecordsAStopOnlyInALogThatTookEveryLine) {
   }
 }
 
+// A name from a list or a configuration may hold any byte; none of the
+// control bytes may reach the log, where they would break its lines or
+// drive the terminal of whoever reads it.
+TEST(RunLogTest, ShowsControlBytesAsQuestionMarks) {
+  ScratchDirectory scratch;
+  scratch.Write(kLog, "");
+  PosixFileSystem files;
+  {
+    RunLog log(files);
+    log.Open(kLog);
+    log.Append(std::string(" \x1B[2JA\x07\r\nB\x7F\x1F \x80\xFF~", 16));
+    log.RecordStop(RunFailure(2, "open for reading LIST\x1B.LST"));
+  }
+  EXPECT_EQ(scratch.Read(kLog),
+            " ?[2JA???B?? \x80\xFF~\r\n"
+            " Runtime error 002 at open for reading LIST?.LST.\r\n");
+}
+
 }  // namespace
 }  // namespace kestrove
