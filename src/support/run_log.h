@@ -23,8 +23,8 @@ class RunLog {
   // Opens `path` for appending. A failure raises RunFailure.
   void Open(std::string_view path);
   // Writes `line` with every control byte shown as '?', so that no name or
-  // value breaks a line of the log. A failure raises RunFailure, and nothing
-  // is written to the log after it.
+  // value breaks a line of the log. A failure raises RunFailure, and
+  // RecordStop adds nothing behind it.
   void Append(std::string_view line);
   // A failure raises RunFailure; the log counts as closed either way.
   void Close();
