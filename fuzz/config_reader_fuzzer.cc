@@ -72,7 +72,8 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
   const InputFile config_file("Kestrove.Cfg", BytesOf(data, size));
   PosixFileSystem files;
   RecordingConsole console;
-  RunContext run(files, console, RunClock{});
+  RunLog log(files);
+  RunContext run(files, console, log, RunClock{});
   const Result<TextFile> config = files.OpenTextForReading(config_file.path());
   Require(config.ok(), "the configuration opens");
   bool loaded = true;

@@ -60,10 +60,11 @@ std::string Spell(std::string_view prefix, const fs::path& root) {
   return spelled;
 }
 
-// Creates the run log in the current directory and opens it for appending.
-TextFile OpenLog(FileSystem& files) {
+// Creates the run log in the current directory through `files` and opens it
+// for appending in `log`.
+void OpenLog(FileSystem& files, RunLog& log) {
   OrFail(files.CloseText(OrFail(files.CreateText(kLogFile))));
-  return OrFail(files.OpenTextForAppending(kLogFile));
+  log.Open(kLogFile);
 }
 
 std::vector<std::string> LogLinesIn(const ScratchDirectory& scratch) {
@@ -74,10 +75,9 @@ std::vector<std::string> LogLinesIn(const ScratchDirectory& scratch) {
 // current directory, the real file system, the log open for appending.
 class Collection {
  public:
-  Collection() : run_(files_, console_, RunClock{.today = kToday}) {
-    run_.log = OpenLog(files_);
+  Collection() : run_(files_, console_, log_, RunClock{.today = kToday}) {
+    OpenLog(files_, log_);
   }
-  ~Collection() { (void)files_.CloseText(run_.log); }
 
   // Collects between the prefixes, "<root>" spelled out (see Spell).
   void Run(std::string_view files_dir, std::string_view toss_dir) {
@@ -115,6 +115,7 @@ class Collection {
   ScratchDirectory scratch_;
   PosixFileSystem files_;
   RecordingConsole console_;
+  RunLog log_{files_};
   RunContext run_;
 };
 
@@ -489,10 +490,11 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
         PosixFileSystem real;
         FaultyFileSystem faulty(real);
         RecordingConsole console;
-        RunContext first(faulty, console, RunClock{.today = kToday});
+        RunLog first_log(faulty);
+        RunContext first(faulty, console, first_log, RunClock{.today = kToday});
         first.settings.files_dir = Spell(files_spelling, scratch.path());
         first.settings.toss_dir = Spell(toss_spelling, scratch.path());
-        first.log = OpenLog(faulty);
+        OpenLog(faulty, first_log);
         bool saved = false;
         reached = CollectWithFault(fault, n, faulty, first, saved);
 
@@ -511,9 +513,11 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
           }
         }
 
-        RunContext next(real, console, first.clock);
+        faulty.ClearFaults();
+        RunLog next_log(real);
+        next_log.Open(kLogFile);
+        RunContext next(real, console, next_log, first.clock);
         next.settings = first.settings;
-        next.log = first.log;
         if (saved) next.have_list = first.have_list;
         CollectInbound(next);
         for (const auto& [name, bytes] : deliveries) {
@@ -521,7 +525,6 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
           EXPECT_FALSE(scratch.Exists("IN/" + name));
           EXPECT_EQ(scratch.Read("OUT/" + name), bytes);
         }
-        (void)real.CloseText(first.log);
       }
     }
   }

@@ -10,6 +10,7 @@
 #include "platform/testing/recording_console.h"
 #include "run/program_files.h"
 #include "support/run_failure.h"
+#include "testing/dos_lines.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -29,7 +30,8 @@ class ConfigurationTest : public ::testing::Test {
   ScratchDirectory scratch_;
   PosixFileSystem files_;
   RecordingConsole console_;
-  RunContext run_{files_, console_, RunClock{}};
+  RunLog log_{files_};
+  RunContext run_{files_, console_, log_, RunClock{}};
 };
 
 TEST_F(ConfigurationTest, SettingLinesFillTheSettings) {
@@ -86,7 +88,7 @@ TEST_F(ConfigurationTest, SettingLinesFillTheSettings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingConsole console;
-    RunContext run(files_, console, RunClock{});
+    RunContext run(files_, console, log_, RunClock{});
     for (const std::string& line : c.lines) ApplyConfigLine(run, line);
     EXPECT_EQ(run.settings.files_dir, c.files_dir);
     EXPECT_EQ(run.settings.toss_dir, c.toss_dir);
@@ -126,7 +128,7 @@ TEST_F(ConfigurationTest, ListLinesFillTheTablesInFileOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingConsole console;
-    RunContext run(files_, console, RunClock{});
+    RunContext run(files_, console, log_, RunClock{});
     for (const std::string& line : c.lines) ApplyConfigLine(run, line);
     EXPECT_EQ(Entries(run.path_list), c.path_list);
     EXPECT_EQ(Entries(run.audit_list), c.audit_list);
@@ -172,7 +174,7 @@ TEST_F(ConfigurationTest, LineThatCannotBeTakenEndsTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.report);
     RecordingConsole console;
-    RunContext run(files_, console, RunClock{});
+    RunContext run(files_, console, log_, RunClock{});
     for (size_t i = 0; i + 1 < c.lines.size(); ++i) {
       ApplyConfigLine(run, c.lines[i]);
     }
@@ -232,7 +234,7 @@ TEST_F(ConfigurationTest, FileIsReadByDosTextRules) {
       {"last line without CR LF", "FILES A:\\\r\nTOSS B:\\", "A:\\", "B:\\"},
       {"value after column 80",
        std::string(75, ' ') + "FILES C:\\IN\\\r\nTOSS B:\\\r\n", "", "B:\\"},
-      {"LF alone ends no line", "FILES A:\\\nTOSS B:\\\n", "A:\\", ""},
+      {"LF alone ends a line", "FILES A:\\\nTOSS B:\\\n", "A:\\", "B:\\"},
       {"nothing after Ctrl-Z", "FILES A:\\\r\n\x1aTOSS B:\\\r\n", "A:\\", ""},
   };
   for (const Case& c : cases) {
@@ -241,6 +243,25 @@ TEST_F(ConfigurationTest, FileIsReadByDosTextRules) {
     LoadConfigFile(c.bytes);
     EXPECT_EQ(run_.settings.files_dir, c.files_dir);
     EXPECT_EQ(run_.settings.toss_dir, c.toss_dir);
+  }
+}
+
+// A configuration saved on Linux (LF), on DOS (CR LF), on an old Mac (CR) or
+// edited on both reads the same; the long line is cut at 80 whatever ends
+// it, and the rest of it skipped up to its end only.
+TEST_F(ConfigurationTest, EveryLineEndEndsALine) {
+  const std::vector<std::string> lines = {"files in\\",
+                                          std::string(70, ' ') + "UPLIST X.LST",
+                                          "TOSS OUT\\", "AUDIT *.ZIP"};
+  for (const LineEnds& ends : EveryLineEnd()) {
+    SCOPED_TRACE(ends.what);
+    scratch_.Write(kConfigFile, LinesEndingIn(lines, ends.ends));
+    RunContext run(files_, console_, log_, RunClock{});
+    LoadConfig(run, OrFail(files_.OpenTextForReading(kConfigFile)));
+    EXPECT_EQ(run.settings.files_dir, "IN\\");
+    EXPECT_EQ(run.settings.up_list, "X.L");
+    EXPECT_EQ(run.settings.toss_dir, "OUT\\");
+    EXPECT_EQ(Entries(run.audit_list), std::vector<std::string>{"*.ZIP"});
   }
 }
 
@@ -263,7 +284,8 @@ TEST_F(ConfigurationTest, DriveLineMapsALetterToAHostDirectory) {
     SCOPED_TRACE(c.line);
     PosixFileSystem files;
     RecordingConsole console;
-    RunContext run(files, console, RunClock{});
+    RunLog log(files);
+    RunContext run(files, console, log, RunClock{});
     ApplyConfigLine(run, c.line);
     const Result<FileAttributes> found =
         files.Attributes("Q:\\INBOUND\\FOO.ZIP");

@@ -14,6 +14,7 @@
 #include "platform/testing/recording_console.h"
 #include "run/program_files.h"
 #include "support/run_failure.h"
+#include "testing/dos_lines.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -95,7 +96,7 @@ class LedgerTest : public ::testing::Test {
 
   std::vector<HaveEntry> Loaded() {
     RecordingConsole console;
-    RunContext run(files_, console, RunClock{});
+    RunContext run(files_, console, log_, RunClock{});
     run.clock.today = kToday;
     LoadHaveList(run);
     return {run.have_list.begin(), run.have_list.end()};
@@ -106,7 +107,8 @@ class LedgerTest : public ::testing::Test {
   ScratchDirectory scratch_;
   PosixFileSystem files_;
   RecordingConsole console_;
-  RunContext run_{files_, console_, RunClock{}};
+  RunLog log_{files_};
+  RunContext run_{files_, console_, log_, RunClock{}};
 };
 
 TEST_F(LedgerTest, LoadShowsItselfAndKeepsCurrentLinesInOrder) {
@@ -119,6 +121,24 @@ TEST_F(LedgerTest, LoadShowsItselfAndKeepsCurrentLinesInOrder) {
       std::vector<HaveEntry>(run_.have_list.begin(), run_.have_list.end()),
       (std::vector<HaveEntry>{Entry("B.ZIP", 2, kToday - 1),
                               Entry("A.ZIP", 3, kToday)}));
+}
+
+// A ledger that someone edited on Linux still knows its second deliveries;
+// the save writes CR LF lines again.
+TEST_F(LedgerTest, EveryLineEndEndsALine) {
+  const std::vector<std::string> lines = {"OLD.ZIP 1 44998", "B.ZIP 2 44999",
+                                          "", "A.ZIP 3 45000"};
+  for (const LineEnds& ends : EveryLineEnd()) {
+    SCOPED_TRACE(ends.what);
+    scratch_.Write(kLedgerFile, LinesEndingIn(lines, ends.ends));
+    EXPECT_EQ(Loaded(), (std::vector<HaveEntry>{Entry("B.ZIP", 2, kToday - 1),
+                                                Entry("A.ZIP", 3, kToday)}));
+  }
+  LoadHaveList(run_);
+  SaveHaveList(run_);
+  EXPECT_EQ(scratch_.Read(kLedgerFile),
+            "B.ZIP                  2     44999\r\n"
+            "A.ZIP                  3     45000\r\n");
 }
 
 TEST_F(LedgerTest, SavedEntriesLoadBackExceptNamesWithoutDot) {
@@ -169,7 +189,8 @@ TEST_F(LedgerTest, LedgerThatFailsToOpenStopsTheLoadAndStays) {
   FaultyFileSystem failing(files_);
   failing.FailNextOn(std::string(kLedgerFile), kErrorDiskRead);
   RecordingConsole console;
-  RunContext run(failing, console, RunClock{.today = kToday});
+  RunLog log(failing);
+  RunContext run(failing, console, log, RunClock{.today = kToday});
   try {
     LoadHaveList(run);
     ADD_FAILURE() << "a ledger that failed to open was loaded";
@@ -212,7 +233,8 @@ TEST_F(LedgerTest, ReadOnlyLedgerLoadsButItsSaveFailsAndKeepsIt) {
 // The entries of a run that saves through `files`, which may fail or stop.
 void SaveTwoEntriesThrough(FileSystem& files) {
   RecordingConsole console;
-  RunContext run(files, console, RunClock{});
+  RunLog log(files);
+  RunContext run(files, console, log, RunClock{});
   ASSERT_TRUE(run.have_list.Add(Entry("NEW.ZIP", 1, kToday)));
   ASSERT_TRUE(run.have_list.Add(Entry("NEWER.ZIP", 2, kToday)));
   SaveHaveList(run);

@@ -20,9 +20,9 @@ namespace {
 struct ReportRun {
   ReportRun(const std::vector<std::string>& critical_patterns,
             const std::vector<std::string>& missing)
-      : run(files, console, RunClock{}) {
+      : run(files, console, log, RunClock{}) {
     scratch.Write(kLogFile, "");
-    run.log = OrFail(files.OpenTextForAppending(kLogFile));
+    log.Open(kLogFile);
     for (const std::string& pattern : critical_patterns) {
       EXPECT_TRUE(run.critical_list.Append(pattern));
     }
@@ -30,8 +30,6 @@ struct ReportRun {
       EXPECT_TRUE(run.missing_list.Append(name));
     }
   }
-  ~ReportRun() { (void)files.CloseText(run.log); }
-
   void Report() {
     ClassifyCritical(run);
     ReportOutcome(run);
@@ -48,6 +46,7 @@ struct ReportRun {
   ScratchDirectory scratch;
   PosixFileSystem files;
   RecordingConsole console;
+  RunLog log{files};
   RunContext run;
 };
 

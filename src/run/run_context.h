@@ -11,6 +11,7 @@
 #include "run/fixed_table.h"
 #include "run/have_list.h"
 #include "support/calendar.h"
+#include "support/run_log.h"
 
 namespace kestrove {
 
@@ -35,11 +36,12 @@ struct AuditSettings {
 // Everything that lives for the length of one run, handed by reference to
 // every phase.
 struct RunContext {
-  RunContext(FileSystem& files, Console& console, RunClock clock)
-      : files(files), console(console), clock(clock) {}
+  RunContext(FileSystem& files, Console& console, RunLog& log, RunClock clock)
+      : files(files), console(console), log(log), clock(clock) {}
 
   FileSystem& files;
   Console& console;
+  RunLog& log;  // open for appending during the full run
   RunClock clock;
   AuditSettings settings;
 
@@ -55,7 +57,6 @@ struct RunContext {
   std::vector<std::optional<std::vector<std::string>>> path_list_names;
 
   int16_t exit_code = 0;
-  TextFile log;  // open for appending during the full run
 };
 
 }  // namespace kestrove

@@ -5,7 +5,7 @@
 namespace kestrove {
 
 void AppendLogLine(RunContext& run, std::string_view text) {
-  OrFail(run.files.WriteLine(run.log, text));
+  run.log.Append(text);
 }
 
 void ClearScreen(RunContext& run) { OrFail(run.console.Clear()); }

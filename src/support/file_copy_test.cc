@@ -106,9 +106,8 @@ template <typename Files = PosixFileSystem>
 struct CopySetup {
   CopySetup() {
     OrFail(files.CloseText(OrFail(files.CreateText(kLogName))));
-    log = OrFail(files.OpenTextForAppending(kLogName));
+    log.Open(kLogName);
   }
-  ~CopySetup() { (void)files.CloseText(log); }
 
   bool Copy(std::string_view source, std::string_view dest) {
     return CopyFileChecked(files, log, source, dest);
@@ -122,7 +121,7 @@ struct CopySetup {
 
   ScratchDirectory scratch;
   Files files;
-  TextFile log;
+  RunLog log{files};
 };
 
 // The real file system, made to copy through the program block by block, as

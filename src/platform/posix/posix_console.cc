@@ -7,6 +7,7 @@
 
 #include "platform/file_system.h"
 #include "platform/posix/posix_io.h"
+#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {
@@ -18,15 +19,6 @@ constexpr size_t kFlushThreshold = 4096;
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 
 int OpenTerminal() { return open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC); }
-
-std::string Printable(std::string_view line) {
-  std::string shown(line);
-  for (char& c : shown) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
-  return shown;
-}
 
 }  // namespace
 
