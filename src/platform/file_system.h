@@ -95,6 +95,11 @@ class FileSystem {
   // Free bytes of the file system that holds `directory` (or its nearest
   // existing parent); -1 when its drive letter names no drive.
   virtual int64_t FreeBytes(std::string_view directory) = 0;
+  // The host path that `path` resolves to, for showing it: for a path that
+  // ends in a separator or a drive colon (or is empty) the directory it
+  // names, else the entry, spelled as on disk or, when there is none, as
+  // asked. Fails as any path does on a missing directory or drive.
+  virtual Result<std::string> HostPath(std::string_view path) = 0;
 
   // DOS text files: lines written end in CR LF; a read line ends at CR (an
   // LF right after it is skipped) and Ctrl-Z ends the file.

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "run/run_context.h"
 
 namespace kestrove {
 
@@ -11,6 +12,9 @@ namespace kestrove {
 // configuration file, else the outcome's code). A failure the run does not
 // tolerate raises RunFailure.
 int RunKestrove(FileSystem& files, Clock& clock, Console& console);
+
+// The run's date and time, read once from `clock`.
+RunClock ReadRunClock(Clock& clock);
 
 }  // namespace kestrove
 

@@ -250,6 +250,15 @@ Result<std::string> PosixFileSystem::CurrentDirectory() {
   return text;
 }
 
+Result<std::string> PosixFileSystem::HostPath(std::string_view path) {
+  Result<HostEntry> entry = paths_.Locate(path);
+  if (!entry.ok()) {
+    return WithPlace(entry.error(),
+                     "find the host path of " + std::string(path));
+  }
+  return entry.value().path();
+}
+
 int64_t PosixFileSystem::FreeBytes(std::string_view directory) {
   Result<std::string> nearest = paths_.NearestExistingDirectory(directory);
   struct statvfs status;

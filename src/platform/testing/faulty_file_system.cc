@@ -147,6 +147,14 @@ Result<std::string> FaultyFileSystem::CurrentDirectory() {
   return real_.CurrentDirectory();
 }
 
+Result<std::string> FaultyFileSystem::HostPath(std::string_view path) {
+  if (auto failure =
+          Check("HostPath", Place("find the host path of", path), {path})) {
+    return *failure;
+  }
+  return real_.HostPath(path);
+}
+
 int64_t FaultyFileSystem::FreeBytes(std::string_view directory) {
   if (Check("FreeBytes", Place("get the free space of", directory),
             {directory})) {

@@ -70,6 +70,7 @@ class FaultyFileSystem : public FileSystem {
   Status Delete(std::string_view path) override;
   Result<std::string> CurrentDirectory() override;
   int64_t FreeBytes(std::string_view directory) override;
+  Result<std::string> HostPath(std::string_view path) override;
   Result<TextFile> CreateText(std::string_view path) override;
   Result<TextFile> OpenTextForReading(std::string_view path) override;
   Result<TextFile> OpenTextForAppending(std::string_view path) override;

@@ -52,6 +52,7 @@ class PowerCutFileSystem : public FileSystem {
   Status Delete(std::string_view path) override;
   Result<std::string> CurrentDirectory() override;
   int64_t FreeBytes(std::string_view directory) override;
+  Result<std::string> HostPath(std::string_view path) override;
   Result<TextFile> CreateText(std::string_view path) override;
   Result<TextFile> OpenTextForReading(std::string_view path) override;
   Result<TextFile> OpenTextForAppending(std::string_view path) override;
@@ -87,7 +88,7 @@ class PowerCutFileSystem : public FileSystem {
   };
 
   // The host path that `path` names now; empty when it names none.
-  std::string HostPath(std::string_view path) const;
+  std::string HostFilePath(std::string_view path) const;
   // The host path of `path`, which is tracked from its first change on: as
   // it is now, since it had not been changed.
   std::string Track(std::string_view path);
