@@ -5,6 +5,7 @@
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_process.h"
+#include "run/check.h"
 #include "run/command_line.h"
 #include "run/run_driver.h"
 #include "support/run_failure.h"
@@ -30,6 +31,23 @@ int Run(kestrove::Process& process) {
   }
 }
 
+// A file the check cannot read leaves it unable to tell what a run would
+// do; the lines found so far are shown all the same.
+int Check(kestrove::Process& process) {
+  process.InstallBreakHandler();
+  kestrove::PosixFileSystem files;
+  kestrove::PosixClock clock;
+  kestrove::CheckReport report;
+  int status = kestrove::kCheckCouldNotRead;
+  try {
+    status = kestrove::CheckKestrove(files, clock, report);
+  } catch (const kestrove::RunFailure& failure) {
+    report.problems.push_back("problem: cannot read: " + failure.ReportLine());
+  }
+  if (!process.WriteOutput(report.Text())) return kestrove::kCheckCouldNotRead;
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,6 +64,8 @@ int main(int argc, char** argv) {
       process.WriteError(
           kestrove::UnknownOptionText(command_line.unknown_option));
       return kestrove::kUsageStatus;
+    case kestrove::Command::kCheck:
+      return Check(process);
     case kestrove::Command::kRun:
       break;
   }

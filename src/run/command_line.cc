@@ -10,18 +10,23 @@ struct Option {
   Command command;
 };
 
-constexpr std::array<Option, 2> kOptions = {{
+constexpr std::array<Option, 3> kOptions = {{
+    {"--check", Command::kCheck},
     {"--help", Command::kHelp},
     {"--version", Command::kVersion},
 }};
 
 constexpr std::string_view kUsage =
-    "Usage: kestrove [--help | --version]\n"
+    "Usage: kestrove [--check | --help | --version]\n"
     "Run in the directory that holds Kestrove.Cfg: moves new inbound files to\n"
     "the destination, deletes second deliveries, audits the expected list and\n"
     "exits with the number of critical missing files (0 when none, 231 when\n"
     "the list was not current, 3 without Kestrove.Cfg).\n"
     "\n"
+    "  --check    show the settings as understood, every problem found and\n"
+    "             what a run now would do, changing no file; exits 0 when\n"
+    "             no problem was found, 1 when one was, 2 when Kestrove.Cfg\n"
+    "             or a file it needs cannot be read\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "\n"

@@ -12,6 +12,7 @@ enum class Command {
   kRun,            // no option: a whole run
   kHelp,           // --help
   kVersion,        // --version
+  kCheck,          // --check: tell what a run would do, change nothing
   kUnknownOption,  // anything else that begins with '-', or a second option
 };
 

@@ -19,6 +19,11 @@ TEST(CommandLineTest, OneKnownOptionOrNoneIsUnderstood) {
       {{"anything", "C:\\IN\\"}, Command::kRun, ""},
       {{"--help"}, Command::kHelp, ""},
       {{"--version"}, Command::kVersion, ""},
+      {{"--check"}, Command::kCheck, ""},
+      {{"old", "--check", "words"}, Command::kCheck, ""},
+      {{"--check", "--check"}, Command::kUnknownOption, "--check"},
+      {{"--check", "x", "-n"}, Command::kUnknownOption, "-n"},
+      {{"--CHECK"}, Command::kUnknownOption, "--CHECK"},
       {{"-n"}, Command::kUnknownOption, "-n"},
       {{"--dry-run"}, Command::kUnknownOption, "--dry-run"},
       {{"-"}, Command::kUnknownOption, "-"},
@@ -41,7 +46,7 @@ TEST(CommandLineTest, OneKnownOptionOrNoneIsUnderstood) {
 }
 
 TEST(CommandLineTest, HelpNamesEveryOption) {
-  for (std::string_view option : {"--help", "--version"}) {
+  for (std::string_view option : {"--check", "--help", "--version"}) {
     EXPECT_NE(UsageText().find(option), std::string_view::npos) << option;
   }
 }

@@ -43,7 +43,7 @@ TEST(Arguments, HelpListsTheOptions) {
 
   const ProgramRun run = RunProgram(dir.path(), "2026-12-22 10:00:00", options);
 
-  for (const char* option : {"--help", "--version"}) {
+  for (const char* option : {"--check", "--help", "--version"}) {
     EXPECT_NE(run.output.find(std::string("  ") + option), std::string::npos)
         << option;
   }
@@ -79,6 +79,7 @@ TEST(Arguments, UnknownOptionOrASecondOneIsRefusedTouchingNoFile) {
       {{"-"}, "-"},
       {{"old", "-x"}, "-x"},
       {{"--help", "--version"}, "--version"},
+      {{"--check", "-n"}, "-n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refused);
