@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "run/check_configuration.h"
 #include "run/check_ledger.h"
+#include "run/check_plan.h"
 #include "run/check_settings.h"
 #include "run/program_files.h"
 #include "run/run_context.h"
@@ -40,6 +41,8 @@ int CheckKestrove(FileSystem& files, Clock& clock, CheckReport& report) {
   const std::vector<DriveMapping> drives = CheckConfigLines(check);
   CheckSettings(check, drives);
   CheckLedger(check);
+  PlanRun(check);
+  PlanStatus(check);
   return report.problems.empty() ? kCheckFoundNothing : kCheckFoundProblems;
 }
 

@@ -257,6 +257,92 @@ TEST_F(CheckTest, ListThatIsNotCurrentTellsItsDateAndTheTurnover) {
           text(today.month, today.day, today.year) + ", or " +
           text(yesterday.month, yesterday.day, yesterday.year) +
           " before NEWDAY 3:00"});
+  EXPECT_EQ(report.plan.back(), "status: 231 list-not-current");
+}
+
+TEST_F(CheckTest, TellsWhatARunWouldDoWithEachFileAndName) {
+  scratch_.Write("in/new.zip", "new");
+  scratch_.Write("in/again.zip", "again");
+  scratch_.Write("arc/weekly.zip", "weekly");
+  scratch_.Write("EXPECTED.LST",
+                 DosLines({"Files expected", "NEW.ZIP", "WEEKLY.ZIP",
+                           "PAYROLL.ZIP", "NOTICE.TXT", "README.DOC"}));
+  const PackedStamp again = real_.ListFiles("IN\\AGAIN.ZIP").front().stamp;
+  const DateTimeParts list = ListDate();
+  const DayNumber today = DateToDays(list.year, list.month, list.day);
+  scratch_.Write(
+      kLedgerFile,
+      DosLines({"AGAIN.ZIP " + std::to_string(again) + " " +
+                    std::to_string(today - 1),
+                "OLD.ZIP 1 " + std::to_string(today - 2), "TORN.ZIP 5"}));
+
+  const CheckReport report =
+      Check(SoundWith({"AUDIT *.TXT", "CRITICAL P*.ZIP"}));
+
+  const std::vector<std::string> plan = {
+      "ledger: lines=3 kept=1 past-their-day=1 without-dot=0 not-parsed=1 "
+      "beyond-limit=0",
+      "file: delete second-delivery IN\\AGAIN.ZIP",
+      "file: move copy IN\\NEW.ZIP to OUT\\NEW.ZIP",
+      "list: EXPECTED.LST dated " + std::to_string(list.month) + "/" +
+          std::to_string(list.day) + "/" + std::to_string(list.year) +
+          " current",
+      "name: received NEW.ZIP",
+      "name: found ARC\\ WEEKLY.ZIP",
+      "name: critical PAYROLL.ZIP",
+      "name: missing NOTICE.TXT",
+      "name: not-audited README.DOC",
+      "status: 1 missing=2 critical=1",
+  };
+  EXPECT_EQ(report.plan, plan);
+  EXPECT_EQ(report.problems, std::vector<std::string>{
+                                 "problem: Kestrove.Hav line 3: not a "
+                                 "name, a stamp and a day, a run drops it"});
+}
+
+TEST_F(CheckTest, ForeseesWhereTheCollectionWouldStopOrCopy) {
+  scratch_.Write("in/a.zip", "a");
+  scratch_.Write("in/b.zip", "b");
+  scratch_.Write("out/a.zip", "old");
+  struct Case {
+    std::string name;
+    std::vector<std::string> lines;
+    std::vector<std::string> files;
+    std::string status;
+  };
+  // Prefixes that begin alike rename, others copy.
+  const std::vector<Case> cases = {
+      {"rename onto a name in TOSS",
+       SoundWith({"FILES ./IN/", "TOSS ./OUT/"}),
+       {"file: stop name-in-toss ./IN/A.ZIP"},
+       "status: 5 stops ./IN/A.ZIP: Runtime error 005 at rename ./IN/A.ZIP "
+       "to ./OUT/A.ZIP."},
+      {"rename into a TOSS that is not there",
+       SoundWith({"FILES ./IN/", "TOSS ./NOPE/"}),
+       {"file: stop toss-missing ./IN/A.ZIP"},
+       "status: 3 stops ./IN/A.ZIP: Runtime error 003 at rename ./IN/A.ZIP "
+       "to ./NOPE/A.ZIP."},
+      {"copy over a name in TOSS",
+       kSound,
+       {"file: move copy-over IN\\A.ZIP to OUT\\A.ZIP",
+        "file: move copy IN\\B.ZIP to OUT\\B.ZIP"},
+       "status: 0 missing=0 critical=0"},
+      {"copy into a TOSS that is not there",
+       SoundWith({"TOSS NOPE\\"}),
+       {"file: leave copy-fails IN\\A.ZIP to NOPE\\A.ZIP",
+        "file: leave copy-fails IN\\B.ZIP to NOPE\\B.ZIP"},
+       "status: 0 missing=0 critical=0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CheckReport report = Check(c.lines);
+    std::vector<std::string> files;
+    for (const std::string& line : report.plan) {
+      if (line.starts_with("file: ")) files.push_back(line);
+    }
+    EXPECT_EQ(files, c.files);
+    EXPECT_EQ(report.plan.back(), c.status);
+  }
 }
 
 TEST_F(CheckTest, LedgerEntriesPastThoseARunKeepsAreAProblem) {

@@ -53,18 +53,12 @@ std::optional<ListedFile> FindExactFile(RunContext& run,
   return *found;
 }
 
-void RecordMissing(RunContext& run, const std::string& name) {
-  if (!run.missing_list.Append(name.substr(0, kNameLength))) {
-    throw RunFailure(kErrorTableFull,
-                     "more than " +
-                         std::to_string(run.missing_list.capacity()) +
-                         " missing names");
-  }
-}
-
 void AuditListLine(RunContext& run, std::string line) {
   const ListLineVerdict judged = JudgeListLine(run, std::move(line));
-  if (judged.verdict == ListVerdict::kMissing) RecordMissing(run, judged.name);
+  if (judged.verdict != ListVerdict::kMissing) return;
+  if (std::optional<RunFailure> full = RecordMissing(run, judged.name)) {
+    throw std::move(*full);
+  }
 }
 
 void CompareList(RunContext& run) {
@@ -105,6 +99,14 @@ ListLineVerdict JudgeListLine(RunContext& run, std::string line) {
     judged.verdict = ListVerdict::kMissing;
   }
   return judged;
+}
+
+std::optional<RunFailure> RecordMissing(RunContext& run,
+                                        const std::string& name) {
+  if (run.missing_list.Append(name.substr(0, kNameLength))) return std::nullopt;
+  return RunFailure(kErrorTableFull,
+                    "more than " + std::to_string(run.missing_list.capacity()) +
+                        " missing names");
 }
 
 bool IsListCurrent(const RunClock& clock, uint16_t new_day_minutes,

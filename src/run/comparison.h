@@ -8,6 +8,7 @@
 
 #include "run/run_context.h"
 #include "support/file_copy.h"
+#include "support/run_failure.h"
 
 namespace kestrove {
 
@@ -54,6 +55,11 @@ struct ListLineVerdict {
 // for an audited name that was not received; a missing name is not yet
 // entered in the MissingList.
 ListLineVerdict JudgeListLine(RunContext& run, std::string line);
+
+// Enters the missing `name`, cut to 12 characters, in the MissingList; the
+// failure the run stops with when the table is full.
+std::optional<RunFailure> RecordMissing(RunContext& run,
+                                        const std::string& name);
 
 }  // namespace kestrove
 
