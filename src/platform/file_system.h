@@ -25,6 +25,24 @@ struct ListedFile {
   bool operator==(const ListedFile&) const = default;
 };
 
+// Why a listing leaves an entry of its directory out.
+enum class LeftOutKind {
+  kDirectory,
+  kLink,
+  kSystem,         // a device, FIFO or socket: neither file nor directory
+  kHidden,         // its name begins with a dot
+  kNotDosName,     // its name, upper-cased, is no valid 8.3 name
+  kOtherSpelling,  // a name that differs only by case is listed instead
+};
+
+// An entry a listing leaves out, its name spelled as on disk.
+struct LeftOutEntry {
+  std::string name;
+  LeftOutKind kind = LeftOutKind::kDirectory;
+
+  bool operator==(const LeftOutEntry&) const = default;
+};
+
 struct FileAttributes {
   bool directory = false;
   bool hidden = false;
@@ -73,6 +91,10 @@ class FileSystem {
   virtual std::vector<ListedFile> ListFiles(std::string_view mask) = 0;
   // The same names without asking any file for its stamp.
   virtual std::vector<std::string> ListFileNames(std::string_view mask) = 0;
+  // The entries of the directory `prefix` names that a listing of
+  // `prefix` + "*.*" leaves out, sorted by name. A directory that is missing
+  // or unreadable gives none.
+  virtual std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) = 0;
 
   virtual Result<FileAttributes> Attributes(std::string_view path) = 0;
   // Whether both prefixes name one existing directory, however spelled.

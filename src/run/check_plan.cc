@@ -28,6 +28,25 @@ std::string_view ActionWords(InboundAction action) {
   return "";
 }
 
+// The words of a "file: leave" line for an entry no run ever touches.
+std::string_view LeftOutWords(LeftOutKind kind) {
+  switch (kind) {
+    case LeftOutKind::kDirectory:
+      return "directory";
+    case LeftOutKind::kLink:
+      return "link";
+    case LeftOutKind::kSystem:
+      return "system-file";
+    case LeftOutKind::kHidden:
+      return "hidden";
+    case LeftOutKind::kNotDosName:
+      return "not-8.3-name";
+    case LeftOutKind::kOtherSpelling:
+      return "other-spelling";
+  }
+  return "";
+}
+
 void StopAtRename(CheckState& check, int code, const std::string& source,
                   const std::string& dest, const std::string& why) {
   const RunFailure failure(code, "rename " + source + " to " + dest);
@@ -72,6 +91,12 @@ void PlanCollection(CheckState& check) {
   if (CollectionSkipped(run)) {
     check.Plan("collection: skipped, FILES and TOSS are the same directory");
     return;
+  }
+  // Entries the listing passes over stay whatever the run does.
+  for (const LeftOutEntry& entry :
+       run.files.ListLeftOut(run.settings.files_dir)) {
+    check.Plan("file: leave " + std::string(LeftOutWords(entry.kind)) + " " +
+               run.settings.files_dir + entry.name);
   }
   for (const ListedFile& file : InboundFiles(run)) {
     const InboundAction action = ChooseInboundAction(run, file);

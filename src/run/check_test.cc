@@ -300,36 +300,50 @@ TEST_F(CheckTest, TellsWhatARunWouldDoWithEachFileAndName) {
                                  "name, a stamp and a day, a run drops it"});
 }
 
-TEST_F(CheckTest, ForeseesWhereTheCollectionWouldStopOrCopy) {
+TEST_F(CheckTest, ForeseesWhereTheCollectionWouldStopCopyOrLeave) {
   scratch_.Write("in/a.zip", "a");
   scratch_.Write("in/b.zip", "b");
   scratch_.Write("out/a.zip", "old");
+  scratch_.MakeDirectory("in/sub");
+  scratch_.Write("in/.hidden", "h");
+  scratch_.Write("in/long_name.zip", "l");
   struct Case {
     std::string name;
     std::vector<std::string> lines;
     std::vector<std::string> files;
     std::string status;
   };
-  // Prefixes that begin alike rename, others copy.
+  // Prefixes that begin alike rename, others copy. What no listing yields
+  // stays whatever a run does.
   const std::vector<Case> cases = {
       {"rename onto a name in TOSS",
        SoundWith({"FILES ./IN/", "TOSS ./OUT/"}),
-       {"file: stop name-in-toss ./IN/A.ZIP"},
+       {"file: leave hidden ./IN/.hidden",
+        "file: leave not-8.3-name ./IN/long_name.zip",
+        "file: leave directory ./IN/sub", "file: stop name-in-toss ./IN/A.ZIP"},
        "status: 5 stops ./IN/A.ZIP: Runtime error 005 at rename ./IN/A.ZIP "
        "to ./OUT/A.ZIP."},
       {"rename into a TOSS that is not there",
        SoundWith({"FILES ./IN/", "TOSS ./NOPE/"}),
-       {"file: stop toss-missing ./IN/A.ZIP"},
+       {"file: leave hidden ./IN/.hidden",
+        "file: leave not-8.3-name ./IN/long_name.zip",
+        "file: leave directory ./IN/sub", "file: stop toss-missing ./IN/A.ZIP"},
        "status: 3 stops ./IN/A.ZIP: Runtime error 003 at rename ./IN/A.ZIP "
        "to ./NOPE/A.ZIP."},
       {"copy over a name in TOSS",
        kSound,
-       {"file: move copy-over IN\\A.ZIP to OUT\\A.ZIP",
+       {"file: leave hidden IN\\.hidden",
+        "file: leave not-8.3-name IN\\long_name.zip",
+        "file: leave directory IN\\sub",
+        "file: move copy-over IN\\A.ZIP to OUT\\A.ZIP",
         "file: move copy IN\\B.ZIP to OUT\\B.ZIP"},
        "status: 0 missing=0 critical=0"},
       {"copy into a TOSS that is not there",
        SoundWith({"TOSS NOPE\\"}),
-       {"file: leave copy-fails IN\\A.ZIP to NOPE\\A.ZIP",
+       {"file: leave hidden IN\\.hidden",
+        "file: leave not-8.3-name IN\\long_name.zip",
+        "file: leave directory IN\\sub",
+        "file: leave copy-fails IN\\A.ZIP to NOPE\\A.ZIP",
         "file: leave copy-fails IN\\B.ZIP to NOPE\\B.ZIP"},
        "status: 0 missing=0 critical=0"},
   };

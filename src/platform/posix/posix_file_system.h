@@ -38,6 +38,7 @@ class PosixFileSystem : public FileSystem {
 
   std::vector<ListedFile> ListFiles(std::string_view mask) override;
   std::vector<std::string> ListFileNames(std::string_view mask) override;
+  std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) override;
 
   Result<FileAttributes> Attributes(std::string_view path) override;
   bool SameDirectory(std::string_view first, std::string_view second) override;

@@ -26,6 +26,11 @@ std::vector<std::string> ChangeRefusingFileSystem::ListFileNames(
   return real_.ListFileNames(mask);
 }
 
+std::vector<LeftOutEntry> ChangeRefusingFileSystem::ListLeftOut(
+    std::string_view prefix) {
+  return real_.ListLeftOut(prefix);
+}
+
 Result<FileAttributes> ChangeRefusingFileSystem::Attributes(
     std::string_view path) {
   return real_.Attributes(path);

@@ -63,6 +63,7 @@ class FaultyFileSystem : public FileSystem {
   void MapDrive(char letter, std::string host_directory) override;
   std::vector<ListedFile> ListFiles(std::string_view mask) override;
   std::vector<std::string> ListFileNames(std::string_view mask) override;
+  std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) override;
   Result<FileAttributes> Attributes(std::string_view path) override;
   bool SameDirectory(std::string_view first, std::string_view second) override;
   Status Rename(std::string_view from, std::string_view to) override;

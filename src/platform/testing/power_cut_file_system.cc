@@ -107,6 +107,11 @@ std::vector<std::string> PowerCutFileSystem::ListFileNames(
   return real_.ListFileNames(mask);
 }
 
+std::vector<LeftOutEntry> PowerCutFileSystem::ListLeftOut(
+    std::string_view prefix) {
+  return real_.ListLeftOut(prefix);
+}
+
 Result<FileAttributes> PowerCutFileSystem::Attributes(std::string_view path) {
   return real_.Attributes(path);
 }
