@@ -42,7 +42,7 @@ int Check(kestrove::Process& process) {
   try {
     status = kestrove::CheckKestrove(files, clock, report);
   } catch (const kestrove::RunFailure& failure) {
-    report.problems.push_back("problem: cannot read: " + failure.ReportLine());
+    report.NoteCannotRead(failure);
   }
   if (!process.WriteOutput(report.Text())) return kestrove::kCheckCouldNotRead;
   return status;

@@ -7,6 +7,7 @@
 
 #include "run/run_context.h"
 #include "support/file_copy.h"
+#include "support/run_failure.h"
 
 namespace kestrove {
 
@@ -21,6 +22,12 @@ struct CheckReport {
 
   // Every line in print order, each ended by a newline.
   std::string Text() const;
+
+  // A file that a run reads could not be read: what a run would do cannot
+  // be told.
+  void NoteCannotRead(const RunFailure& failure) {
+    problems.push_back("problem: cannot read: " + failure.ReportLine());
+  }
 };
 
 // A check under way: the run context it fills as a run would, with a

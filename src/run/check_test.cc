@@ -359,6 +359,23 @@ TEST_F(CheckTest, ForeseesWhereTheCollectionWouldStopCopyOrLeave) {
   }
 }
 
+// A run never audits less than it was asked to: it stops at the 1501st
+// missing name, and so does what the check tells.
+TEST_F(CheckTest, MoreMissingNamesThanARunTakesIsWhereItStops) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 1502; ++i)
+    names.push_back("M" + std::to_string(i) + ".ZIP");
+  scratch_.Write("EXPECTED.LST", DosLines(names));
+
+  const CheckReport report = Check(kSound);
+
+  const std::string stop = "Runtime error 240 at more than 1500 missing names.";
+  EXPECT_EQ(report.problems, std::vector<std::string>{"problem: " + stop +
+                                                      " A run stops here."});
+  EXPECT_EQ(report.plan.back(), "status: 240 stops EXPECTED.LST: " + stop);
+  EXPECT_EQ(report.plan[report.plan.size() - 2], "name: missing M1499.ZIP");
+}
+
 TEST_F(CheckTest, LedgerEntriesPastThoseARunKeepsAreAProblem) {
   const DateTimeParts list = ListDate();
   const DayNumber today = DateToDays(list.year, list.month, list.day);
