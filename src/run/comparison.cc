@@ -92,7 +92,7 @@ ListLineVerdict JudgeListLine(RunContext& run, std::string line) {
   } else if (!IsAudited(run, judged.name)) {
     judged.verdict = ListVerdict::kNotAudited;
   } else if (const std::optional<size_t> found =
-                 FindInPathList(run, judged.name)) {
+                 SearchPathList(run, judged.name)) {
     judged.verdict = ListVerdict::kFoundElsewhere;
     judged.path_index = *found;
   } else {
@@ -135,11 +135,7 @@ void AuditUpList(RunContext& run) {
   ReportOutcome(run);
 }
 
-bool SearchPathList(RunContext& run, std::string_view name) {
-  return FindInPathList(run, name).has_value();
-}
-
-std::optional<size_t> FindInPathList(RunContext& run, std::string_view name) {
+std::optional<size_t> SearchPathList(RunContext& run, std::string_view name) {
   ClearScreen(run);
   for (size_t index = 0; index < run.path_list.size(); ++index) {
     const std::string& directory = run.path_list[index];

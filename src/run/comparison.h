@@ -22,12 +22,9 @@ bool IsListCurrent(const RunClock& clock, uint16_t new_day_minutes,
                    const DateTimeParts& list_date);
 
 // Looks for a file named exactly `name` in the PATHLST directories and
-// records one that is found in the HaveList (when it has room).
-bool SearchPathList(RunContext& run, std::string_view name);
-
-// The index in the PathList of the first directory that holds `name`, as
-// SearchPathList finds and records it.
-std::optional<size_t> FindInPathList(RunContext& run, std::string_view name);
+// records one that is found in the HaveList (when it has room). Gives the
+// index in the PathList of the directory that holds it.
+std::optional<size_t> SearchPathList(RunContext& run, std::string_view name);
 
 // The stamp of the expected list, or nothing when there is no list to look
 // up or the look-up finds no plain file under its path.
