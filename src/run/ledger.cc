@@ -13,14 +13,10 @@
 namespace kestrove {
 namespace {
 
-constexpr size_t kLineLength = 80;
 constexpr size_t kWordLength = 40;
 constexpr size_t kNameLength = 12;
 constexpr int16_t kStampColumnWidth = 12;
 constexpr int16_t kDayColumnWidth = 10;
-// Loading stops here, so that at least 1000 places stay free for the
-// entries this run adds.
-constexpr size_t kLoadedEntriesLimit = 1500;
 
 // Not a valid 8.3 name, so it is never collected or listed, even when the
 // inbound directory is the current one.
@@ -41,7 +37,7 @@ void ReadEntries(RunContext& run, TextFile ledger) {
   while (!OrFail(run.files.AtEnd(ledger)) &&
          run.have_list.size() < kLoadedEntriesLimit) {
     std::optional<HaveEntry> entry = ParseLedgerLine(
-        OrFail(run.files.ReadLine(ledger, kLineLength)), run.clock.today);
+        OrFail(run.files.ReadLine(ledger, kLedgerLineLength)), run.clock.today);
     if (entry) AddEntry(run, std::move(*entry));
   }
 }
@@ -94,26 +90,38 @@ void SaveHaveList(RunContext& run) {
   OrFail(run.files.Replace(kLedgerTemporaryFile, kLedgerFile));
 }
 
-std::optional<HaveEntry> ParseLedgerLine(std::string_view line,
-                                         DayNumber today) {
+std::variant<HaveEntry, LedgerDrop> ReadLedgerLine(std::string_view line,
+                                                   DayNumber today) {
   std::string upper(line);
   UpperCaseAscii(upper);
   const std::vector<std::string> words = SplitWords(upper);
-  if (words.size() < 3) return std::nullopt;
+  if (words.size() < 3) return LedgerDrop::kTooFewWords;
   const std::string_view name = WordAt(words, 1).substr(0, kWordLength);
-  if (name.find('.') == std::string_view::npos) return std::nullopt;
+  if (name.find('.') == std::string_view::npos) {
+    return LedgerDrop::kNameWithoutDot;
+  }
   const int32_t day = TextToIntOrZero(WordAt(words, 3).substr(0, kWordLength));
   // Lines of the day before yesterday or earlier are dropped. The day is
   // found in 16-bit day arithmetic, so on day 1 it wraps to 65535 and every
   // line is dropped.
   const DayNumber day_before_yesterday = static_cast<DayNumber>(today - 2);
-  if (day <= static_cast<int32_t>(day_before_yesterday)) return std::nullopt;
+  if (day <= static_cast<int32_t>(day_before_yesterday)) {
+    return LedgerDrop::kPastItsDay;
+  }
   HaveEntry entry;
   entry.name = std::string(name.substr(0, kNameLength));
   entry.stamp = TextToIntOrZero(WordAt(words, 2).substr(0, kWordLength));
   // A day above 65535 is kept, taken modulo 65536 like every day number.
   entry.day = static_cast<DayNumber>(day);
   return entry;
+}
+
+std::optional<HaveEntry> ParseLedgerLine(std::string_view line,
+                                         DayNumber today) {
+  std::variant<HaveEntry, LedgerDrop> read = ReadLedgerLine(line, today);
+  if (HaveEntry* entry = std::get_if<HaveEntry>(&read))
+    return std::move(*entry);
+  return std::nullopt;
 }
 
 std::string FormatLedgerLine(const HaveEntry& entry) {

@@ -1,9 +1,11 @@
 #ifndef KESTROVE_RUN_LEDGER_H_
 #define KESTROVE_RUN_LEDGER_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "run/have_list.h"
 #include "run/program_files.h"
@@ -21,6 +23,24 @@ void LoadHaveList(RunContext& run);
 // ledger or the new one, whole. A read-only ledger fails with error 5 before
 // anything is written.
 void SaveHaveList(RunContext& run);
+
+// The most characters of a ledger line that a run reads.
+inline constexpr size_t kLedgerLineLength = 80;
+
+// Loading stops at this many entries, so that at least 1000 places stay free
+// for the entries a run adds.
+inline constexpr size_t kLoadedEntriesLimit = 1500;
+
+// Why a ledger line is dropped when the ledger is loaded.
+enum class LedgerDrop {
+  kTooFewWords,     // not a name, a stamp and a day
+  kNameWithoutDot,  // a file without extension: written, never loaded
+  kPastItsDay,      // of the day before yesterday or earlier
+};
+
+// The entry a ledger line holds, or why it is dropped.
+std::variant<HaveEntry, LedgerDrop> ReadLedgerLine(std::string_view line,
+                                                   DayNumber today);
 
 // The entry a ledger line holds, or nullopt for a line that is dropped.
 std::optional<HaveEntry> ParseLedgerLine(std::string_view line,

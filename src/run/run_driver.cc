@@ -27,21 +27,6 @@ void DeleteOldReports(FileSystem& files) {
   DeleteIfPresent(files, kCriticalReport);
 }
 
-// The date comes from the day number rather than from the clock, so that the
-// run's date and its Today always agree.
-RunClock ReadRunClock(Clock& clock) {
-  const ClockReading now = clock.Now();
-  RunClock run_clock;
-  run_clock.today = TodayNumber(now);
-  const CalendarDate date = DaysToDate(run_clock.today);
-  run_clock.year = date.year;
-  run_clock.month = date.month;
-  run_clock.day = date.day;
-  run_clock.hour = now.hour;
-  run_clock.minute = now.minute;
-  return run_clock;
-}
-
 void EnsureLogExists(FileSystem& files) {
   if (FileExistsHere(files, kLogFile)) return;
   OrFail(files.CloseText(OrFail(files.CreateText(kLogFile))));
@@ -84,6 +69,21 @@ int FullRun(RunContext& run) {
 }
 
 }  // namespace
+
+// The date comes from the day number rather than from the clock, so that the
+// run's date and its Today always agree.
+RunClock ReadRunClock(Clock& clock) {
+  const ClockReading now = clock.Now();
+  RunClock run_clock;
+  run_clock.today = TodayNumber(now);
+  const CalendarDate date = DaysToDate(run_clock.today);
+  run_clock.year = date.year;
+  run_clock.month = date.month;
+  run_clock.day = date.day;
+  run_clock.hour = now.hour;
+  run_clock.minute = now.minute;
+  return run_clock;
+}
 
 int RunKestrove(FileSystem& files, Clock& clock, Console& console,
                 RunLog& log) {

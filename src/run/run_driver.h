@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "run/run_context.h"
 #include "support/run_log.h"
 
 namespace kestrove {
@@ -13,6 +14,9 @@ namespace kestrove {
 // tolerate raises RunFailure, and leaves `log` open when the run had opened
 // it, so that the caller can record the failure there.
 int RunKestrove(FileSystem& files, Clock& clock, Console& console, RunLog& log);
+
+// The run's date and time, read once from `clock`.
+RunClock ReadRunClock(Clock& clock);
 
 }  // namespace kestrove
 

@@ -91,6 +91,8 @@ class Scene {
   RunEnd RunInChild(FileSystem& files) const;
 
   const ReferenceRun& run() const { return run_; }
+  // The clock of the run: the date of its list, in the morning.
+  const ClockReading& clock() const { return clock_; }
   DayNumber today() const { return today_; }
   const std::vector<Delivery>& deliveries() const { return deliveries_; }
   const std::filesystem::path& inbound_directory() const { return inbound_; }

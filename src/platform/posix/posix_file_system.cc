@@ -98,6 +98,13 @@ std::vector<ListedFile> PosixFileSystem::List(std::string_view mask,
            with_stamps ? PackLocalTime(status.st_mtim.tv_sec) : 0}};
 }
 
+std::vector<LeftOutEntry> PosixFileSystem::ListLeftOut(
+    std::string_view prefix) {
+  Result<std::string> directory = paths_.LocatePrefix(prefix);
+  if (!directory.ok()) return {};
+  return LeftOutOfDosDirectory(directory.value());
+}
+
 Result<FileAttributes> PosixFileSystem::Attributes(std::string_view path) {
   const std::string place = "get the attributes of " + std::string(path);
   Result<HostEntry> entry = paths_.Locate(path);
@@ -248,6 +255,15 @@ Result<std::string> PosixFileSystem::CurrentDirectory() {
   Result<std::string> text = paths_.CurrentDirectoryText();
   if (!text.ok()) return WithPlace(text.error(), "get the current directory");
   return text;
+}
+
+Result<std::string> PosixFileSystem::HostPath(std::string_view path) {
+  Result<HostEntry> entry = paths_.Locate(path);
+  if (!entry.ok()) {
+    return WithPlace(entry.error(),
+                     "find the host path of " + std::string(path));
+  }
+  return entry.value().path();
 }
 
 int64_t PosixFileSystem::FreeBytes(std::string_view directory) {

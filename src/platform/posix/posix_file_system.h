@@ -38,6 +38,7 @@ class PosixFileSystem : public FileSystem {
 
   std::vector<ListedFile> ListFiles(std::string_view mask) override;
   std::vector<std::string> ListFileNames(std::string_view mask) override;
+  std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) override;
 
   Result<FileAttributes> Attributes(std::string_view path) override;
   bool SameDirectory(std::string_view first, std::string_view second) override;
@@ -46,6 +47,7 @@ class PosixFileSystem : public FileSystem {
   Status Delete(std::string_view path) override;
   Result<std::string> CurrentDirectory() override;
   int64_t FreeBytes(std::string_view directory) override;
+  Result<std::string> HostPath(std::string_view path) override;
 
   Result<TextFile> CreateText(std::string_view path) override;
   Result<TextFile> OpenTextForReading(std::string_view path) override;

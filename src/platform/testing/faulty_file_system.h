@@ -71,6 +71,7 @@ class FaultyFileSystem : public FileSystem {
   void MapDrive(char letter, std::string host_directory) override;
   std::vector<ListedFile> ListFiles(std::string_view mask) override;
   std::vector<std::string> ListFileNames(std::string_view mask) override;
+  std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) override;
   Result<FileAttributes> Attributes(std::string_view path) override;
   bool SameDirectory(std::string_view first, std::string_view second) override;
   Status Rename(std::string_view from, std::string_view to) override;
@@ -78,6 +79,7 @@ class FaultyFileSystem : public FileSystem {
   Status Delete(std::string_view path) override;
   Result<std::string> CurrentDirectory() override;
   int64_t FreeBytes(std::string_view directory) override;
+  Result<std::string> HostPath(std::string_view path) override;
   Result<TextFile> CreateText(std::string_view path) override;
   Result<TextFile> OpenTextForReading(std::string_view path) override;
   Result<TextFile> OpenTextForAppending(std::string_view path) override;
