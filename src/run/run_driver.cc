@@ -17,6 +17,27 @@ namespace kestrove {
 namespace {
 
 constexpr int kNoConfigurationStatus = 3;
+constexpr int kDirectoryBusyStatus = 250;
+
+// Holds the run lock of the current directory for the length of the run.
+// Two runs at once in one directory would share the ledger, its temporary
+// file and the reports, and lose entries; a second run therefore touches
+// nothing, not even the first run's reports.
+class RunLock {
+ public:
+  explicit RunLock(FileSystem& files) : files_(files) {
+    if (OrFail(files_.LockCurrentDirectory())) return;
+    throw RunFailure::WithReportLine(
+        kDirectoryBusyStatus,
+        "Another kestrove run holds this directory; this run did nothing.");
+  }
+  ~RunLock() { files_.UnlockCurrentDirectory(); }
+  RunLock(const RunLock&) = delete;
+  RunLock& operator=(const RunLock&) = delete;
+
+ private:
+  FileSystem& files_;
+};
 
 // Reports of an earlier run must never outlive the start of this one, so
 // that a run that ends early leaves none behind. One that cannot be deleted
@@ -106,6 +127,7 @@ int FullRun(RunContext& run) {
 }  // namespace
 
 int RunKestrove(FileSystem& files, Clock& clock, Console& console) {
+  const RunLock lock(files);
   DeleteOldReports(files);
   RunContext run(files, console, ReadRunClock(clock));
   EnsureLogExists(files);

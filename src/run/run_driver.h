@@ -7,9 +7,11 @@
 
 namespace kestrove {
 
-// One whole run in the current directory; gives the exit status (3 without a
-// configuration file, else the outcome's code). A failure the run does not
-// tolerate raises RunFailure.
+// One whole run in the current directory, under its run lock; gives the
+// exit status (3 without a configuration file, else the outcome's code). A
+// failure the run does not tolerate raises RunFailure, and so does a
+// directory whose lock another run holds (status 250, before any file is
+// touched).
 int RunKestrove(FileSystem& files, Clock& clock, Console& console);
 
 }  // namespace kestrove

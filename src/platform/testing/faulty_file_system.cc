@@ -147,6 +147,18 @@ Result<std::string> FaultyFileSystem::CurrentDirectory() {
   return real_.CurrentDirectory();
 }
 
+Result<bool> FaultyFileSystem::LockCurrentDirectory() {
+  if (auto failure =
+          Check("LockCurrentDirectory", "lock the current directory", {})) {
+    return *failure;
+  }
+  return real_.LockCurrentDirectory();
+}
+
+void FaultyFileSystem::UnlockCurrentDirectory() {
+  real_.UnlockCurrentDirectory();
+}
+
 int64_t FaultyFileSystem::FreeBytes(std::string_view directory) {
   if (Check("FreeBytes", Place("get the free space of", directory),
             {directory})) {

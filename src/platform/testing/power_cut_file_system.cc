@@ -158,6 +158,15 @@ Result<std::string> PowerCutFileSystem::CurrentDirectory() {
   return real_.CurrentDirectory();
 }
 
+// The lock writes nothing to disk.
+Result<bool> PowerCutFileSystem::LockCurrentDirectory() {
+  return real_.LockCurrentDirectory();
+}
+
+void PowerCutFileSystem::UnlockCurrentDirectory() {
+  real_.UnlockCurrentDirectory();
+}
+
 int64_t PowerCutFileSystem::FreeBytes(std::string_view directory) {
   return real_.FreeBytes(directory);
 }
