@@ -2,7 +2,10 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "run/move_journal.h"
 #include "run/program_files.h"
 #include "run/run_output.h"
 #include "support/file_copy.h"
@@ -48,8 +51,8 @@ bool RenameUnlessOtherFileSystem(RunContext& run, const std::string& source,
 
 // The entry is added only once the file has arrived, so a file whose copy
 // failed keeps none and is tried again next run instead of being deleted as
-// its own duplicate. On disk this is the same as adding it before the move:
-// the ledger is written only at the end of the run. Room for it was checked
+// its own duplicate. Until the ledger is saved, the record of moves written
+// before the first move stands for it on disk. Room for it was checked
 // before the move began.
 void RecordReceived(RunContext& run, const ListedFile& file) {
   static_cast<void>(
@@ -105,10 +108,13 @@ void CollectInbound(RunContext& run) {
     return;
   }
   const bool inbound_is_current = run.files.SameDirectory(files_dir, "");
-  for (const ListedFile& file : run.files.ListFiles(mask)) {
+  std::vector<ListedFile> files;
+  for (ListedFile& file : run.files.ListFiles(mask)) {
     if (inbound_is_current && IsProgramFile(file.name)) continue;
-    CollectFile(run, file);
+    files.push_back(std::move(file));
   }
+  RecordMovesAhead(run, files);
+  for (const ListedFile& file : files) CollectFile(run, file);
 }
 
 }  // namespace kestrove

@@ -6,6 +6,7 @@
 #include "run/comparison.h"
 #include "run/configuration.h"
 #include "run/ledger.h"
+#include "run/move_journal.h"
 #include "run/program_files.h"
 #include "run/run_context.h"
 #include "run/run_output.h"
@@ -109,6 +110,25 @@ void WriteLogHeader(RunContext& run) {
   AppendLogLine(run, std::string(10, ' ') + std::string(68, '-'));
 }
 
+// The phases that move files and add entries. When one of them fails, the
+// ledger is saved all the same, so that the moves already made are recorded
+// and the next run neither calls those files missing nor passes their second
+// deliveries on. A save that fails too leaves the record of moves for the
+// next run.
+void CollectAndAudit(RunContext& run) {
+  try {
+    ClearScreen(run);
+    CollectInbound(run);
+    AuditUpList(run);
+  } catch (const RunFailure&) {
+    try {
+      SaveHaveList(run);
+    } catch (const RunFailure&) {
+    }
+    throw;
+  }
+}
+
 int FullRun(RunContext& run) {
   const TextFile config = OrFail(run.files.OpenTextForReading(kConfigFile));
   run.log = OrFail(run.files.OpenTextForAppending(kLogFile));
@@ -116,9 +136,8 @@ int FullRun(RunContext& run) {
   WriteLogHeader(run);
   LoadConfig(run, config);
   LoadHaveList(run);
-  ClearScreen(run);
-  CollectInbound(run);
-  AuditUpList(run);
+  RecoverRecordedMoves(run);
+  CollectAndAudit(run);
   SaveHaveList(run);
   log.Close();
   return run.exit_code;

@@ -110,7 +110,9 @@ TEST_F(WholeRun, RoadOfOneFile) {
   EXPECT_EQ(run.console, screen_start + kMove);
   log += Header("Thursday", "12/24/2026", "10:0");
   EXPECT_EQ(dir_.Read("Kestrove.Log"), log);
-  EXPECT_EQ(dir_.Read("Kestrove.Hav"), ledger);
+  // The failed run still saves its ledger, in which the entry of the 22nd
+  // is too old to be kept.
+  EXPECT_EQ(dir_.Read("Kestrove.Hav"), "");
   EXPECT_EQ(dir_.Read("INBOX/FOO.ZIP"), "payload");
 
   std::filesystem::remove(dir_.path() / "INSTORE/FOO.ZIP");

@@ -98,6 +98,12 @@ StartedProgram::~StartedProgram() {
   if (pid_ >= 0) (void)Wait();
 }
 
+// The run leads a process group of its own (setsid), which holds faketime
+// and the program both; before its setsid the child is alone.
+void StartedProgram::Kill() {
+  if (pid_ >= 0 && kill(-pid_, SIGKILL) != 0) kill(pid_, SIGKILL);
+}
+
 ProgramRun StartedProgram::Wait() {
   ProgramRun run;
   if (pid_ < 0) {

@@ -40,6 +40,9 @@ class StartedProgram {
   StartedProgram(StartedProgram&& other) noexcept;
   ~StartedProgram();
 
+  // Ends the run at once, as a power cut or an out-of-memory kill would,
+  // with every process of it.
+  void Kill();
   // Waits for the run to end, once.
   ProgramRun Wait();
 
