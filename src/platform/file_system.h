@@ -114,6 +114,15 @@ class FileSystem {
   virtual Status Delete(std::string_view path) = 0;
   // Drive, colon and path with backslashes; only a root ends in one.
   virtual Result<std::string> CurrentDirectory() = 0;
+  // Takes the run lock of the current directory without waiting: one
+  // holder at a time among all processes. False, with nothing taken, when
+  // another holds it. The lock is held until UnlockCurrentDirectory, the
+  // end of this object, or the end of the process however it ends (the
+  // system lets go of it for a process that dies); nothing that a listing
+  // shows is created for it.
+  virtual Result<bool> LockCurrentDirectory() = 0;
+  // Lets go of the run lock; nothing happens when it is not held.
+  virtual void UnlockCurrentDirectory() = 0;
   // Free bytes of the file system that holds `directory` (or its nearest
   // existing parent); -1 when its drive letter names no drive.
   virtual int64_t FreeBytes(std::string_view directory) = 0;

@@ -44,6 +44,7 @@ int CheckKestrove(FileSystem& files, Clock& clock, CheckReport& report) {
   const std::vector<DriveMapping> drives = CheckConfigLines(check);
   CheckSettings(check, drives);
   CheckLedger(check);
+  CheckRecordedMoves(check);
   PlanRun(check);
   PlanStatus(check);
   return report.problems.empty() ? kCheckFoundNothing : kCheckFoundProblems;

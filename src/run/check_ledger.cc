@@ -1,11 +1,13 @@
 #include "run/check_ledger.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 
 #include "run/ledger.h"
+#include "run/move_journal.h"
 #include "run/program_files.h"
 #include "support/run_failure.h"
 #include "support/text_helpers.h"
@@ -90,6 +92,13 @@ void CheckLedger(CheckState& check) {
   }
   OrFail(run.files.CloseText(ledger));
   ShowCount(check, count);
+}
+
+void CheckRecordedMoves(CheckState& check) {
+  const std::optional<int32_t> added = AddRecordedMoves(check.run);
+  if (!added) return;
+  check.Plan("ledger: recorded-moves=" + IntToText(*added) +
+             " of a stopped run, a run adds them first");
 }
 
 }  // namespace kestrove

@@ -12,6 +12,10 @@ namespace kestrove {
 // read raises RunFailure, as it ends a run.
 void CheckLedger(CheckState& check);
 
+// Takes in the record of moves that a stopped run left, as the next run
+// does before it collects, and says how many files it adds.
+void CheckRecordedMoves(CheckState& check);
+
 }  // namespace kestrove
 
 #endif  // KESTROVE_RUN_CHECK_LEDGER_H_

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "run/move_journal.h"
 #include "run/program_files.h"
 #include "run/run_output.h"
 #include "support/file_copy.h"
@@ -57,10 +58,6 @@ void MoveNewFile(RunContext& run, const ListedFile& file) {
   // A failed copy has logged its own line and leaves the source in place.
   if (!renamed && !CopyFileChecked(run.files, run.log, source, dest)) return;
 
-  // The entry is added only once the file has arrived, so a file whose copy
-  // failed keeps none and is tried again next run instead of being deleted
-  // as its own duplicate. On disk this is the same as adding it before the
-  // move: the ledger is written only at the end of the run.
   RecordReceived(run, file);
   if (!renamed) {
     // The stamp goes on while the source is still there: a stop between the
@@ -101,7 +98,9 @@ void CollectInbound(RunContext& run) {
                   " Collection skipped, FILES and TOSS are the same directory");
     return;
   }
-  for (const ListedFile& file : InboundFiles(run)) CollectFile(run, file);
+  const std::vector<ListedFile> files = InboundFiles(run);
+  RecordMovesAhead(run, files);
+  for (const ListedFile& file : files) CollectFile(run, file);
 }
 
 InboundAction ChooseInboundAction(const RunContext& run,
@@ -136,6 +135,11 @@ bool MovesByRename(const AuditSettings& settings) {
   return OnSameDrive(settings.files_dir, settings.toss_dir);
 }
 
+// The entry is added only once the file has arrived, so a file whose copy
+// failed keeps none and is tried again next run instead of being deleted as
+// its own duplicate. Until the ledger is saved, the record of moves written
+// before the first move stands for it on disk. Room for it was checked
+// before the move began.
 void RecordReceived(RunContext& run, const ListedFile& file) {
   static_cast<void>(
       run.have_list.Add({file.name, file.stamp, run.clock.today}));

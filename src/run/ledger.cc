@@ -42,24 +42,29 @@ void ReadEntries(RunContext& run, TextFile ledger) {
   }
 }
 
-// A ledger that may not be rewritten fails the save at its first step, as
-// creating it over a read-only file would, before any temporary file is
-// written. A ledger that is not there has nothing to protect.
-void RefuseReadOnlyLedger(RunContext& run) {
-  Result<FileAttributes> attributes = run.files.Attributes(kLedgerFile);
-  if (!attributes.ok() && attributes.error().code == kErrorFileNotFound) {
-    return;
-  }
-  if (OrFail(std::move(attributes)).read_only) {
-    throw RunFailure(kErrorAccessDenied, "create " + std::string(kLedgerFile));
-  }
-}
-
 // A temporary file left by a stopped save is removed rather than opened:
 // opening would follow a link in its place, write the ledger wherever that
 // points and then put the link itself in the ledger's place.
 void RemoveLeftoverTemporaryFile(RunContext& run) {
   DeleteIfPresent(run.files, kLedgerTemporaryFile);
+}
+
+// The current entries behind the kept ones are read only to be counted: a
+// second delivery that they would have recognised passes again, and the log
+// must say so.
+void ReportDroppedEntries(RunContext& run, TextFile ledger) {
+  int32_t dropped = 0;
+  while (!OrFail(run.files.AtEnd(ledger))) {
+    if (ParseLedgerLine(OrFail(run.files.ReadLine(ledger, kLedgerLineLength)),
+                        run.clock.today)) {
+      ++dropped;
+    }
+  }
+  if (dropped == 0) return;
+  AppendLogLine(run, " Dropped " + IntToText(dropped) +
+                         " ledger entries beyond the " +
+                         IntToText(static_cast<int32_t>(kLoadedEntriesLimit)) +
+                         " a run keeps");
 }
 
 }  // namespace
@@ -76,18 +81,42 @@ void LoadHaveList(RunContext& run) {
   }
   const TextFile ledger = OrFail(std::move(opened));
   ReadEntries(run, ledger);
+  ReportDroppedEntries(run, ledger);
   OrFail(run.files.CloseText(ledger));
 }
 
 void SaveHaveList(RunContext& run) {
   RefuseReadOnlyLedger(run);
+  std::vector<std::string> lines;
+  lines.reserve(run.have_list.size());
+  for (const HaveEntry& entry : run.have_list) {
+    lines.push_back(FormatLedgerLine(entry));
+  }
+  ReplaceWithLines(run, kLedgerFile, lines);
+  // A record of moves that stays is read again by the next run, which finds
+  // its entries in the ledger already.
+  DeleteFileQuiet(run.files, kMoveJournalFile);
+}
+
+void RefuseReadOnlyLedger(RunContext& run) {
+  Result<FileAttributes> attributes = run.files.Attributes(kLedgerFile);
+  if (!attributes.ok() && attributes.error().code == kErrorFileNotFound) {
+    return;
+  }
+  if (OrFail(std::move(attributes)).read_only) {
+    throw RunFailure(kErrorAccessDenied, "create " + std::string(kLedgerFile));
+  }
+}
+
+void ReplaceWithLines(RunContext& run, std::string_view target,
+                      const std::vector<std::string>& lines) {
   RemoveLeftoverTemporaryFile(run);
   const TextFile temporary = OrFail(run.files.CreateText(kLedgerTemporaryFile));
-  for (const HaveEntry& entry : run.have_list) {
-    OrFail(run.files.WriteLine(temporary, FormatLedgerLine(entry)));
+  for (const std::string& line : lines) {
+    OrFail(run.files.WriteLine(temporary, line));
   }
   OrFail(run.files.CloseText(temporary));
-  OrFail(run.files.Replace(kLedgerTemporaryFile, kLedgerFile));
+  OrFail(run.files.Replace(kLedgerTemporaryFile, target));
 }
 
 std::variant<HaveEntry, LedgerDrop> ReadLedgerLine(std::string_view line,

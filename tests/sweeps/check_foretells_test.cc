@@ -57,8 +57,10 @@ TEST(CheckForetellsTest, EachReferenceRunDoesWhatTheCheckTold) {
         [](const Delivery& d) { return d.second_delivery; }));
     EXPECT_EQ(LinesStartingWith(report, "file: delete second-delivery "),
               second_deliveries);
+    // The file a stopped run moved waits in TOSS already.
+    const size_t moved_before = run.after_a_stop ? 1 : 0;
     EXPECT_EQ(LinesStartingWith(report, "file: move "),
-              scene.deliveries().size() - second_deliveries);
+              scene.deliveries().size() - second_deliveries - moved_before);
     for (const Delivery& delivery : scene.deliveries()) {
       EXPECT_EQ(scene.Inbound(delivery.name), std::nullopt) << delivery.name;
     }

@@ -57,6 +57,7 @@ bool OnOneFileSystem(const std::string& first, const std::string& second) {
 PosixFileSystem::~PosixFileSystem() {
   for (const auto& [id, file] : texts_) close(file.fd);
   for (const auto& [id, file] : raws_) close(file.fd);
+  UnlockCurrentDirectory();
 }
 
 void PosixFileSystem::MapDrive(char letter, std::string host_directory) {

@@ -28,8 +28,8 @@ namespace kestrove {
 class PosixFileSystem : public FileSystem {
  public:
   PosixFileSystem() = default;
-  // Closes every file still open: a run that stops on a failure leaves
-  // handles behind.
+  // Closes every file still open, and lets go of the run lock: a run that
+  // stops on a failure leaves handles behind.
   ~PosixFileSystem() override;
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
@@ -46,6 +46,8 @@ class PosixFileSystem : public FileSystem {
   Status Replace(std::string_view from, std::string_view to) override;
   Status Delete(std::string_view path) override;
   Result<std::string> CurrentDirectory() override;
+  Result<bool> LockCurrentDirectory() override;
+  void UnlockCurrentDirectory() override;
   int64_t FreeBytes(std::string_view directory) override;
   Result<std::string> HostPath(std::string_view path) override;
 
@@ -130,6 +132,7 @@ class PosixFileSystem : public FileSystem {
   std::map<int, OpenText> texts_;
   std::map<int, OpenRaw> raws_;
   int next_handle_ = 1;
+  int lock_fd_ = -1;  // the open current directory while the run lock is held
 };
 
 }  // namespace kestrove

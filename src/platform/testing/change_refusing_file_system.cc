@@ -55,6 +55,14 @@ Status ChangeRefusingFileSystem::Delete(std::string_view path) {
   return Refuse("Delete", path);
 }
 
+Result<bool> ChangeRefusingFileSystem::LockCurrentDirectory() {
+  return Refuse("LockCurrentDirectory", "");
+}
+
+void ChangeRefusingFileSystem::UnlockCurrentDirectory() {
+  real_.UnlockCurrentDirectory();
+}
+
 Result<std::string> ChangeRefusingFileSystem::CurrentDirectory() {
   return real_.CurrentDirectory();
 }

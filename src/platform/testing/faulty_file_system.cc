@@ -161,6 +161,18 @@ Result<std::string> FaultyFileSystem::HostPath(std::string_view path) {
   return real_.HostPath(path);
 }
 
+Result<bool> FaultyFileSystem::LockCurrentDirectory() {
+  if (auto failure =
+          Check("LockCurrentDirectory", "lock the current directory", {})) {
+    return *failure;
+  }
+  return real_.LockCurrentDirectory();
+}
+
+void FaultyFileSystem::UnlockCurrentDirectory() {
+  real_.UnlockCurrentDirectory();
+}
+
 int64_t FaultyFileSystem::FreeBytes(std::string_view directory) {
   if (Check("FreeBytes", Place("get the free space of", directory),
             {directory})) {

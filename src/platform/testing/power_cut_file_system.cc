@@ -167,6 +167,15 @@ Result<std::string> PowerCutFileSystem::HostPath(std::string_view path) {
   return real_.HostPath(path);
 }
 
+// The lock writes nothing to disk.
+Result<bool> PowerCutFileSystem::LockCurrentDirectory() {
+  return real_.LockCurrentDirectory();
+}
+
+void PowerCutFileSystem::UnlockCurrentDirectory() {
+  real_.UnlockCurrentDirectory();
+}
+
 int64_t PowerCutFileSystem::FreeBytes(std::string_view directory) {
   return real_.FreeBytes(directory);
 }

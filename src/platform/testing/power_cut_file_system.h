@@ -52,6 +52,8 @@ class PowerCutFileSystem : public FileSystem {
   Status Replace(std::string_view from, std::string_view to) override;
   Status Delete(std::string_view path) override;
   Result<std::string> CurrentDirectory() override;
+  Result<bool> LockCurrentDirectory() override;
+  void UnlockCurrentDirectory() override;
   int64_t FreeBytes(std::string_view directory) override;
   Result<std::string> HostPath(std::string_view path) override;
   Result<TextFile> CreateText(std::string_view path) override;
