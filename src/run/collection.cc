@@ -65,17 +65,14 @@ void MoveNewFile(RunContext& run, const ListedFile& file) {
       OnSameDrive(run.settings.files_dir, run.settings.toss_dir) &&
       RenameUnlessOtherFileSystem(run, source, dest);
   // A failed copy has logged its own line and leaves the source in place.
-  if (!renamed && !CopyFileChecked(run.files, run.log, source, dest)) return;
+  if (!renamed && !CopyFileChecked(run.files, run.log, source, dest,
+                                   UnpackStamp(file.stamp))) {
+    return;
+  }
 
   RecordReceived(run, file);
-  if (!renamed) {
-    // The stamp goes on while the source is still there: a stop between the
-    // two then leaves the source to be copied again, not a copy whose time
-    // no later run would set.
-    SetFileStamp(run.files, dest, UnpackStamp(file.stamp));
-    // A source that stays is found again next run, a duplicate by then.
-    DeleteFileQuiet(run.files, source);
-  }
+  // A source that stays is found again next run, a duplicate by then.
+  if (!renamed) DeleteFileQuiet(run.files, source);
   AppendLogLine(run, " Moved         " + source + " to " + dest);
 }
 

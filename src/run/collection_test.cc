@@ -246,9 +246,10 @@ TEST(CollectInboundTest, DeletesWhatTheLedgerKnowsByNameAndStamp) {
   }
 }
 
-// A rename never replaces: the run stops with the file still inbound. A copy
-// creates or truncates its destination.
-TEST(CollectInboundTest, NameAlreadyInTossStopsARenameButNotACopy) {
+// Neither way replaces an earlier delivery: a rename stops the run with the
+// file still inbound, a copy logs that it could not create its file and
+// leaves the source for a later run.
+TEST(CollectInboundTest, NameAlreadyInTossIsNeverReplaced) {
   struct Case {
     const char* what;
     const char* files_dir;
@@ -261,7 +262,7 @@ TEST(CollectInboundTest, NameAlreadyInTossStopsARenameButNotACopy) {
        "old"},
       {"rename into a missing directory", "<root>/IN/", "<root>/NONE/",
        kErrorPathNotFound, "old"},
-      {"copy onto a file", "IN\\", "OUT\\", std::nullopt, "new"},
+      {"copy onto a file", "IN\\", "OUT\\", std::nullopt, "old"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -276,9 +277,9 @@ TEST(CollectInboundTest, NameAlreadyInTossStopsARenameButNotACopy) {
       failure = stop.code();
     }
     EXPECT_EQ(failure, c.failure);
-    EXPECT_EQ(collection.scratch().Exists("IN/F.TXT"), c.failure.has_value());
+    EXPECT_TRUE(collection.scratch().Exists("IN/F.TXT"));
     EXPECT_EQ(collection.scratch().Read("OUT/F.TXT"), c.toss_content);
-    EXPECT_EQ(collection.Ledger().size(), c.failure ? 0u : 1u);
+    EXPECT_TRUE(collection.Ledger().empty());
   }
 }
 
@@ -486,15 +487,18 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
           scratch.Write("IN/" + name, bytes);
         }
         scratch.MakeDirectory("OUT");
-        PosixFileSystem real;
-        FaultyFileSystem faulty(real);
+        // The first run's files go with it, open handles and all, as they
+        // go with a process that stops: a source still open would look to
+        // the next run like a file still being written.
+        auto real = std::make_unique<PosixFileSystem>();
+        auto faulty = std::make_unique<FaultyFileSystem>(*real);
         RecordingConsole console;
-        RunContext first(faulty, console, RunClock{.today = kToday});
+        RunContext first(*faulty, console, RunClock{.today = kToday});
         first.settings.files_dir = Spell(files_spelling, scratch.path());
         first.settings.toss_dir = Spell(toss_spelling, scratch.path());
-        first.log = OpenLog(faulty);
+        first.log = OpenLog(*faulty);
         bool saved = false;
-        reached = CollectWithFault(fault, n, faulty, first, saved);
+        reached = CollectWithFault(fault, n, *faulty, first, saved);
 
         const std::vector<std::string> log = LogLinesIn(scratch);
         for (const auto& [name, bytes] : deliveries) {
@@ -511,9 +515,12 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
           }
         }
 
-        RunContext next(real, console, first.clock);
+        faulty.reset();
+        real.reset();
+        PosixFileSystem files;
+        RunContext next(files, console, first.clock);
         next.settings = first.settings;
-        next.log = first.log;
+        next.log = OpenLog(files);
         if (saved) next.have_list = first.have_list;
         CollectInbound(next);
         for (const auto& [name, bytes] : deliveries) {
@@ -521,7 +528,7 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
           EXPECT_FALSE(scratch.Exists("IN/" + name));
           EXPECT_EQ(scratch.Read("OUT/" + name), bytes);
         }
-        (void)real.CloseText(first.log);
+        (void)files.CloseText(next.log);
       }
     }
   }

@@ -110,8 +110,9 @@ struct CopySetup {
   }
   ~CopySetup() { (void)files.CloseText(log); }
 
-  bool Copy(std::string_view source, std::string_view dest) {
-    return CopyFileChecked(files, log, source, dest);
+  bool Copy(std::string_view source, std::string_view dest,
+            const DateTimeParts& parts = {2024, 3, 15, 13, 45, 58}) {
+    return CopyFileChecked(files, log, source, dest, parts);
   }
   std::string Log() const { return scratch.Read(kLogName); }
   std::map<std::string, std::string> FilesBesideLog() const {
@@ -141,7 +142,7 @@ class CopyPathTest : public ::testing::Test {};
 using CopyPaths = ::testing::Types<PosixFileSystem, CopyThroughProgram>;
 TYPED_TEST_SUITE(CopyPathTest, CopyPaths);
 
-TYPED_TEST(CopyPathTest, CopiesEveryByteOverAnyEarlierFile) {
+TYPED_TEST(CopyPathTest, CopiesEveryByte) {
   CopySetup<TypeParam> setup;
   // Around and on the block size: a file of whole blocks ends on an empty
   // read, which must still count as a complete copy. The largest takes the
@@ -150,7 +151,8 @@ TYPED_TEST(CopyPathTest, CopiesEveryByteOverAnyEarlierFile) {
     SCOPED_TRACE(size);
     const std::string bytes = Pattern(size);
     setup.scratch.Write("IN/SRC.DAT", bytes);
-    setup.scratch.Write("OUT/SRC.DAT", std::string(200000, 'x'));
+    setup.scratch.MakeDirectory("OUT");
+    fs::remove(setup.scratch.path() / "OUT/SRC.DAT");
 
     EXPECT_TRUE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT"));
     EXPECT_EQ(setup.scratch.Read("OUT/SRC.DAT"), bytes);
@@ -277,7 +279,7 @@ TYPED_TEST(CopyPathTest, ShortWriteDeletesThePartialCopy) {
   }
 }
 
-TEST(SetFileStampTest, GivesTheFileTheStampToTheEvenSecond) {
+TEST(CopyFileCheckedTest, GivesTheCopyTheStampToTheEvenSecond) {
   struct Case {
     DateTimeParts parts;
     PackedStamp listed;
@@ -287,17 +289,17 @@ TEST(SetFileStampTest, GivesTheFileTheStampToTheEvenSecond) {
       {{2024, 3, 15, 13, 45, 59}, Pack(kMarchDate, kMarchTime)},
       {{1980, 1, 1, 0, 0, 0}, Pack(33, 0)},
   };
-  ScratchDirectory scratch;
-  PosixFileSystem files;
-  scratch.Write("IN/SRC.DAT", "bytes");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.listed);
-    SetFileStamp(files, "IN\\SRC.DAT", c.parts);
-    EXPECT_EQ(files.ListFiles("IN\\SRC.DAT"),
-              (std::vector<ListedFile>{{"SRC.DAT", c.listed}}));
+    CopySetup<> setup;
+    setup.scratch.Write("IN/SRC.DAT", "bytes");
+    setup.scratch.MakeDirectory("OUT");
+    ASSERT_TRUE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT", c.parts));
+    const std::vector<ListedFile> listed =
+        setup.files.ListFiles("OUT\\SRC.DAT");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].stamp, c.listed);
   }
-  SetFileStamp(files, "IN\\NONE.DAT", cases[0].parts);
-  EXPECT_FALSE(scratch.Exists("IN/NONE.DAT"));
 }
 
 }  // namespace

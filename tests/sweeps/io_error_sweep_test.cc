@@ -75,11 +75,24 @@ std::set<std::string> StampsNotSet(const std::vector<std::string>& trace, int k,
   return names;
 }
 
+// The run that `failing` makes, with everything that its file system holds
+// open closed at its end, as the end of its process would.
+RunEnd RunFailing(const Scene& scene, int k, int error, bool from_k_on) {
+  PosixFileSystem real;
+  FaultyFileSystem failing(real, CopyWayOf(scene.run()));
+  if (from_k_on) {
+    failing.FailFrom(k, error);
+  } else {
+    failing.FailOperation(k, error);
+  }
+  return scene.Run(failing);
+}
+
 std::vector<std::string> BrokenAfterFailure(
-    const Scene& scene, FileSystem& failing,
-    const std::vector<std::string>& trace, int k, int error, bool from_k_on) {
+    const Scene& scene, const std::vector<std::string>& trace, int k,
+    int error, bool from_k_on) {
   Moment moment;
-  moment.end = scene.Run(failing);
+  moment.end = RunFailing(scene, k, error, from_k_on);
   std::vector<std::string> problems;
   if (moment.end.way == RunEnd::Way::kFailed) {
     if (moment.end.status != error) {
@@ -110,18 +123,11 @@ TEST_P(IoErrorSweep, NoFailureLosesAnythingOrPassesForSuccess) {
     for (const int error : RealErrorsOf(OperationOf(trace[k - 1]))) {
       for (const bool from_k_on : {false, true}) {
         Scene scene(GetParam());
-        PosixFileSystem real;
-        FaultyFileSystem failing(real);
-        if (from_k_on) {
-          failing.FailFrom(k, error);
-        } else {
-          failing.FailOperation(k, error);
-        }
         tally.Record(
             (from_k_on ? "error " + std::to_string(error) + " from "
                        : "error " + std::to_string(error) + " at ") +
                 trace[k - 1],
-            BrokenAfterFailure(scene, failing, trace, k, error, from_k_on));
+            BrokenAfterFailure(scene, trace, k, error, from_k_on));
       }
     }
   }

@@ -88,12 +88,18 @@ const std::vector<ReferenceRun>& ReferenceRuns() {
       {"RenamePath",
        {Place::kRelative, "INBOX"},
        {Place::kRelative, "INSTORE"},
+       false,
        false},
-      {"CopyPath", {Place::kRelative, "IN"}, {Place::kRelative, "OUT"}, true},
+      {"CopyPath",
+       {Place::kRelative, "IN"},
+       {Place::kRelative, "OUT"},
+       true,
+       false},
       {"AcrossFileSystems",
        {Place::kOtherFileSystem, "IN"},
        {Place::kAbsolute, "OUT"},
-       false},
+       false,
+       true},
   };
   return runs;
 }
@@ -199,8 +205,9 @@ void Scene::WriteDeliveries() {
       Deliver(toss_ / delivery.name, delivery.bytes, kDeliveryTime);
     }
   }
-  if (run_.older_copy_in_toss) {
-    Deliver(toss_ / "AGAIN.ZIP", "AGAIN, the older bytes", kEarlierTime);
+  if (run_.leftover_copy_in_toss) {
+    Deliver(toss_ / TemporaryCopyName("AGAIN.ZIP"), "AGAIN, the n",
+            kEarlierTime);
   }
 }
 
@@ -282,10 +289,19 @@ std::optional<std::string> Scene::Here(std::string_view name) const {
   return ReadIfFile(scratch_.path() / name);
 }
 
+FaultyFileSystem::CopyWay CopyWayOf(const ReferenceRun& run) {
+  return run.copies_block_by_block ? FaultyFileSystem::CopyWay::kBlockByBlock
+                                   : FaultyFileSystem::CopyWay::kAsTheRealOne;
+}
+
+std::string TemporaryCopyName(std::string_view name) {
+  return "." + std::string(name) + ".kestrove-copy";
+}
+
 std::vector<std::string> CleanTrace(const ReferenceRun& run) {
   Scene scene(run);
   PosixFileSystem real;
-  FaultyFileSystem faulty(real);
+  FaultyFileSystem faulty(real, CopyWayOf(run));
   const RunEnd end = scene.Run(faulty);
   if (end.way != RunEnd::Way::kReturned || end.status != 0) {
     ADD_FAILURE() << run.name << " does not run cleanly: " << end.report_line;
@@ -324,7 +340,7 @@ TEST(ReferenceRunTest, EachTakesItsWayAndEndsInTheReferenceState) {
     if (!RunnableHere(run)) continue;
     Scene scene(run);
     PosixFileSystem real;
-    FaultyFileSystem faulty(real);
+    FaultyFileSystem faulty(real, CopyWayOf(run));
     Moment moment;
     moment.end = scene.Run(faulty);
     moment.expect_reference_state = true;

@@ -60,6 +60,23 @@ std::optional<struct stat> StatusOfPlainFile(int directory_fd,
 
 }  // namespace
 
+FileIdentity IdentityOf(const struct stat& status) {
+  return {static_cast<uint64_t>(status.st_dev),
+          static_cast<uint64_t>(status.st_ino)};
+}
+
+ListedFile ListedFileOf(std::string upper_name, const struct stat& status,
+                        bool with_stamps) {
+  ListedFile listed;
+  listed.name = std::move(upper_name);
+  if (!with_stamps) return listed;
+  listed.stamp = PackLocalTime(status.st_mtim.tv_sec);
+  listed.changed =
+      std::max<int64_t>(status.st_mtim.tv_sec, status.st_ctim.tv_sec);
+  listed.identity = IdentityOf(status);
+  return listed;
+}
+
 std::vector<ListedFile> ListDosDirectory(const std::string& directory,
                                          std::string_view mask,
                                          bool with_stamps) {
@@ -76,8 +93,7 @@ std::vector<ListedFile> ListDosDirectory(const std::string& directory,
     const std::optional<struct stat> status =
         StatusOfPlainFile(dirfd(stream), candidate, with_stamps);
     if (!status) continue;
-    listed.push_back({candidate.upper,
-                      with_stamps ? PackLocalTime(status->st_mtim.tv_sec) : 0});
+    listed.push_back(ListedFileOf(candidate.upper, *status, with_stamps));
   }
   closedir(stream);
   return listed;

@@ -56,7 +56,10 @@ bool OnOneFileSystem(const std::string& first, const std::string& second) {
 
 PosixFileSystem::~PosixFileSystem() {
   for (const auto& [id, file] : texts_) close(file.fd);
-  for (const auto& [id, file] : raws_) close(file.fd);
+  for (auto& [id, file] : raws_) {
+    close(file.fd);
+    DiscardCopy(file);
+  }
 }
 
 void PosixFileSystem::MapDrive(char letter, std::string host_directory) {
@@ -94,8 +97,7 @@ std::vector<ListedFile> PosixFileSystem::List(std::string_view mask,
       !S_ISREG(status.st_mode)) {
     return {};
   }
-  return {{std::move(upper),
-           with_stamps ? PackLocalTime(status.st_mtim.tv_sec) : 0}};
+  return {ListedFileOf(std::move(upper), status, with_stamps)};
 }
 
 Result<FileAttributes> PosixFileSystem::Attributes(std::string_view path) {
@@ -113,6 +115,19 @@ Result<FileAttributes> PosixFileSystem::Attributes(std::string_view path) {
   attributes.system = !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
   attributes.read_only = IsReadOnly(status.st_mode);
   return attributes;
+}
+
+Result<FileIdentity> PosixFileSystem::PlainFileIdentity(std::string_view path) {
+  const std::string place = "get the identity of " + std::string(path);
+  Result<HostEntry> entry = paths_.Locate(path);
+  if (!entry.ok()) return WithPlace(entry.error(), place);
+  if (!entry.value().exists) return IoError{kErrorFileNotFound, place};
+  struct stat status;
+  if (lstat(entry.value().path().c_str(), &status) != 0) {
+    return ErrnoFailure(errno, IoDirection::kOther, place);
+  }
+  if (!S_ISREG(status.st_mode)) return IoError{kErrorAccessDenied, place};
+  return IdentityOf(status);
 }
 
 bool PosixFileSystem::SameDirectory(std::string_view first,
