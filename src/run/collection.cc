@@ -12,8 +12,21 @@
 namespace kestrove {
 namespace {
 
-// The configuration, log and ledger live in the current directory; when the
-// inbound directory is that directory they must stay where they are.
+// Where the inbound and the destination directory lie, as far as the
+// collection must pass files over for it.
+struct Surroundings {
+  // The configuration, log and ledger live in the current directory; when
+  // the inbound directory is that directory they must stay where they are,
+  bool inbound_is_current = false;
+  // and when the destination is, no inbound file may take their names.
+  bool toss_is_current = false;
+  // The upper-case name of the expected list when it lies in the inbound
+  // directory, where it must stay to be audited; else empty.
+  std::string expected_list;
+};
+
+// The configuration, log, ledger and reports: names that only the program
+// may write in the current directory.
 bool IsProgramFile(std::string_view listed_name) {
   for (std::string_view program_file : kProgramFiles) {
     std::string upper(program_file);
@@ -27,6 +40,34 @@ bool IsProgramFile(std::string_view listed_name) {
 // other; two empty prefixes both name the current directory.
 bool OnSameDrive(std::string_view first, std::string_view second) {
   return first.substr(0, 1) == second.substr(0, 1);
+}
+
+Surroundings SurroundingsOf(RunContext& run) {
+  const AuditSettings& settings = run.settings;
+  Surroundings around;
+  around.inbound_is_current = run.files.SameDirectory(settings.files_dir, "");
+  around.toss_is_current = run.files.SameDirectory(settings.toss_dir, "");
+  const std::string_view list_directory = DirectoryPart(settings.up_list);
+  if (!settings.up_list.empty() &&
+      run.files.SameDirectory(list_directory, settings.files_dir)) {
+    around.expected_list = settings.up_list.substr(list_directory.size());
+    UpperCaseAscii(around.expected_list);
+  }
+  return around;
+}
+
+bool PassedOver(const Surroundings& around, const ListedFile& file) {
+  return (around.inbound_is_current && IsProgramFile(file.name)) ||
+         file.name == around.expected_list;
+}
+
+// Whether the file has stood unchanged for MINAGE seconds. A change time
+// ahead of the clock counts as settled, so that a clock set back never
+// holds a file for ever.
+bool Settled(RunContext& run, const ListedFile& file) {
+  if (run.settings.min_age_seconds <= 0) return true;
+  const int64_t age = run.wall_clock->Now().epoch_seconds - file.changed;
+  return age < 0 || age >= run.settings.min_age_seconds;
 }
 
 void DeleteDuplicate(RunContext& run, const std::string& source) {
@@ -56,6 +97,22 @@ void RecordReceived(RunContext& run, const ListedFile& file) {
       run.have_list.Add({file.name, file.stamp, run.clock.today}));
 }
 
+// Whether what the rename moved is the plain file that was listed. Anything
+// else that took its place in the meantime (a link, a FIFO, a directory,
+// another file) is not received: it goes back, or, where it cannot, stays
+// where it is with a log line.
+bool RenamedAsListed(RunContext& run, const ListedFile& file,
+                     const std::string& source, const std::string& dest) {
+  const Result<FileIdentity> moved = run.files.PlainFileIdentity(dest);
+  if (moved.ok() && moved.value() == file.identity) return true;
+  if (run.files.Rename(dest, source).ok()) {
+    AppendLogLine(run, " Changed since listed, put back " + source);
+  } else {
+    AppendLogLine(run, " Changed since listed, left at " + dest);
+  }
+  return false;
+}
+
 void MoveNewFile(RunContext& run, const ListedFile& file) {
   const std::string source = run.settings.files_dir + file.name;
   const std::string dest = run.settings.toss_dir + file.name;
@@ -64,6 +121,7 @@ void MoveNewFile(RunContext& run, const ListedFile& file) {
   const bool renamed =
       OnSameDrive(run.settings.files_dir, run.settings.toss_dir) &&
       RenameUnlessOtherFileSystem(run, source, dest);
+  if (renamed && !RenamedAsListed(run, file, source, dest)) return;
   // A failed copy has logged its own line and leaves the source in place.
   if (!renamed && !CopyFileChecked(run.files, run.log, source, dest,
                                    UnpackStamp(file.stamp))) {
@@ -76,12 +134,18 @@ void MoveNewFile(RunContext& run, const ListedFile& file) {
   AppendLogLine(run, " Moved         " + source + " to " + dest);
 }
 
-void CollectFile(RunContext& run, const ListedFile& file) {
+void CollectFile(RunContext& run, const Surroundings& around,
+                 const ListedFile& file) {
   const std::string source = run.settings.files_dir + file.name;
-  if (run.have_list.Contains(file.name, file.stamp)) {
+  if (!Settled(run, file)) {
+    AppendLogLine(run, " Younger than MINAGE, left in place " + source);
+  } else if (run.have_list.Contains(file.name, file.stamp)) {
     DeleteDuplicate(run, source);
   } else if (run.have_list.full()) {
     AppendLogLine(run, " Ledger full, left in place " + source);
+  } else if (around.toss_is_current && IsProgramFile(file.name)) {
+    AppendLogLine(run,
+                  " Named like a file of the program, left in place " + source);
   } else {
     MoveNewFile(run, file);
   }
@@ -101,10 +165,9 @@ void CollectInbound(RunContext& run) {
                   " Collection skipped, FILES and TOSS are the same directory");
     return;
   }
-  const bool inbound_is_current = run.files.SameDirectory(files_dir, "");
+  const Surroundings around = SurroundingsOf(run);
   for (const ListedFile& file : run.files.ListFiles(mask)) {
-    if (inbound_is_current && IsProgramFile(file.name)) continue;
-    CollectFile(run, file);
+    if (!PassedOver(around, file)) CollectFile(run, around, file);
   }
 }
 

@@ -1,19 +1,24 @@
 #include "run/collection.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/testing/child_run.h"
+#include "platform/testing/fake_clock.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/recording_console.h"
 #include "run/program_files.h"
@@ -72,10 +77,12 @@ std::vector<std::string> LogLinesIn(const ScratchDirectory& scratch) {
 
 // One collection as the run makes it: a scratch directory that is the
 // current directory, the real file system, the log open for appending.
+template <typename Files = PosixFileSystem>
 class Collection {
  public:
   Collection() : run_(files_, console_, RunClock{.today = kToday}) {
     run_.log = OpenLog(files_);
+    run_.wall_clock = &clock_;
   }
   ~Collection() { (void)files_.CloseText(run_.log); }
 
@@ -106,6 +113,16 @@ class Collection {
     return {run_.have_list.begin(), run_.have_list.end()};
   }
 
+  // MINAGE, and the clock's time as an offset from the real one.
+  void HoldBack(int32_t seconds, int64_t clock_offset) {
+    run_.settings.min_age_seconds = seconds;
+    clock_.reading.epoch_seconds = std::time(nullptr) + clock_offset;
+  }
+  void ExpectList(std::string up_list) {
+    run_.settings.up_list = std::move(up_list);
+  }
+  Files& files() { return files_; }
+
   const std::string& files_dir() const { return run_.settings.files_dir; }
   const std::string& toss_dir() const { return run_.settings.toss_dir; }
   const ScratchDirectory& scratch() const { return scratch_; }
@@ -113,8 +130,9 @@ class Collection {
 
  private:
   ScratchDirectory scratch_;
-  PosixFileSystem files_;
+  Files files_;
   RecordingConsole console_;
+  FakeClock clock_;
   RunContext run_;
 };
 
@@ -125,7 +143,7 @@ std::string MovedLine(std::string_view source, std::string_view dest) {
 TEST(CollectInboundTest, EmptyOrMissingInboundShowsOnlyTheMask) {
   for (bool exists : {true, false}) {
     SCOPED_TRACE(exists);
-    Collection collection;
+    Collection<> collection;
     if (exists) collection.scratch().MakeDirectory("IN");
     collection.scratch().MakeDirectory("OUT");
 
@@ -138,7 +156,7 @@ TEST(CollectInboundTest, EmptyOrMissingInboundShowsOnlyTheMask) {
 }
 
 TEST(CollectInboundTest, LeavesEverythingButPlainShortNamedFilesAlone) {
-  Collection collection;
+  Collection<> collection;
   const ScratchDirectory& scratch = collection.scratch();
   scratch.MakeDirectory("OUT");
   scratch.MakeDirectory("IN/SUB.DIR");
@@ -173,7 +191,7 @@ TEST(CollectInboundTest, MovesNewFilesByRenameOrCopy) {
       {"relative prefixes copy", "IN\\", "OUT\\"},
   };
   for (const Case& c : cases) {
-    Collection collection;
+    Collection<> collection;
     SCOPED_TRACE(c.what);
     const std::string big(123456, 'b');
     collection.Deliver("IN/A.TXT", "alpha", "2026-12-20 08:00:03");
@@ -222,7 +240,7 @@ TEST(CollectInboundTest, DeletesWhatTheLedgerKnowsByNameAndStamp) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Collection collection;
+    Collection<> collection;
     collection.Deliver("IN/F.TXT", "again");
     collection.scratch().MakeDirectory("OUT");
     if (c.read_only) MakeReadOnly(collection.scratch().path() / "IN/F.TXT");
@@ -266,7 +284,7 @@ TEST(CollectInboundTest, NameAlreadyInTossIsNeverReplaced) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Collection collection;
+    Collection<> collection;
     collection.Deliver("IN/F.TXT", "new");
     collection.scratch().Write("OUT/F.TXT", "old");
 
@@ -304,7 +322,7 @@ TEST(CollectInboundTest, FailedCopyLeavesTheFileForTheNextRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Collection collection;
+    Collection<> collection;
     const fs::path root = collection.scratch().path();
     collection.Deliver("IN/F.TXT", "new", "2026-12-21 09:41:07");
     collection.Deliver("OUT/F.TXT", "old", "2020-06-01 12:00:00");
@@ -334,7 +352,7 @@ TEST(CollectInboundTest, PassesOverTheProgramsOwnFiles) {
       {"current directory spelled out", "<root>/", "<root>/OUT/"},
   };
   for (const Case& c : cases) {
-    Collection collection;
+    Collection<> collection;
     SCOPED_TRACE(c.what);
     const std::vector<const char*> own = {"Kestrove.Cfg", "Kestrove.Hav",
                                           "Kestrove.Mis", "Kestrove.Cri"};
@@ -353,6 +371,115 @@ TEST(CollectInboundTest, PassesOverTheProgramsOwnFiles) {
   }
 }
 
+// The expected list must stay where the audit looks for it; and no inbound
+// file may take the name of one of the program's files, which the program
+// would then read or report from.
+TEST(CollectInboundTest, NeitherMovesTheListNorLandsOnTheProgramsNames) {
+  Collection<> collection;
+  collection.Deliver("EXPECTED.LST", "FOO.ZIP\r\n");
+  collection.Deliver("IN/KESTROVE.MIS", "a fake report");
+  collection.Deliver("IN/kestrove.cfg", "a fake configuration");
+  collection.Deliver("IN/F.TXT", "new");
+  collection.ExpectList("EXPECTED.LST");
+
+  collection.Run("", "<root>/IN/");
+  collection.Run("IN\\", "");
+  EXPECT_EQ(collection.scratch().Read("EXPECTED.LST"), "FOO.ZIP\r\n");
+  EXPECT_FALSE(collection.scratch().Exists("IN/EXPECTED.LST"));
+  EXPECT_FALSE(collection.scratch().Exists("Kestrove.Mis"));
+  EXPECT_EQ(collection.scratch().Read("IN/KESTROVE.MIS"), "a fake report");
+  EXPECT_EQ(collection.scratch().Read("IN/kestrove.cfg"),
+            "a fake configuration");
+  EXPECT_EQ(collection.scratch().Read("F.TXT"), "new");
+  EXPECT_EQ(
+      collection.LogLines(),
+      (std::vector<std::string>{
+          MovedLine("IN\\F.TXT", "F.TXT"),
+          " Named like a file of the program, left in place IN\\KESTROVE.CFG",
+          " Named like a file of the program, left in place "
+          "IN\\KESTROVE.MIS"}));
+}
+
+// MINAGE holds back a file changed fewer seconds ago; a change time ahead
+// of the clock counts as settled.
+TEST(CollectInboundTest, HoldsBackAFileYoungerThanTheSettleTime) {
+  struct Case {
+    const char* what;
+    int32_t min_age;
+    int64_t clock_offset;  // from the real time, which the change time has
+    bool moved;
+  };
+  const std::vector<Case> cases = {
+      {"no settle time", 0, 0, true},
+      {"changed just now", 600, 0, false},
+      {"changed less than MINAGE ago", 600, 500, false},
+      {"changed MINAGE ago", 600, 700, true},
+      {"changed after the clock's time", 600, -3600, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Collection<> collection;
+    // Set back by a touch, which cannot set back the change time.
+    collection.Deliver("IN/F.TXT", "new", "2020-01-01 00:00:00");
+    collection.scratch().MakeDirectory("OUT");
+    collection.HoldBack(c.min_age, c.clock_offset);
+
+    collection.Run("IN\\", "OUT\\");
+    EXPECT_EQ(collection.scratch().Exists("IN/F.TXT"), !c.moved);
+    EXPECT_EQ(collection.LogLines(),
+              std::vector<std::string>{
+                  c.moved ? MovedLine("IN\\F.TXT", "OUT\\F.TXT")
+                          : " Younger than MINAGE, left in place IN\\F.TXT"});
+  }
+}
+
+// The real file system, on which something else takes the place of the
+// listed file just before it is renamed.
+class SwappedBeforeRename : public PosixFileSystem {
+ public:
+  Status Rename(std::string_view from, std::string_view to) override {
+    if (swap) std::exchange(swap, nullptr)();
+    return PosixFileSystem::Rename(from, to);
+  }
+  std::function<void()> swap;
+};
+
+TEST(CollectInboundTest, PutsBackWhatTookTheListedFilesPlace) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& file)> replace;
+  };
+  const std::vector<Case> cases = {
+      {"a link to a file outside",
+       [](const fs::path& file) { fs::create_symlink("/etc/hostname", file); }},
+      {"a FIFO", [](const fs::path& file) { mkfifo(file.c_str(), 0644); }},
+      {"a directory", [](const fs::path& file) { fs::create_directory(file); }},
+      {"another file",
+       [](const fs::path& file) { std::ofstream(file) << "other"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Collection<SwappedBeforeRename> collection;
+    collection.Deliver("IN/F.TXT", "new");
+    collection.scratch().MakeDirectory("OUT");
+    const fs::path file = collection.scratch().path() / "IN/F.TXT";
+    // The listed file is kept aside, so that its inode is not free to be
+    // used again.
+    collection.files().swap = [&] {
+      fs::rename(file, collection.scratch().path() / "ASIDE");
+      c.replace(file);
+    };
+
+    collection.Run("<root>/IN/", "<root>/OUT/");
+    EXPECT_TRUE(fs::is_empty(collection.scratch().path() / "OUT"));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(file)));
+    EXPECT_EQ(collection.LogLines(),
+              std::vector<std::string>{" Changed since listed, put back " +
+                                       collection.files_dir() + "F.TXT"});
+    EXPECT_TRUE(collection.Ledger().empty());
+  }
+}
+
 TEST(CollectInboundTest, SkipsADestinationThatIsTheInboundDirectory) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"IN\\", "IN\\"},
@@ -362,7 +489,7 @@ TEST(CollectInboundTest, SkipsADestinationThatIsTheInboundDirectory) {
       {"", ""},
   };
   for (const auto& [files_dir, toss_dir] : cases) {
-    Collection collection;
+    Collection<> collection;
     SCOPED_TRACE(files_dir + " and " + toss_dir);
     collection.Deliver("IN/F.TXT", "only copy");
     collection.Deliver("F.TXT", "only copy");
@@ -384,7 +511,7 @@ TEST(CollectInboundTest, SkipsADestinationThatIsTheInboundDirectory) {
 // systems; such a file is copied instead.
 TEST(CollectInboundTest, RenameAcrossFileSystemsTakesTheCopyPath) {
   if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
-  Collection collection;
+  Collection<> collection;
   // A directory on tmpfs, removed however the test ends.
   const std::unique_ptr<const fs::path, void (*)(const fs::path*)> other_disk(
       new fs::path(fs::path("/dev/shm") /
@@ -415,7 +542,7 @@ TEST(CollectInboundTest, RenameAcrossFileSystemsTakesTheCopyPath) {
 // With no room left in the ledger a moved file could not be recorded, so it
 // is not moved; duplicates are still recognised.
 TEST(CollectInboundTest, FullLedgerLeavesNewFilesInPlace) {
-  Collection collection;
+  Collection<> collection;
   collection.Deliver("IN/DUP.TXT", "dup");
   collection.Deliver("IN/NEW.TXT", "new");
   collection.scratch().MakeDirectory("OUT");

@@ -62,6 +62,12 @@ void ApplyToss(RunContext& run, const Words& words) {
   run.settings.toss_dir = Cut(WordAt(words, 2), kDirectoryLength);
 }
 
+// A number of seconds; a text that is no number reads as 0, which holds no
+// file back, and so does a negative one.
+void ApplyMinAge(RunContext& run, const Words& words) {
+  run.settings.min_age_seconds = TextToIntOrZero(WordAt(words, 2));
+}
+
 void ApplyPathList(RunContext& run, const Words& words) {
   AppendEntry(run.path_list, Cut(WordAt(words, 2), kPathListEntryLength),
               "PATHLST");
@@ -100,7 +106,7 @@ struct KeywordRule {
   void (*apply)(RunContext&, const Words&);
 };
 
-constexpr std::array<KeywordRule, 8> kKeywordRules = {{
+constexpr std::array<KeywordRule, 9> kKeywordRules = {{
     {"NEWDAY", ApplyNewDay},
     {"UPLIST", ApplyUpList},
     {"FILES", ApplyFiles},
@@ -109,6 +115,7 @@ constexpr std::array<KeywordRule, 8> kKeywordRules = {{
     {"CRITICAL", ApplyCritical},
     {"AUDIT", ApplyAudit},
     {"DRIVE", ApplyDrive},
+    {"MINAGE", ApplyMinAge},
 }};
 
 // A number of a NEWDAY value, or nullopt outside 0..65535. An empty text or

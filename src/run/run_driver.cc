@@ -108,6 +108,7 @@ int FullRun(RunContext& run) {
 int RunKestrove(FileSystem& files, Clock& clock, Console& console) {
   DeleteOldReports(files);
   RunContext run(files, console, ReadRunClock(clock));
+  run.wall_clock = &clock;
   EnsureLogExists(files);
   if (!FileExistsHere(files, kConfigFile)) return ShortRun(run);
   return FullRun(run);
