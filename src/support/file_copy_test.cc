@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -299,6 +300,88 @@ TEST(CopyFileCheckedTest, GivesTheCopyTheStampToTheEvenSecond) {
         setup.files.ListFiles("OUT\\SRC.DAT");
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].stamp, c.listed);
+  }
+}
+
+// The real file system, where no lease can be had unless `leases`, and a
+// writer that appends to the source while the copy runs.
+class AppendedWhileCopied : public PosixFileSystem {
+ public:
+  Result<CopiedBytes> CopyRest(RawFile source, RawFile dest,
+                               std::span<char> buffer) override {
+    std::ofstream("IN/SRC.DAT", std::ios::app) << appended;
+    return PosixFileSystem::CopyRest(source, dest, buffer);
+  }
+  Result<WriteSigns> WriteSignsOf(RawFile file) override {
+    Result<WriteSigns> signs = PosixFileSystem::WriteSignsOf(file);
+    if (signs.ok() && !leases) signs.value().open_elsewhere = std::nullopt;
+    return signs;
+  }
+  std::string appended;
+  bool leases = true;
+};
+
+// A source still being written is not delivered: neither while another
+// process has it open, nor when it grew while it was copied.
+TEST(CopyFileCheckedTest, LeavesASourceThatIsStillBeingWritten) {
+  struct Case {
+    const char* what;
+    std::string appended;
+    bool held_open;
+  };
+  const std::vector<Case> cases = {
+      {"open in another process", "", true},
+      {"grew during the copy, where no lease tells", " and more", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopySetup<AppendedWhileCopied> setup;
+    setup.files.appended = c.appended;
+    setup.files.leases = c.held_open;
+    setup.scratch.Write("IN/SRC.DAT", "source bytes");
+    setup.scratch.MakeDirectory("OUT");
+    std::ofstream writer;
+    if (c.held_open) writer.open("IN/SRC.DAT", std::ios::app);
+
+    EXPECT_FALSE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT"));
+    EXPECT_EQ(setup.Log(),
+              " Still being written, left in place IN\\SRC.DAT\r\n");
+    EXPECT_TRUE(fs::is_empty(setup.scratch.path() / "OUT"));
+    EXPECT_EQ(setup.scratch.Read("IN/SRC.DAT"), "source bytes" + c.appended);
+  }
+}
+
+// A stop after the copy got its name and before the source went leaves the
+// same bytes with the same stamp in TOSS: the next run lets the source go
+// instead of leaving it for ever. Anything else there stays untouched.
+TEST(CopyFileCheckedTest, TakesTheSameFileAlreadyThereAsCopied) {
+  struct Case {
+    const char* what;
+    std::string there;
+    DateTimeParts parts;
+    bool copied;
+  };
+  const DateTimeParts stamp = {2024, 3, 15, 13, 45, 58};
+  const std::vector<Case> cases = {
+      {"the same file", "source bytes", stamp, true},
+      {"other bytes", "source bytez", stamp, false},
+      {"another stamp", "source bytes", {2024, 3, 15, 13, 46, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopySetup<> setup;
+    setup.scratch.Write("IN/SRC.DAT", "source bytes");
+    setup.scratch.MakeDirectory("OUT");
+    ASSERT_TRUE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT", c.parts));
+    const fs::path there = setup.scratch.path() / "OUT/SRC.DAT";
+    const fs::file_time_type time = fs::last_write_time(there);
+    setup.scratch.Write("OUT/SRC.DAT", c.there);
+    fs::last_write_time(there, time);
+
+    EXPECT_EQ(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT", stamp), c.copied);
+    EXPECT_EQ(setup.Log(),
+              c.copied ? "" : " Copy Routine could not Creat OUT\\SRC.DAT\r\n");
+    EXPECT_EQ(setup.scratch.Read("OUT/SRC.DAT"), c.there);
   }
 }
 
