@@ -89,8 +89,8 @@ RunEnd RunFailing(const Scene& scene, int k, int error, bool from_k_on) {
 }
 
 std::vector<std::string> BrokenAfterFailure(
-    const Scene& scene, const std::vector<std::string>& trace, int k,
-    int error, bool from_k_on) {
+    const Scene& scene, const std::vector<std::string>& trace, int k, int error,
+    bool from_k_on) {
   Moment moment;
   moment.end = RunFailing(scene, k, error, from_k_on);
   std::vector<std::string> problems;
@@ -123,11 +123,10 @@ TEST_P(IoErrorSweep, NoFailureLosesAnythingOrPassesForSuccess) {
     for (const int error : RealErrorsOf(OperationOf(trace[k - 1]))) {
       for (const bool from_k_on : {false, true}) {
         Scene scene(GetParam());
-        tally.Record(
-            (from_k_on ? "error " + std::to_string(error) + " from "
-                       : "error " + std::to_string(error) + " at ") +
-                trace[k - 1],
-            BrokenAfterFailure(scene, trace, k, error, from_k_on));
+        tally.Record((from_k_on ? "error " + std::to_string(error) + " from "
+                                : "error " + std::to_string(error) + " at ") +
+                         trace[k - 1],
+                     BrokenAfterFailure(scene, trace, k, error, from_k_on));
       }
     }
   }

@@ -119,12 +119,18 @@ Result<FileAttributes> PosixFileSystem::Attributes(std::string_view path) {
 
 Result<FileIdentity> PosixFileSystem::PlainFileIdentity(std::string_view path) {
   const std::string place = "get the identity of " + std::string(path);
-  Result<HostEntry> entry = paths_.Locate(path);
+  // Most often the name is spelled as on disk, and the file itself tells.
+  Result<HostEntry> entry = paths_.LocateAsSpelled(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
-  if (!entry.value().exists) return IoError{kErrorFileNotFound, place};
   struct stat status;
   if (lstat(entry.value().path().c_str(), &status) != 0) {
-    return ErrnoFailure(errno, IoDirection::kOther, place);
+    if (errno != ENOENT) return ErrnoFailure(errno, IoDirection::kOther, place);
+    entry = paths_.Locate(path);
+    if (!entry.ok()) return WithPlace(entry.error(), place);
+    if (!entry.value().exists) return IoError{kErrorFileNotFound, place};
+    if (lstat(entry.value().path().c_str(), &status) != 0) {
+      return ErrnoFailure(errno, IoDirection::kOther, place);
+    }
   }
   if (!S_ISREG(status.st_mode)) return IoError{kErrorAccessDenied, place};
   return IdentityOf(status);
