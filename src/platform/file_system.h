@@ -142,8 +142,8 @@ class FileSystem {
   // Starts the copy of `source` that CommitCopy puts at `path`: a new file
   // under a temporary name beside `path` that no listing shows, with the
   // permission bits of `source` as the process may give them (its umask
-  // applied). A temporary copy that an earlier run left there is removed
-  // first. Fails with error 5, creating nothing, when anything stands at
+  // applied). The temporary copies that earlier runs left in that directory
+  // are removed first. Fails with error 5, creating nothing, when anything stands at
   // `path` under any spelling of its name. Until the copy is committed, a
   // break of the process removes it, and so does CloseRaw.
   virtual Result<RawFile> CreateRawCopyOf(std::string_view path,

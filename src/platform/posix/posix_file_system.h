@@ -126,6 +126,9 @@ class PosixFileSystem : public FileSystem {
 
   // Removes the copy `open` makes unless it was committed.
   void DiscardCopy(OpenRaw& open);
+  // Removes the temporary copies that stopped runs left in `directory`,
+  // the first time a copy is made there.
+  void RemoveLeftoverCopies(const std::string& directory);
 
   TextFile AddText(int fd, std::string_view path, IoDirection direction,
                    LineWrites line_writes);
@@ -138,6 +141,7 @@ class PosixFileSystem : public FileSystem {
 
   HostPaths paths_;
   std::set<std::string> unsynced_directories_;
+  std::set<std::string> swept_directories_;
   std::map<int, OpenText> texts_;
   std::map<int, OpenRaw> raws_;
   int next_handle_ = 1;

@@ -1,4 +1,5 @@
 // Raw files: byte blocks, lengths and stamps, for copying a file.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -6,6 +7,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <string_view>
 
 #include "platform/posix/ascii_case.h"
 #include "platform/posix/dos_errors.h"
@@ -53,11 +55,32 @@ std::optional<bool> OpenElsewhere(int fd) {
   return std::nullopt;
 }
 
+constexpr std::string_view kTemporaryCopyEnd = ".kestrove-copy";
+
+bool IsTemporaryCopyName(std::string_view name) {
+  return name.starts_with('.') && name.ends_with(kTemporaryCopyEnd) &&
+         name.size() > kTemporaryCopyEnd.size() + 1;
+}
+
 }  // namespace
 
 HostEntry TemporaryCopyOf(const HostEntry& final_entry) {
-  return {final_entry.directory, "." + final_entry.name + ".kestrove-copy",
-          true};
+  return {final_entry.directory,
+          "." + final_entry.name + std::string(kTemporaryCopyEnd), true};
+}
+
+void PosixFileSystem::RemoveLeftoverCopies(const std::string& directory) {
+  if (!swept_directories_.insert(directory).second) return;
+  DIR* stream = opendir(directory.c_str());
+  if (stream == nullptr) return;
+  while (const dirent* entry = readdir(stream)) {
+    if (!IsTemporaryCopyName(entry->d_name)) continue;
+    // A directory of that name is not the program's and stays.
+    if (unlinkat(dirfd(stream), entry->d_name, 0) == 0) {
+      paths_.index().NoteRemoved(directory, entry->d_name);
+    }
+  }
+  closedir(stream);
 }
 
 Result<RawFile> PosixFileSystem::OpenRawForUpdate(std::string_view path) {
@@ -97,8 +120,9 @@ Result<RawFile> PosixFileSystem::CreateRawCopyOf(std::string_view path,
   if (fstat(original->fd, &source_status) != 0) {
     return ErrnoFailure(errno, IoDirection::kOther, place);
   }
-  DirectoryIndex& index = paths_.index();
   // What an interrupted run left is no delivery: it never got its name.
+  RemoveLeftoverCopies(temporary.directory);
+  DirectoryIndex& index = paths_.index();
   if (unlink(temporary.path().c_str()) == 0) {
     index.NoteRemoved(temporary.directory, temporary.name);
   }

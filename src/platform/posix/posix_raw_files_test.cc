@@ -84,15 +84,17 @@ TEST_F(PosixRawFilesTest, ACopyOfAnotherNameIsSpelledAsAskedAndKeepsItsMode) {
   EXPECT_TRUE(files_.CloseRaw(source).ok());
 }
 
-// What a run left under the temporary name is removed by the next copy;
-// a copy closed before it was committed leaves nothing.
+// What stopped runs left under temporary names is removed by the next copy
+// into the directory; a copy closed before it was committed leaves nothing.
 TEST_F(PosixRawFilesTest, AnUncommittedCopyLeavesNothing) {
   scratch_.Write("in/foo.zip", "x");
   scratch_.Write("out/.FOO.ZIP.kestrove-copy", "left by a stopped run");
+  scratch_.Write("out/.GONE.ZIP.kestrove-copy", "its source is gone");
   const RawFile source = OpenSource("IN\\FOO.ZIP");
   Result<RawFile> copy = files_.CreateRawCopyOf("OUT\\FOO.ZIP", source);
   ASSERT_TRUE(copy.ok());
   EXPECT_EQ(scratch_.Read("out/.FOO.ZIP.kestrove-copy"), "");
+  EXPECT_FALSE(scratch_.Exists("out/.GONE.ZIP.kestrove-copy"));
   EXPECT_TRUE(files_.CloseRaw(copy.value()).ok());
   EXPECT_TRUE(std::filesystem::is_empty(scratch_.path() / "out"));
   EXPECT_TRUE(files_.CloseRaw(source).ok());
