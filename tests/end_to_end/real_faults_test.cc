@@ -11,6 +11,7 @@
 // deletion, a report that cannot be deleted, and a report that cannot be
 // created.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -445,6 +446,21 @@ const std::vector<RealFault>& RealFaults() {
            [](const Scene& scene) {
              fs::create_symlink(scene.dir().path() / "Kestrove.Hav",
                                 scene.dir().path() / "OUT/FOO.ZIP");
+           },
+       .status = 2,
+       .log = LogOf({" Copy Routine could not Creat OUT\\FOO.ZIP", kCompare,
+                     Critical("FOO.ZIP"), Critical(kNeverDelivered),
+                     MissingCount(2), CriticalCount(2)}),
+       .reported = {"FOO.ZIP", kNeverDelivered},
+       .ledger_saved = true},
+      // Nor is a FIFO there opened, which would wait for a reader.
+      {.name = "FIFO in TOSS under the file's name",
+       .files_dir = "IN\\",
+       .toss_dir = "OUT\\",
+       .deliveries = {{"FOO.ZIP", 100, Place::kInbound}},
+       .arrange =
+           [](const Scene& scene) {
+             mkfifo((scene.dir().path() / "OUT/FOO.ZIP").c_str(), 0666);
            },
        .status = 2,
        .log = LogOf({" Copy Routine could not Creat OUT\\FOO.ZIP", kCompare,
