@@ -143,9 +143,9 @@ class FileSystem {
   // under a temporary name beside `path` that no listing shows, with the
   // permission bits of `source` as the process may give them (its umask
   // applied). The temporary copies that earlier runs left in that directory
-  // are removed first. Fails with error 5, creating nothing, when anything stands at
-  // `path` under any spelling of its name. Until the copy is committed, a
-  // break of the process removes it, and so does CloseRaw.
+  // are removed first. Fails with error 5, creating nothing, when anything
+  // stands at `path` under any spelling of its name. Until the copy is
+  // committed, a break of the process removes it, and so does CloseRaw.
   virtual Result<RawFile> CreateRawCopyOf(std::string_view path,
                                           RawFile source) = 0;
   // Puts a flushed copy under its final name in one step, durably, never
