@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "run/fixed_table.h"
@@ -31,6 +32,8 @@ struct AuditSettings {
   std::string toss_dir;   // at most 40 characters
   std::string up_list;    // at most 255 characters
   uint16_t new_day_minutes = 180;
+  // Seconds that an inbound file must have stood unchanged to be moved.
+  int32_t min_age_seconds = 0;
 };
 
 // Everything that lives for the length of one run, handed by reference to
@@ -43,6 +46,9 @@ struct RunContext {
   Console& console;
   RunLog& log;  // open for appending during the full run
   RunClock clock;
+  // Asked for the time when the age of an inbound file matters (MINAGE);
+  // set by the driver.
+  Clock* wall_clock = nullptr;
   AuditSettings settings;
 
   FixedTable<std::string> path_list{50};      // prefixes, 35 characters

@@ -130,6 +130,7 @@ int RunKestrove(FileSystem& files, Clock& clock, Console& console,
   const RunLock lock(files);
   DeleteOldReports(files);
   RunContext run(files, console, log, ReadRunClock(clock));
+  run.wall_clock = &clock;
   EnsureLogExists(files);
   if (!FileExistsHere(files, kConfigFile)) return ShortRun(run);
   return FullRun(run);

@@ -76,6 +76,15 @@ void FaultyFileSystem::WriteFirstHalfOfLine(TextFile file,
   (void)real_.WriteBlock(raw.value(), std::span(bytes).first(bytes.size() / 2));
 }
 
+void FaultyFileSystem::CopyFirstHalfOfRest(RawFile source, RawFile dest) {
+  Result<int64_t> length = real_.Length(source);
+  if (!length.ok()) return;
+  std::vector<char> half(static_cast<size_t>(length.value() / 2));
+  Result<size_t> read = real_.ReadBlock(source, half);
+  if (read.ok())
+    (void)real_.WriteBlock(dest, std::span(half).first(read.value()));
+}
+
 std::string_view FaultyFileSystem::PathOf(TextFile file) const {
   return Lookup(text_paths_, file.id);
 }
@@ -111,6 +120,15 @@ Result<FileAttributes> FaultyFileSystem::Attributes(std::string_view path) {
     return *failure;
   }
   return real_.Attributes(path);
+}
+
+Result<FileIdentity> FaultyFileSystem::PlainFileIdentity(
+    std::string_view path) {
+  if (auto failure = Check("PlainFileIdentity",
+                           Place("get the identity of", path), {path})) {
+    return *failure;
+  }
+  return real_.PlainFileIdentity(path);
 }
 
 bool FaultyFileSystem::SameDirectory(std::string_view first,
@@ -257,6 +275,14 @@ Result<RawFile> FaultyFileSystem::CreateRawCopyOf(std::string_view path,
   return Remember(real_.CreateRawCopyOf(path, source), path, raw_paths_);
 }
 
+Status FaultyFileSystem::CommitCopy(RawFile copy) {
+  const std::string_view path = PathOf(copy);
+  if (auto failure = Check("CommitCopy", Place("create", path), {path})) {
+    return *failure;
+  }
+  return real_.CommitCopy(copy);
+}
+
 Result<RawFile> FaultyFileSystem::OpenRawReadOnly(std::string_view path) {
   if (auto failure =
           Check("OpenRawReadOnly", Place("open for reading", path), {path})) {
@@ -285,6 +311,21 @@ Result<size_t> FaultyFileSystem::WriteBlock(RawFile file,
   return real_.WriteBlock(file, bytes);
 }
 
+Result<CopiedBytes> FaultyFileSystem::CopyRest(RawFile source, RawFile dest,
+                                               std::span<char> buffer) {
+  if (copy_way_ == CopyWay::kBlockByBlock) {
+    return FileSystem::CopyRest(source, dest, buffer);
+  }
+  const std::string_view from = PathOf(source);
+  const std::string_view to = PathOf(dest);
+  if (auto failure =
+          Check("CopyRest", Place("copy", from) + Place(" to", to), {from, to},
+                [&] { CopyFirstHalfOfRest(source, dest); })) {
+    return *failure;
+  }
+  return real_.CopyRest(source, dest, buffer);
+}
+
 Result<int64_t> FaultyFileSystem::Length(RawFile file) {
   const std::string_view path = PathOf(file);
   if (auto failure =
@@ -292,6 +333,14 @@ Result<int64_t> FaultyFileSystem::Length(RawFile file) {
     return *failure;
   }
   return real_.Length(file);
+}
+
+Result<WriteSigns> FaultyFileSystem::WriteSignsOf(RawFile file) {
+  const std::string_view path = PathOf(file);
+  if (auto failure = Check("WriteSignsOf", Place("look at", path), {path})) {
+    return *failure;
+  }
+  return real_.WriteSignsOf(file);
 }
 
 Status FaultyFileSystem::Flush(RawFile file) {
