@@ -214,7 +214,7 @@ TEST_F(CheckTest, ShowsTheSettingsAsUnderstoodWithTheirHostPaths) {
   const std::string root = std::filesystem::canonical(scratch_.path()).string();
   const CheckReport report =
       Check({"files in\\", "TOSS OUT\\", "UPLIST EXPECTED.LST", "NEWDAY 6:05",
-             "DRIVE D " + root + "/backup", "PATHLST D:\\LISTS\\",
+             "MINAGE 90", "DRIVE D " + root + "/backup", "PATHLST D:\\LISTS\\",
              "CRITICAL *.ZIP", "AUDIT *.TXT"});
   const std::string upper_root = [&] {
     std::string text = root;
@@ -226,6 +226,7 @@ TEST_F(CheckTest, ShowsTheSettingsAsUnderstoodWithTheirHostPaths) {
       "setting: TOSS value=OUT\\ host=" + root + "/out",
       "setting: UPLIST value=EXPECTED.LST host=" + root + "/EXPECTED.LST",
       "setting: NEWDAY minutes=365 time=6:05",
+      "setting: MINAGE seconds=90",
       "setting: PATHLST value=D:\\LISTS\\ host=" + root + "/backup/lists",
       "setting: AUDIT value=*.ZIP",
       "setting: AUDIT value=*.TXT",
