@@ -59,7 +59,7 @@ TEST(Install, PutsEveryFileInPlaceAndTheInstalledWrapperRunsTheProgram) {
       << unit;
 
   ScratchDirectory run_dir;
-  const std::string run = "'" + (root.path() / "p/bin/kestrove-run").string() +
+  const std::string run = '\'' + (root.path() / "p/bin/kestrove-run").string() +
                           "' '" + run_dir.path().string() + "' 2>/dev/null";
   EXPECT_EQ(WEXITSTATUS(std::system(run.c_str())), 3);
   EXPECT_EQ(run_dir.Read("Kestrove.Log"), " Kestrove.Cfg not found\r\n");

@@ -63,6 +63,9 @@ class WrapperBench {
   ScratchDirectory scratch_;
 };
 
+// `word` as one shell word.
+std::string Quoted(const std::string& word) { return '\'' + word + '\''; }
+
 // Writes `count` names, F1.ZIP and up, as a DOS text report.
 std::string ReportScript(const char* report, int count) {
   return "i=1; while [ $i -le " + std::to_string(count) +
@@ -182,7 +185,7 @@ TEST(OperatorWrapper, TellsEveryOutcomeApart) {
       fs::permissions(bench.bin() / "kestrove", fs::perms::all,
                       fs::perm_options::remove);
 
-    ExpectOutcome(bench.Run("'" + bench.run_dir() + "'"), bench, c.status,
+    ExpectOutcome(bench.Run(Quoted(bench.run_dir())), bench, c.status,
                   c.logged);
   }
 }
@@ -194,7 +197,7 @@ TEST(OperatorWrapper, FailsTheJobWithoutADirectoryToRunIn) {
                 "-t kestrove -p user.err -- usage: kestrove-run DIRECTORY");
   WrapperBench second;
   second.WriteProgram("kestrove", "exit 0\n");
-  ExpectOutcome(second.Run("'" + second.run_dir() + "/absent'"), second, 6,
+  ExpectOutcome(second.Run(Quoted(second.run_dir() + "/absent")), second, 6,
                 "-t kestrove -p user.err -- cannot enter <dir>/absent");
 }
 
@@ -204,7 +207,7 @@ TEST(OperatorWrapper, ReadsTheRealProgramsOutcomes) {
   {
     WrapperBench bench;
     fs::create_symlink(KESTROVE_BINARY, bench.bin() / "kestrove");
-    ExpectOutcome(bench.Run("'" + bench.run_dir() + "'"), bench, 3,
+    ExpectOutcome(bench.Run(Quoted(bench.run_dir())), bench, 3,
                   "-t kestrove -p user.err -- no Kestrove.Cfg in <dir>");
   }
   WrapperBench bench;
@@ -213,7 +216,7 @@ TEST(OperatorWrapper, ReadsTheRealProgramsOutcomes) {
                         "UPLIST EXPECTED.LST\r\nCRITICAL *.ZIP\r\n");
   bench.scratch().Write("run/EXPECTED.LST", "PAYROLL.ZIP\r\nFOO.ZIP\r\n");
   ExpectOutcome(
-      bench.Run("'" + bench.run_dir() + "'"), bench, 1,
+      bench.Run(Quoted(bench.run_dir())), bench, 1,
       "-t kestrove -p user.crit -- 2 critical files missing in <dir>: "
       "PAYROLL.ZIP FOO.ZIP");
 }
