@@ -137,10 +137,13 @@ TEST(OperatorWrapper, TellsEveryOutcomeApart) {
        ReportScript("Kestrove.Cri", 232) + "exit 230\n", 1,
        "-t kestrove -p user.crit -- 232 critical files missing in <dir>: " +
            Names(232)},
+      // The place goes on verbatim, backslashes and all.
       {"runtime error 5",
-       "printf 'Runtime error 005 at Rename IN\\\\FOO.ZIP.\\n'\nexit 5\n", 4,
-       "-t kestrove -p user.err -- run failed in <dir>: error 5 at Rename "
-       "IN\\FOO.ZIP"},
+       "printf 'Runtime error 005 at rename in\\\\new\\\\FOO.ZIP.\\n'\n"
+       "exit 5\n",
+       4,
+       "-t kestrove -p user.err -- run failed in <dir>: error 5 at rename "
+       "in\\new\\FOO.ZIP"},
       {"runtime error 3, a path not found",
        ReportScript("Kestrove.Cri", 3) +
            "printf 'Runtime error 003 at Open OUT\\\\X.\\r\\n'\nexit 3\n",
