@@ -548,7 +548,7 @@ TEST(CollectInboundTest, FullLedgerLeavesNewFilesInPlace) {
   collection.Deliver("IN/NEW.TXT", "new");
   collection.scratch().MakeDirectory("OUT");
   for (size_t i = 1; i < HaveList::kCapacity; ++i) {
-    collection.Remember("F" + std::to_string(i), 0, kToday);
+    collection.Remember('F' + std::to_string(i), 0, kToday);
   }
   collection.Remember("DUP.TXT", collection.StampOf("IN\\DUP.TXT"), kToday);
 

@@ -60,10 +60,10 @@ std::string Moved(std::string_view from, std::string_view to) {
   return " Moved         " + std::string(from) + " to " + std::string(to);
 }
 std::string MissingCount(int count) {
-  return " " + std::to_string(count) + " File(s) Missing";
+  return ' ' + std::to_string(count) + " File(s) Missing";
 }
 std::string CriticalCount(int count) {
-  return " " + std::to_string(count) +
+  return ' ' + std::to_string(count) +
          " Critical File(s), ExitCode=" + std::to_string(count);
 }
 

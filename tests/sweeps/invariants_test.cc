@@ -406,7 +406,7 @@ std::set<std::string> ReportsDeletedFrom(const std::vector<std::string>& trace,
   for (size_t i = static_cast<size_t>(k - 1); i < trace.size(); ++i) {
     for (std::string_view report : {kMissingReport, kCriticalReport}) {
       if (OperationOf(trace[i]) == "Delete" &&
-          trace[i].ends_with(" " + std::string(report))) {
+          trace[i].ends_with(' ' + std::string(report))) {
         reports.insert(std::string(report));
       }
     }

@@ -105,7 +105,11 @@ class TmuxServer {
  public:
   explicit TmuxServer(const std::filesystem::path& socket)
       : tmux_("env -u TMUX tmux -f /dev/null -S '" + socket.string() + "' ") {}
-  ~TmuxServer() { std::system((tmux_ + "kill-server 2>/dev/null").c_str()); }
+  // kill-server fails when the server ended with its last session; either
+  // way none is left, so only a command that could not be run is a fault.
+  ~TmuxServer() {
+    EXPECT_NE(std::system((tmux_ + "kill-server 2>/dev/null").c_str()), -1);
+  }
 
   bool Start(const std::string& command) {
     return std::system((tmux_ + "new-session -d -x 80 -y 24 '" + command + "'")

@@ -28,8 +28,15 @@ std::optional<IoError> FaultyFileSystem::Check(
     std::vector<std::string_view> paths,
     const std::function<void()>& write_first_half) {
   ++operations_;
-  std::string entry = std::to_string(operations_) + " " + std::string(name);
-  for (std::string_view path : paths) entry += " " + std::string(path);
+  // Appended piece by piece: g++ 12 at -O3 reports a false overlap
+  // (-Wrestrict) in the chain of temporaries that operator+ builds here.
+  std::string entry = std::to_string(operations_);
+  entry += ' ';
+  entry += name;
+  for (std::string_view path : paths) {
+    entry += ' ';
+    entry += path;
+  }
   trace_.push_back(std::move(entry));
   if (operations_ == stop_.at) {
     if (stop_.mid_write && write_first_half) write_first_half();
