@@ -34,7 +34,6 @@ int CheckKestrove(FileSystem& files, Clock& clock, CheckReport& report) {
   // Never opened: a check writes no log.
   RunLog log(files);
   RunContext run(files, console, log, ReadRunClock(clock));
-  run.wall_clock = &clock;
   CheckState check{run, report, std::nullopt, std::nullopt};
   if (!FileExistsHere(files, kConfigFile)) {
     check.Problem(std::string(kConfigFile) +

@@ -31,12 +31,12 @@ bool OnSameDrive(std::string_view first, std::string_view second) {
   return first.substr(0, 1) == second.substr(0, 1);
 }
 
-// Whether the file has stood unchanged for MINAGE seconds. A change time
-// ahead of the clock counts as settled, so that a clock set back never
-// holds a file for ever.
-bool Settled(RunContext& run, const ListedFile& file) {
+// Whether the file had stood unchanged for MINAGE seconds when the run
+// began. A change time ahead of the clock counts as settled, so that a clock
+// set back never holds a file for ever.
+bool Settled(const RunContext& run, const ListedFile& file) {
   if (run.settings.min_age_seconds <= 0) return true;
-  const int64_t age = run.wall_clock->Now().epoch_seconds - file.changed;
+  const int64_t age = run.clock.epoch_seconds - file.changed;
   return age < 0 || age >= run.settings.min_age_seconds;
 }
 
@@ -135,7 +135,7 @@ void CollectInbound(RunContext& run) {
   for (const ListedFile& file : files) CollectFile(run, around, file);
 }
 
-InboundAction ChooseInboundAction(RunContext& run,
+InboundAction ChooseInboundAction(const RunContext& run,
                                   const InboundSurroundings& around,
                                   const ListedFile& file) {
   if (!Settled(run, file)) return InboundAction::kLeaveUnsettled;

@@ -42,7 +42,7 @@ enum class InboundAction {
   kMove,              // new: recorded and moved
 };
 
-InboundAction ChooseInboundAction(RunContext& run,
+InboundAction ChooseInboundAction(const RunContext& run,
                                   const InboundSurroundings& around,
                                   const ListedFile& file);
 

@@ -18,7 +18,6 @@
 
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/testing/child_run.h"
-#include "platform/testing/fake_clock.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/recording_console.h"
 #include "run/program_files.h"
@@ -83,7 +82,6 @@ class Collection {
  public:
   Collection() : run_(files_, console_, log_, RunClock{.today = kToday}) {
     OpenLog(files_, log_);
-    run_.wall_clock = &clock_;
   }
 
   // Collects between the prefixes, "<root>" spelled out (see Spell).
@@ -116,7 +114,7 @@ class Collection {
   // MINAGE, and the clock's time as an offset from the real one.
   void HoldBack(int32_t seconds, int64_t clock_offset) {
     run_.settings.min_age_seconds = seconds;
-    clock_.reading.epoch_seconds = std::time(nullptr) + clock_offset;
+    run_.clock.epoch_seconds = std::time(nullptr) + clock_offset;
   }
   void ExpectList(std::string up_list) {
     run_.settings.up_list = std::move(up_list);
@@ -133,7 +131,6 @@ class Collection {
   Files files_;
   RecordingConsole console_;
   RunLog log_{files_};
-  FakeClock clock_;
   RunContext run_;
 };
 

@@ -24,6 +24,9 @@ struct RunClock {
   uint16_t day = 0;
   uint16_t hour = 0;
   uint16_t minute = 0;
+  // The same moment in seconds since 1970-01-01 UTC, against which the age
+  // of an inbound file is told (MINAGE).
+  int64_t epoch_seconds = 0;
 };
 
 // What the configuration file sets; every text upper case.
@@ -46,9 +49,6 @@ struct RunContext {
   Console& console;
   RunLog& log;  // open for appending during the full run
   RunClock clock;
-  // Asked for the time when the age of an inbound file matters (MINAGE);
-  // set by the driver.
-  Clock* wall_clock = nullptr;
   AuditSettings settings;
 
   FixedTable<std::string> path_list{50};      // prefixes, 35 characters

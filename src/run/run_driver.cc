@@ -107,6 +107,7 @@ RunClock ReadRunClock(Clock& clock) {
   run_clock.day = date.day;
   run_clock.hour = now.hour;
   run_clock.minute = now.minute;
+  run_clock.epoch_seconds = now.epoch_seconds;
   return run_clock;
 }
 
@@ -115,7 +116,6 @@ int RunKestrove(FileSystem& files, Clock& clock, Console& console,
   const RunLock lock(files);
   DeleteOldReports(files);
   RunContext run(files, console, log, ReadRunClock(clock));
-  run.wall_clock = &clock;
   EnsureLogExists(files);
   if (!FileExistsHere(files, kConfigFile)) return ShortRun(run);
   return FullRun(run);
