@@ -158,6 +158,12 @@ TEST(OperatorWrapper, TellsEveryOutcomeApart) {
        "<dir>: nothing was audited"},
       {"interrupted", "exit 255\n", 5,
        "-t kestrove -p user.err -- run interrupted in <dir>"},
+      {"another run holds the directory",
+       "echo 'Another kestrove run holds this directory; this run did "
+       "nothing.'\nexit 250\n",
+       7,
+       "-t kestrove -p user.warning -- another kestrove run still held <dir>: "
+       "this run did nothing"},
       {"kestrove not found", "", 6,
        "-t kestrove -p user.err -- cannot run <bin>/kestrove (not found)"},
       {"kestrove not executable", "exit 0\n", 6,
