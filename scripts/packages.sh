@@ -52,6 +52,7 @@ build_kestrove() {
   local build_dir=${1:-build}
   shift || true
   cmake -S . -B "$build_dir" -DKESTROVE_WERROR=ON \
+    -DCMAKE_BUILD_TYPE="${KESTROVE_BUILD_TYPE:-RelWithDebInfo}" \
     -DKESTROVE_SANITIZE="${KESTROVE_SANITIZE:-OFF}" "$@" >/dev/null
   cmake --build "$build_dir" -j "$(nproc)"
 }

@@ -365,7 +365,7 @@ TEST_F(CheckTest, ForeseesWhereTheCollectionWouldStopCopyOrLeave) {
 TEST_F(CheckTest, MoreMissingNamesThanARunTakesIsWhereItStops) {
   std::vector<std::string> names;
   for (int i = 0; i < 1502; ++i)
-    names.push_back("M" + std::to_string(i) + ".ZIP");
+    names.push_back('M' + std::to_string(i) + ".ZIP");
   scratch_.Write("EXPECTED.LST", DosLines(names));
 
   const CheckReport report = Check(kSound);
@@ -382,7 +382,7 @@ TEST_F(CheckTest, LedgerEntriesPastThoseARunKeepsAreAProblem) {
   const DayNumber today = DateToDays(list.year, list.month, list.day);
   std::vector<std::string> lines;
   for (int i = 0; i < 1502; ++i) {
-    lines.push_back("F" + std::to_string(i) + ".ZIP 1 " +
+    lines.push_back('F' + std::to_string(i) + ".ZIP 1 " +
                     std::to_string(today));
   }
   scratch_.Write(kLedgerFile, DosLines(lines));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
@@ -26,21 +27,28 @@ constexpr DayNumber kToday = 46377;
 constexpr char kDeliveryTime[] = "2026-12-22 08:00:00";
 constexpr char kOtherTime[] = "2026-12-21 08:00:00";
 
+// Built member by member: g++ 12 at -O3 takes a nested brace-initialised
+// temporary for one read before it is set (-Wmaybe-uninitialized).
+RecordedMove MoveOf(std::string name, PackedStamp stamp, std::string toss_dir) {
+  RecordedMove move;
+  move.entry = {std::move(name), stamp, kToday};
+  move.toss_dir = std::move(toss_dir);
+  return move;
+}
+
 TEST(RecordedMoveTest, LineHoldsTheLedgerLineAndTheDestination) {
   struct Case {
     std::string name;
     RecordedMove move;
     std::string line;
   };
+  const std::string host_directory = '/' + std::string(38, 'D') + '/';
   const std::vector<Case> cases = {
-      {"relative destination",
-       {{"FOO.ZIP", 1570127872, kToday}, "OUT\\"},
+      {"relative destination", MoveOf("FOO.ZIP", 1570127872, "OUT\\"),
        "FOO.ZIP       1570127872     46377 OUT\\"},
-      {"host path of 40 characters",
-       {{"A.B", -1, kToday}, "/" + std::string(38, 'D') + "/"},
-       "A.B                   -1     46377 /" + std::string(38, 'D') + "/"},
-      {"the current directory",
-       {{"A.B", 7, kToday}, ""},
+      {"host path of 40 characters", MoveOf("A.B", -1, host_directory),
+       "A.B                   -1     46377 " + host_directory},
+      {"the current directory", MoveOf("A.B", 7, ""),
        "A.B                    7     46377 "},
   };
   for (const Case& c : cases) {
@@ -89,9 +97,8 @@ TEST_F(MoveJournalTest, RecordsEveryFileTheLedgerDoesNotKnowAheadOfTheMoves) {
   const PackedStamp stamp = StampOf("IN\\NEW.ZIP");
   ASSERT_TRUE(run_.have_list.Add({"DUP.ZIP", stamp, kToday - 1}));
   RecordMovesAhead(run_, files_.ListFiles("IN\\*.*"));
-  EXPECT_EQ(
-      scratch_.Read(std::string(kMoveJournalFile)),
-      DosLines({FormatRecordedMove({{"NEW.ZIP", stamp, kToday}, "OUT\\"})}));
+  EXPECT_EQ(scratch_.Read(std::string(kMoveJournalFile)),
+            DosLines({FormatRecordedMove(MoveOf("NEW.ZIP", stamp, "OUT\\"))}));
 
   fs::remove(scratch_.path() / kMoveJournalFile);
   fs::remove(scratch_.path() / "IN/NEW.ZIP");

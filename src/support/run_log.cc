@@ -29,7 +29,11 @@ void RunLog::Close() {
 
 void RunLog::RecordStop(const RunFailure& failure) {
   if (!open() || write_failed_) return;
-  (void)files_.WriteLine(file_, Printable(" " + failure.ReportLine()));
+  // Built by appending: g++ 12 at -O3 takes " " + a temporary for an
+  // overlapping copy (-Wrestrict), a false alarm.
+  std::string line = " ";
+  line += failure.ReportLine();
+  (void)files_.WriteLine(file_, Printable(line));
 }
 
 }  // namespace kestrove

@@ -97,7 +97,7 @@ TEST(MoveRecord, KilledRunLosesNoRecord) {
       ScratchDirectory dir;
       std::vector<std::string> names;
       for (int i = 0; i < kFiles; ++i) {
-        names.push_back("F" + std::to_string(i) + ".DAT");
+        names.push_back('F' + std::to_string(i) + ".DAT");
         Deliver(dir, "IN/" + names.back(), names.back() + " bytes");
       }
       Configure(dir, path.toss, names);

@@ -74,7 +74,7 @@ struct Path {
 };
 
 std::string NameOf(int round, int file) {
-  return "R" + std::to_string(round) + "F" + std::to_string(file) + ".DAT";
+  return 'R' + std::to_string(round) + 'F' + std::to_string(file) + ".DAT";
 }
 
 // Round after round, new files and second deliveries of the last round's

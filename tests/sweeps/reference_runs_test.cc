@@ -334,7 +334,7 @@ FaultyFileSystem::CopyWay CopyWayOf(const ReferenceRun& run) {
 }
 
 std::string TemporaryCopyName(std::string_view name) {
-  return "." + std::string(name) + ".kestrove-copy";
+  return '.' + std::string(name) + ".kestrove-copy";
 }
 
 std::vector<std::string> CleanTrace(const ReferenceRun& run) {
