@@ -46,8 +46,9 @@ apt_get() {
 }
 
 # Configures and builds into $1 (default build) for development: warnings
-# are errors, and KESTROVE_SANITIZE=ON adds the sanitizers. Further
-# arguments go to cmake's configure step.
+# are errors, KESTROVE_SANITIZE=ON adds the sanitizers and KESTROVE_BUILD_TYPE
+# sets the build type (default RelWithDebInfo). Further arguments go to
+# cmake's configure step.
 build_kestrove() {
   local build_dir=${1:-build}
   shift || true
