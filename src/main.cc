@@ -38,6 +38,7 @@ bool AnswerQuestion(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (AnswerQuestion(argc, argv)) return 0;
   kestrove::PosixProcess process;
+  process.FillClosedStandardStreams();
   process.InstallBreakHandler();
   kestrove::PosixFileSystem files;
   kestrove::PosixClock clock;

@@ -7,8 +7,8 @@
 
 namespace kestrove {
 
-// The run's two outlets, the log and the screen. A failure of either ends the
-// run with a RunFailure.
+// The run's two outlets, the log and the screen. A failure of the log ends
+// the run with a RunFailure; one of the screen is passed over.
 
 // Writes one line to the run log, which must be open.
 void AppendLogLine(RunContext& run, std::string_view text);

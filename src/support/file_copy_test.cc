@@ -71,23 +71,6 @@ TEST(StampPackingTest, PacksInSixteenBitArithmeticWithoutRangeTests) {
   }
 }
 
-// Every plain file and link below the scratch directory with its content, so
-// that a test can show that nothing was created, changed or removed.
-std::map<std::string, std::string> Snapshot(const ScratchDirectory& scratch) {
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& entry :
-       fs::recursive_directory_iterator(scratch.path())) {
-    const std::string relative =
-        fs::relative(entry.path(), scratch.path()).string();
-    if (entry.is_symlink()) {
-      files[relative] = "-> " + fs::read_symlink(entry.path()).string();
-    } else if (entry.is_regular_file()) {
-      files[relative] = scratch.Read(relative);
-    }
-  }
-  return files;
-}
-
 ptrdiff_t OpenDescriptorCount() {
   return std::distance(fs::directory_iterator("/proc/self/fd"),
                        fs::directory_iterator());
