@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "run/copy_progress.h"
 #include "run/program_files.h"
 #include "run/run_output.h"
 #include "support/file_copy.h"
@@ -56,6 +57,15 @@ void RecordReceived(RunContext& run, const ListedFile& file) {
       run.have_list.Add({file.name, file.stamp, run.clock.today}));
 }
 
+bool CopyShowingProgress(RunContext& run, const std::string& source,
+                         const std::string& dest) {
+  CopyProgress progress(run);
+  return CopyFileChecked(run.files, run.log, source, dest,
+                         [&progress](int64_t copied, int64_t size) {
+                           progress.Update(copied, size);
+                         });
+}
+
 void MoveNewFile(RunContext& run, const ListedFile& file) {
   const std::string source = run.settings.files_dir + file.name;
   const std::string dest = run.settings.toss_dir + file.name;
@@ -65,7 +75,7 @@ void MoveNewFile(RunContext& run, const ListedFile& file) {
       OnSameDrive(run.settings.files_dir, run.settings.toss_dir) &&
       RenameUnlessOtherFileSystem(run, source, dest);
   // A failed copy has logged its own line and leaves the source in place.
-  if (!renamed && !CopyFileChecked(run.files, run.log, source, dest)) return;
+  if (!renamed && !CopyShowingProgress(run, source, dest)) return;
 
   RecordReceived(run, file);
   if (!renamed) {

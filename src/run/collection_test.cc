@@ -9,11 +9,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/testing/child_run.h"
+#include "platform/testing/fake_clock.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/recording_console.h"
 #include "run/program_files.h"
@@ -74,7 +76,7 @@ std::vector<std::string> LogLinesIn(const ScratchDirectory& scratch) {
 // current directory, the real file system, the log open for appending.
 class Collection {
  public:
-  Collection() : run_(files_, console_, RunClock{.today = kToday}) {
+  Collection() : run_(files_, console_, timer_, RunClock{.today = kToday}) {
     run_.log = OpenLog(files_);
   }
   ~Collection() { (void)files_.CloseText(run_.log); }
@@ -115,6 +117,7 @@ class Collection {
   ScratchDirectory scratch_;
   PosixFileSystem files_;
   RecordingConsole console_;
+  FakeClock timer_;
   RunContext run_;
 };
 
@@ -322,6 +325,66 @@ TEST(CollectInboundTest, FailedCopyLeavesTheFileForTheNextRun) {
   }
 }
 
+// The real file system on a disk on which each piece of a copy takes 600
+// milliseconds of `timer`, and whose `failing_piece`th piece, if any, fails
+// with a read error.
+class SlowDisk : public PosixFileSystem {
+ public:
+  explicit SlowDisk(FakeClock& timer) : timer_(timer) {}
+  Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
+                                std::span<char> buffer, size_t most) override {
+    timer_.monotonic_milliseconds += 600;
+    if (++pieces_ == failing_piece) {
+      return IoError{kErrorDiskRead, "read IN\\BIG.DAT"};
+    }
+    return PosixFileSystem::CopyPiece(source, dest, buffer, most);
+  }
+
+  int failing_piece = 0;
+
+ private:
+  FakeClock& timer_;
+  int pieces_ = 0;
+};
+
+// A copy of three pieces (4 MiB, 4 MiB and the rest) reaches a second after
+// its second piece: the count shows from then on the row below the move,
+// never in the log, and is gone when the copy is, however it ended.
+TEST(CollectInboundTest, SlowCopyShowsHowFarItGotUntilItEnds) {
+  constexpr int64_t kSize = (int64_t{8} << 20) + 1000;
+  for (bool fails : {false, true}) {
+    SCOPED_TRACE(fails);
+    ScratchDirectory scratch;
+    const std::string bytes(static_cast<size_t>(kSize), 'b');
+    scratch.Write("IN/BIG.DAT", bytes);
+    scratch.MakeDirectory("OUT");
+    FakeClock timer;
+    SlowDisk files(timer);
+    files.failing_piece = fails ? 3 : 0;
+    RecordingConsole console;
+    RunContext run(files, console, timer, RunClock{.today = kToday});
+    run.log = OpenLog(files);
+    run.settings.files_dir = "IN\\";
+    run.settings.toss_dir = "OUT\\";
+
+    if (fails) {
+      EXPECT_THROW(CollectInbound(run), RunFailure);
+    } else {
+      CollectInbound(run);
+    }
+    EXPECT_EQ(console.events,
+              (std::vector<std::string>{
+                  "Log files in IN\\*.*", "<at 2,2>",
+                  " Move IN\\BIG.DAT to OUT\\BIG.DAT",
+                  "<transient  Copied 8388608 of 8389608 bytes, 99%>",
+                  "<transient cleared>"}));
+    EXPECT_EQ(LogLinesIn(scratch), fails ? std::vector<std::string>{}
+                                         : std::vector<std::string>{MovedLine(
+                                               "IN\\BIG.DAT", "OUT\\BIG.DAT")});
+    EXPECT_EQ(scratch.Read(fails ? "IN/BIG.DAT" : "OUT/BIG.DAT"), bytes);
+  }
+}
+
 TEST(CollectInboundTest, PassesOverTheProgramsOwnFiles) {
   struct Case {
     const char* what;
@@ -489,7 +552,8 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
         PosixFileSystem real;
         FaultyFileSystem faulty(real);
         RecordingConsole console;
-        RunContext first(faulty, console, RunClock{.today = kToday});
+        FakeClock timer;
+        RunContext first(faulty, console, timer, RunClock{.today = kToday});
         first.settings.files_dir = Spell(files_spelling, scratch.path());
         first.settings.toss_dir = Spell(toss_spelling, scratch.path());
         first.log = OpenLog(faulty);
@@ -511,7 +575,7 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
           }
         }
 
-        RunContext next(real, console, first.clock);
+        RunContext next(real, console, timer, first.clock);
         next.settings = first.settings;
         next.log = first.log;
         if (saved) next.have_list = first.have_list;

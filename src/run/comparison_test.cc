@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
+#include "platform/testing/fake_clock.h"
 #include "platform/testing/recording_console.h"
 #include "run/program_files.h"
 #include "support/calendar.h"
@@ -58,7 +59,7 @@ CalendarDate DaysFromToday(int offset) {
 // expected-files list named UPLIST.TXT.
 struct AuditRun {
   explicit AuditRun(RunClock clock = ClockAt(12, 0))
-      : run(files, console, clock) {
+      : run(files, console, timer, clock) {
     scratch.Write(kLogFile, "");
     run.log = OrFail(files.OpenTextForAppending(kLogFile));
     run.settings.up_list = kUpList;
@@ -87,6 +88,7 @@ struct AuditRun {
   ScratchDirectory scratch;
   PosixFileSystem files;
   RecordingConsole console;
+  FakeClock timer;
   RunContext run;
 };
 

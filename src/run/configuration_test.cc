@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
+#include "platform/testing/fake_clock.h"
 #include "platform/testing/recording_console.h"
 #include "run/program_files.h"
 #include "support/run_failure.h"
@@ -29,7 +30,8 @@ class ConfigurationTest : public ::testing::Test {
   ScratchDirectory scratch_;
   PosixFileSystem files_;
   RecordingConsole console_;
-  RunContext run_{files_, console_, RunClock{}};
+  FakeClock timer_;
+  RunContext run_{files_, console_, timer_, RunClock{}};
 };
 
 TEST_F(ConfigurationTest, SettingLinesFillTheSettings) {
@@ -86,7 +88,8 @@ TEST_F(ConfigurationTest, SettingLinesFillTheSettings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingConsole console;
-    RunContext run(files_, console, RunClock{});
+    FakeClock timer;
+    RunContext run(files_, console, timer, RunClock{});
     for (const std::string& line : c.lines) ApplyConfigLine(run, line);
     EXPECT_EQ(run.settings.files_dir, c.files_dir);
     EXPECT_EQ(run.settings.toss_dir, c.toss_dir);
@@ -126,7 +129,8 @@ TEST_F(ConfigurationTest, ListLinesFillTheTablesInFileOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingConsole console;
-    RunContext run(files_, console, RunClock{});
+    FakeClock timer;
+    RunContext run(files_, console, timer, RunClock{});
     for (const std::string& line : c.lines) ApplyConfigLine(run, line);
     EXPECT_EQ(Entries(run.path_list), c.path_list);
     EXPECT_EQ(Entries(run.audit_list), c.audit_list);
@@ -172,7 +176,8 @@ TEST_F(ConfigurationTest, LineThatCannotBeTakenEndsTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.report);
     RecordingConsole console;
-    RunContext run(files_, console, RunClock{});
+    FakeClock timer;
+    RunContext run(files_, console, timer, RunClock{});
     for (size_t i = 0; i + 1 < c.lines.size(); ++i) {
       ApplyConfigLine(run, c.lines[i]);
     }
@@ -263,7 +268,8 @@ TEST_F(ConfigurationTest, DriveLineMapsALetterToAHostDirectory) {
     SCOPED_TRACE(c.line);
     PosixFileSystem files;
     RecordingConsole console;
-    RunContext run(files, console, RunClock{});
+    FakeClock timer;
+    RunContext run(files, console, timer, RunClock{});
     ApplyConfigLine(run, c.line);
     const Result<FileAttributes> found =
         files.Attributes("Q:\\INBOUND\\FOO.ZIP");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
+#include "platform/testing/fake_clock.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/recording_console.h"
 #include "run/program_files.h"
@@ -95,7 +96,8 @@ class LedgerTest : public ::testing::Test {
 
   std::vector<HaveEntry> Loaded() {
     RecordingConsole console;
-    RunContext run(files_, console, RunClock{});
+    FakeClock timer;
+    RunContext run(files_, console, timer, RunClock{});
     run.clock.today = kToday;
     LoadHaveList(run);
     return {run.have_list.begin(), run.have_list.end()};
@@ -106,7 +108,8 @@ class LedgerTest : public ::testing::Test {
   ScratchDirectory scratch_;
   PosixFileSystem files_;
   RecordingConsole console_;
-  RunContext run_{files_, console_, RunClock{}};
+  FakeClock timer_;
+  RunContext run_{files_, console_, timer_, RunClock{}};
 };
 
 TEST_F(LedgerTest, LoadShowsItselfAndKeepsCurrentLinesInOrder) {
@@ -169,7 +172,8 @@ TEST_F(LedgerTest, LedgerThatFailsToOpenStopsTheLoadAndStays) {
   FaultyFileSystem failing(files_);
   failing.FailNextOn(std::string(kLedgerFile), kErrorDiskRead);
   RecordingConsole console;
-  RunContext run(failing, console, RunClock{.today = kToday});
+  FakeClock timer;
+  RunContext run(failing, console, timer, RunClock{.today = kToday});
   try {
     LoadHaveList(run);
     ADD_FAILURE() << "a ledger that failed to open was loaded";
@@ -212,7 +216,8 @@ TEST_F(LedgerTest, ReadOnlyLedgerLoadsButItsSaveFailsAndKeepsIt) {
 // The entries of a run that saves through `files`, which may fail or stop.
 void SaveTwoEntriesThrough(FileSystem& files) {
   RecordingConsole console;
-  RunContext run(files, console, RunClock{});
+  FakeClock timer;
+  RunContext run(files, console, timer, RunClock{});
   ASSERT_TRUE(run.have_list.Add(Entry("NEW.ZIP", 1, kToday)));
   ASSERT_TRUE(run.have_list.Add(Entry("NEWER.ZIP", 2, kToday)));
   SaveHaveList(run);

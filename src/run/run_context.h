@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "run/fixed_table.h"
@@ -35,11 +36,13 @@ struct AuditSettings {
 // Everything that lives for the length of one run, handed by reference to
 // every phase.
 struct RunContext {
-  RunContext(FileSystem& files, Console& console, RunClock clock)
-      : files(files), console(console), clock(clock) {}
+  RunContext(FileSystem& files, Console& console, Clock& timer, RunClock clock)
+      : files(files), console(console), timer(timer), clock(clock) {}
 
   FileSystem& files;
   Console& console;
+  // Read for how long a step takes; the run's date and time are `clock`.
+  Clock& timer;
   RunClock clock;
   AuditSettings settings;
 

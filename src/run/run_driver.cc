@@ -107,7 +107,7 @@ int FullRun(RunContext& run) {
 
 int RunKestrove(FileSystem& files, Clock& clock, Console& console) {
   DeleteOldReports(files);
-  RunContext run(files, console, ReadRunClock(clock));
+  RunContext run(files, console, clock, ReadRunClock(clock));
   EnsureLogExists(files);
   if (!FileExistsHere(files, kConfigFile)) return ShortRun(run);
   return FullRun(run);

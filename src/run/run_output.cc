@@ -23,4 +23,10 @@ void ShowProgress(RunContext& run, std::string_view text) {
   (void)run.console.WriteLine(text);
 }
 
+void ShowTransient(RunContext& run, std::string_view text) {
+  (void)run.console.ShowTransient(text);
+}
+
+void ClearTransient(RunContext& run) { (void)run.console.ClearTransient(); }
+
 }  // namespace kestrove

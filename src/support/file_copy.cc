@@ -12,6 +12,11 @@ namespace {
 
 constexpr size_t kCopyBlockSize = 50000;
 
+// What a copy moves between two reports of its progress: little enough for
+// a few reports a second from a slow disk, and much enough that the kernel
+// still copies in large calls.
+constexpr size_t kProgressPiece = size_t{4} << 20;
+
 // Drive numbers as DOS counts them: "@" (0) is the current drive, "A" is 1.
 constexpr int kCurrentDrive = 0;
 constexpr int kLastDrive = 'Z' - '@';
@@ -44,12 +49,20 @@ int64_t FreeBytesFor(FileSystem& files, std::string_view dest) {
   return files.FreeBytes(DirectoryPart(dest));
 }
 
-// Moves every byte; false when the destination took only part of them,
-// which is how a full disk or a file-size limit shows.
-bool CopyAllBytes(FileSystem& files, RawFile source, RawFile dest) {
+// Moves every byte, piece by piece; false when the destination took only
+// part of them, which is how a full disk or a file-size limit shows.
+bool CopyAllBytes(FileSystem& files, RawFile source, RawFile dest, int64_t size,
+                  const CopyProgressHook& progress) {
   std::vector<char> buffer(kCopyBlockSize);
-  const CopiedBytes copied = OrFail(files.CopyRest(source, dest, buffer));
-  return copied.written == copied.read;
+  int64_t copied = 0;
+  while (true) {
+    const CopiedBytes piece =
+        OrFail(files.CopyPiece(source, dest, buffer, kProgressPiece));
+    if (piece.written != piece.read) return false;
+    if (piece.read < kProgressPiece) return true;
+    copied += static_cast<int64_t>(piece.written);
+    progress(copied, size);
+  }
 }
 
 }  // namespace
@@ -79,7 +92,7 @@ uint16_t PackTimeWord(const DateTimeParts& parts) {
 }
 
 bool CopyFileChecked(FileSystem& files, TextFile log, std::string_view source,
-                     std::string_view dest) {
+                     std::string_view dest, const CopyProgressHook& progress) {
   // Asking for write access keeps read-only sources out, as DOS did.
   Result<RawFile> opened_source = files.OpenRawForUpdate(source);
   if (!opened_source.ok()) {
@@ -106,7 +119,7 @@ bool CopyFileChecked(FileSystem& files, TextFile log, std::string_view source,
   }
   const RawFile to = created.value();
 
-  if (!CopyAllBytes(files, from, to)) {
+  if (!CopyAllBytes(files, from, to, size, progress)) {
     OrFail(files.CloseRaw(from));
     OrFail(files.CloseRaw(to));
     // A truncated copy must never wait in the destination to be taken for

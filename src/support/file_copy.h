@@ -2,6 +2,7 @@
 #define KESTROVE_SUPPORT_FILE_COPY_H_
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "platform/file_system.h"
@@ -27,13 +28,19 @@ DateTimeParts UnpackStamp(PackedStamp stamp);
 uint16_t PackDateWord(const DateTimeParts& parts);
 uint16_t PackTimeWord(const DateTimeParts& parts);
 
+// Told during a copy, each time a piece of it has arrived and more may
+// follow, how many bytes have arrived so far and how many the source held
+// when the copy began.
+using CopyProgressHook = std::function<void(int64_t copied, int64_t size)>;
+
 // Copies `source` to `dest` in 50000-byte blocks and flushes the copy to
-// disk. True when every byte arrived. False after a failure written to `log`
-// (source not openable, not enough space, dest not creatable, a short write);
-// a short write also deletes the partial dest. The source is never changed.
-// Reads and writes that fail outright raise RunFailure.
+// disk, telling `progress` on the way. True when every byte arrived. False
+// after a failure written to `log` (source not openable, not enough space,
+// dest not creatable, a short write); a short write also deletes the
+// partial dest. The source is never changed. Reads and writes that fail
+// outright raise RunFailure.
 bool CopyFileChecked(FileSystem& files, TextFile log, std::string_view source,
-                     std::string_view dest);
+                     std::string_view dest, const CopyProgressHook& progress);
 
 // Gives the existing file `path` the date and time of `parts`; a file that
 // cannot be opened is passed over without a word.

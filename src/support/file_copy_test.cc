@@ -11,6 +11,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
@@ -94,7 +95,11 @@ struct CopySetup {
   ~CopySetup() { (void)files.CloseText(log); }
 
   bool Copy(std::string_view source, std::string_view dest) {
-    return CopyFileChecked(files, log, source, dest);
+    progress.clear();
+    return CopyFileChecked(files, log, source, dest,
+                           [this](int64_t copied, int64_t size) {
+                             progress.push_back({copied, size});
+                           });
   }
   std::string Log() const { return scratch.Read(kLogName); }
   std::map<std::string, std::string> FilesBesideLog() const {
@@ -106,15 +111,17 @@ struct CopySetup {
   ScratchDirectory scratch;
   Files files;
   TextFile log;
+  // What the last copy told of its progress: bytes copied, source size.
+  std::vector<std::pair<int64_t, int64_t>> progress;
 };
 
 // The real file system, made to copy through the program block by block, as
 // it does where the kernel cannot copy between two files.
 class CopyThroughProgram : public PosixFileSystem {
  public:
-  Result<CopiedBytes> CopyRest(RawFile source, RawFile dest,
-                               std::span<char> buffer) override {
-    return FileSystem::CopyRest(source, dest, buffer);
+  Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
+                                std::span<char> buffer, size_t most) override {
+    return FileSystem::CopyPiece(source, dest, buffer, most);
   }
 };
 
@@ -140,6 +147,34 @@ TYPED_TEST(CopyPathTest, CopiesEveryByteOverAnyEarlierFile) {
     EXPECT_EQ(setup.scratch.Read("IN/SRC.DAT"), bytes);
   }
   EXPECT_EQ(setup.Log(), "");
+}
+
+// A copy proceeds in pieces of 4 MiB and tells of each whole one, which may
+// be followed by more; the piece that ends the file is not told of.
+TYPED_TEST(CopyPathTest, TellsOfEachWholePiece) {
+  constexpr int64_t kPiece = int64_t{4} << 20;
+  struct Case {
+    int64_t size;
+    std::vector<std::pair<int64_t, int64_t>> progress;
+  };
+  const std::vector<Case> cases = {
+      {0, {}},
+      {kPiece - 1, {}},
+      {kPiece, {{kPiece, kPiece}}},
+      {2 * kPiece + 3,
+       {{kPiece, 2 * kPiece + 3}, {2 * kPiece, 2 * kPiece + 3}}},
+  };
+  CopySetup<TypeParam> setup;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string bytes = Pattern(static_cast<size_t>(c.size));
+    setup.scratch.Write("IN/SRC.DAT", bytes);
+    setup.scratch.MakeDirectory("OUT");
+
+    EXPECT_TRUE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT"));
+    EXPECT_EQ(setup.progress, c.progress);
+    EXPECT_EQ(setup.scratch.Read("OUT/SRC.DAT"), bytes);
+  }
 }
 
 TEST(CopyFileCheckedTest, RefusalLogsItsLineAndLeavesEveryFileAsItWas) {
