@@ -347,11 +347,11 @@ class SlowDisk : public PosixFileSystem {
   int pieces_ = 0;
 };
 
-// A copy of three pieces (4 MiB, 4 MiB and the rest) reaches a second after
+// A copy of three pieces (1 MiB, 1 MiB and the rest) reaches a second after
 // its second piece: the count shows from then on the row below the move,
 // never in the log, and is gone when the copy is, however it ended.
 TEST(CollectInboundTest, SlowCopyShowsHowFarItGotUntilItEnds) {
-  constexpr int64_t kSize = (int64_t{8} << 20) + 1000;
+  constexpr int64_t kSize = (int64_t{2} << 20) + 1000;
   for (bool fails : {false, true}) {
     SCOPED_TRACE(fails);
     ScratchDirectory scratch;
@@ -376,7 +376,7 @@ TEST(CollectInboundTest, SlowCopyShowsHowFarItGotUntilItEnds) {
               (std::vector<std::string>{
                   "Log files in IN\\*.*", "<at 2,2>",
                   " Move IN\\BIG.DAT to OUT\\BIG.DAT",
-                  "<transient  Copied 8388608 of 8389608 bytes, 99%>",
+                  "<transient  Copied 2097152 of 2098152 bytes, 99%>",
                   "<transient cleared>"}));
     EXPECT_EQ(LogLinesIn(scratch), fails ? std::vector<std::string>{}
                                          : std::vector<std::string>{MovedLine(

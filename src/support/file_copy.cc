@@ -13,9 +13,9 @@ namespace {
 constexpr size_t kCopyBlockSize = 50000;
 
 // What a copy moves between two reports of its progress: little enough for
-// a few reports a second from a slow disk, and much enough that the kernel
-// still copies in large calls.
-constexpr size_t kProgressPiece = size_t{4} << 20;
+// a few reports a second from a device as slow as 4 MB/s, and much enough
+// that the kernel still copies in large calls.
+constexpr size_t kProgressPiece = size_t{1} << 20;
 
 // Drive numbers as DOS counts them: "@" (0) is the current drive, "A" is 1.
 constexpr int kCurrentDrive = 0;

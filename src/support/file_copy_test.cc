@@ -149,10 +149,10 @@ TYPED_TEST(CopyPathTest, CopiesEveryByteOverAnyEarlierFile) {
   EXPECT_EQ(setup.Log(), "");
 }
 
-// A copy proceeds in pieces of 4 MiB and tells of each whole one, which may
+// A copy proceeds in pieces of 1 MiB and tells of each whole one, which may
 // be followed by more; the piece that ends the file is not told of.
 TYPED_TEST(CopyPathTest, TellsOfEachWholePiece) {
-  constexpr int64_t kPiece = int64_t{4} << 20;
+  constexpr int64_t kPiece = int64_t{1} << 20;
   struct Case {
     int64_t size;
     std::vector<std::pair<int64_t, int64_t>> progress;

@@ -30,9 +30,10 @@ constexpr size_t kBlock = 64 << 10;
 
 // Takes the bytes that the program copies into a FIFO, on a thread of its
 // own, playing a slow device: until released it reads one block each 20
-// milliseconds, so that each 4 MiB piece of the copy takes more than a
-// second whatever the load, and it leaves the last `held_back` bytes unread,
-// so that the copy cannot end before the test has seen what it waits for.
+// milliseconds, so that the copy takes well over the second after which it
+// shows its progress, whatever the load, and it leaves the last `held_back`
+// bytes unread, so that the copy cannot end before the test has seen what
+// it waits for.
 // Once released it reads the rest at once.
 class SlowDevice {
  public:
