@@ -74,7 +74,8 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
   PosixFileSystem files;
   RecordingConsole console;
   FakeClock timer;
-  RunContext run(files, console, timer, RunClock{});
+  RunLog log(files);
+  RunContext run(files, console, log, timer, RunClock{});
   const Result<TextFile> config = files.OpenTextForReading(config_file.path());
   Require(config.ok(), "the configuration opens");
   bool loaded = true;

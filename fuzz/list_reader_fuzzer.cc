@@ -1,8 +1,8 @@
 // Reads the input as a DOS text file, as the expected-files list is read,
 // through the real file system, and checks every text rule against a plain
-// model: a line ends at CR and an LF right after it is skipped, an LF alone
-// is a character, a Ctrl-Z ends the file, and a line is cut to the length
-// asked for with the rest of it skipped.
+// model: a line ends at CR LF, at CR alone or at LF alone, a Ctrl-Z ends the
+// file, and a line is cut to the length asked for with the rest of it
+// skipped.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -26,10 +26,13 @@ std::vector<std::string> ModelLines(std::string_view text, size_t max_length) {
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {
-    const size_t cr = std::min(text.find('\r', start), text.size());
-    lines.emplace_back(text.substr(start, std::min(cr - start, max_length)));
-    start = cr + 1;
-    if (start < text.size() && text[start] == '\n') ++start;
+    const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    lines.emplace_back(text.substr(start, std::min(end - start, max_length)));
+    start = end + 1;
+    if (end < text.size() && text[end] == '\r' && start < text.size() &&
+        text[start] == '\n') {
+      ++start;
+    }
   }
   return lines;
 }
@@ -69,7 +72,8 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
 
   for (const std::string& line : lines) {
     Require(line.size() <= max_length, "no line is longer than asked");
-    Require(line.find('\r') == std::string::npos, "no line holds a CR");
+    Require(line.find_first_of("\r\n") == std::string::npos,
+            "no line holds a CR or an LF");
     Require(line.find(kCtrlZ) == std::string::npos, "no line holds a Ctrl-Z");
   }
   Require(lines == ModelLines(text, max_length),

@@ -7,6 +7,7 @@
 #include "platform/posix/posix_process.h"
 #include "run/run_driver.h"
 #include "support/run_failure.h"
+#include "support/run_log.h"
 
 namespace {
 
@@ -43,10 +44,12 @@ int main(int argc, char** argv) {
   kestrove::PosixFileSystem files;
   kestrove::PosixClock clock;
   kestrove::PosixConsole console;
+  kestrove::RunLog log(files);
   try {
-    return kestrove::RunKestrove(files, clock, console) & 0xFF;
+    return kestrove::RunKestrove(files, clock, console, log) & 0xFF;
   } catch (const kestrove::RunFailure& failure) {
     process.WriteReportLine(failure.ReportLine());
+    log.RecordStop(failure);
     return failure.code() & 0xFF;
   }
 }

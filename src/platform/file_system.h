@@ -96,8 +96,8 @@ class FileSystem {
   // existing parent); -1 when its drive letter names no drive.
   virtual int64_t FreeBytes(std::string_view directory) = 0;
 
-  // DOS text files: lines written end in CR LF; a read line ends at CR (an
-  // LF right after it is skipped) and Ctrl-Z ends the file.
+  // DOS text files: lines written end in CR LF; a read line ends at CR LF,
+  // at CR alone or at LF alone, and Ctrl-Z ends the file.
   virtual Result<TextFile> CreateText(std::string_view path) = 0;
   virtual Result<TextFile> OpenTextForReading(std::string_view path) = 0;
   // Cuts the file at the first Ctrl-Z among its last 128 bytes first.

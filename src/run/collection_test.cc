@@ -62,10 +62,11 @@ std::string Spell(std::string_view prefix, const fs::path& root) {
   return spelled;
 }
 
-// Creates the run log in the current directory and opens it for appending.
-TextFile OpenLog(FileSystem& files) {
+// Creates the run log in the current directory through `files` and opens it
+// for appending in `log`.
+void OpenLog(FileSystem& files, RunLog& log) {
   OrFail(files.CloseText(OrFail(files.CreateText(kLogFile))));
-  return OrFail(files.OpenTextForAppending(kLogFile));
+  log.Open(kLogFile);
 }
 
 std::vector<std::string> LogLinesIn(const ScratchDirectory& scratch) {
@@ -76,10 +77,10 @@ std::vector<std::string> LogLinesIn(const ScratchDirectory& scratch) {
 // current directory, the real file system, the log open for appending.
 class Collection {
  public:
-  Collection() : run_(files_, console_, timer_, RunClock{.today = kToday}) {
-    run_.log = OpenLog(files_);
+  Collection()
+      : run_(files_, console_, log_, timer_, RunClock{.today = kToday}) {
+    OpenLog(files_, log_);
   }
-  ~Collection() { (void)files_.CloseText(run_.log); }
 
   // Collects between the prefixes, "<root>" spelled out (see Spell).
   void Run(std::string_view files_dir, std::string_view toss_dir) {
@@ -118,6 +119,7 @@ class Collection {
   PosixFileSystem files_;
   RecordingConsole console_;
   FakeClock timer_;
+  RunLog log_{files_};
   RunContext run_;
 };
 
@@ -362,8 +364,9 @@ TEST(CollectInboundTest, SlowCopyShowsHowFarItGotUntilItEnds) {
     SlowDisk files(timer);
     files.failing_piece = fails ? 3 : 0;
     RecordingConsole console;
-    RunContext run(files, console, timer, RunClock{.today = kToday});
-    run.log = OpenLog(files);
+    RunLog log(files);
+    RunContext run(files, console, log, timer, RunClock{.today = kToday});
+    OpenLog(files, log);
     run.settings.files_dir = "IN\\";
     run.settings.toss_dir = "OUT\\";
 
@@ -553,10 +556,12 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
         FaultyFileSystem faulty(real);
         RecordingConsole console;
         FakeClock timer;
-        RunContext first(faulty, console, timer, RunClock{.today = kToday});
+        RunLog first_log(faulty);
+        RunContext first(faulty, console, first_log, timer,
+                         RunClock{.today = kToday});
         first.settings.files_dir = Spell(files_spelling, scratch.path());
         first.settings.toss_dir = Spell(toss_spelling, scratch.path());
-        first.log = OpenLog(faulty);
+        OpenLog(faulty, first_log);
         bool saved = false;
         reached = CollectWithFault(fault, n, faulty, first, saved);
 
@@ -575,9 +580,11 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
           }
         }
 
-        RunContext next(real, console, timer, first.clock);
+        faulty.ClearFaults();
+        RunLog next_log(real);
+        next_log.Open(kLogFile);
+        RunContext next(real, console, next_log, timer, first.clock);
         next.settings = first.settings;
-        next.log = first.log;
         if (saved) next.have_list = first.have_list;
         CollectInbound(next);
         for (const auto& [name, bytes] : deliveries) {
@@ -585,7 +592,6 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
           EXPECT_FALSE(scratch.Exists("IN/" + name));
           EXPECT_EQ(scratch.Read("OUT/" + name), bytes);
         }
-        (void)real.CloseText(first.log);
       }
     }
   }

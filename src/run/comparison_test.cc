@@ -59,12 +59,11 @@ CalendarDate DaysFromToday(int offset) {
 // expected-files list named UPLIST.TXT.
 struct AuditRun {
   explicit AuditRun(RunClock clock = ClockAt(12, 0))
-      : run(files, console, timer, clock) {
+      : run(files, console, log, timer, clock) {
     scratch.Write(kLogFile, "");
-    run.log = OrFail(files.OpenTextForAppending(kLogFile));
+    log.Open(kLogFile);
     run.settings.up_list = kUpList;
   }
-  ~AuditRun() { (void)files.CloseText(run.log); }
 
   void WriteList(std::string_view bytes,
                  CalendarDate date = {kYear, kMonth, kDay}) {
@@ -89,6 +88,7 @@ struct AuditRun {
   PosixFileSystem files;
   RecordingConsole console;
   FakeClock timer;
+  RunLog log{files};
   RunContext run;
 };
 
@@ -148,6 +148,24 @@ TEST(ComparisonTest, CollectsAuditedNamesThatWereNotReceived) {
     audit.WriteList(c.list);
     AuditUpList(audit.run);
     EXPECT_EQ(audit.Missing(), c.missing);
+  }
+}
+
+// A list saved by a Linux editor is audited line by line like a DOS one,
+// never read as one long line that names nothing.
+TEST(ComparisonTest, EveryLineEndEndsALine) {
+  const std::vector<std::string> lines = {
+      "foo.zip",       "bar.zip", "", "A.ZIP" + std::string(75, ' ') + "X",
+      "List of names", "LAST.ZIP"};
+  for (const LineEnds& ends : EveryLineEnd()) {
+    SCOPED_TRACE(ends.what);
+    AuditRun audit;
+    ASSERT_TRUE(audit.run.have_list.Add({"FOO.ZIP", 1, audit.run.clock.today}));
+    audit.AddPattern("*.ZIP");
+    audit.WriteList(LinesEndingIn(lines, ends.ends));
+    AuditUpList(audit.run);
+    EXPECT_EQ(audit.Missing(),
+              (std::vector<std::string>{"BAR.ZIP", "A.ZIP", "LAST.ZIP"}));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/testing/recording_console.h"
 #include "run/program_files.h"
 #include "support/run_failure.h"
+#include "testing/dos_lines.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -31,7 +32,8 @@ class ConfigurationTest : public ::testing::Test {
   PosixFileSystem files_;
   RecordingConsole console_;
   FakeClock timer_;
-  RunContext run_{files_, console_, timer_, RunClock{}};
+  RunLog log_{files_};
+  RunContext run_{files_, console_, log_, timer_, RunClock{}};
 };
 
 TEST_F(ConfigurationTest, SettingLinesFillTheSettings) {
@@ -89,7 +91,7 @@ TEST_F(ConfigurationTest, SettingLinesFillTheSettings) {
     SCOPED_TRACE(c.name);
     RecordingConsole console;
     FakeClock timer;
-    RunContext run(files_, console, timer, RunClock{});
+    RunContext run(files_, console, log_, timer, RunClock{});
     for (const std::string& line : c.lines) ApplyConfigLine(run, line);
     EXPECT_EQ(run.settings.files_dir, c.files_dir);
     EXPECT_EQ(run.settings.toss_dir, c.toss_dir);
@@ -130,7 +132,7 @@ TEST_F(ConfigurationTest, ListLinesFillTheTablesInFileOrder) {
     SCOPED_TRACE(c.name);
     RecordingConsole console;
     FakeClock timer;
-    RunContext run(files_, console, timer, RunClock{});
+    RunContext run(files_, console, log_, timer, RunClock{});
     for (const std::string& line : c.lines) ApplyConfigLine(run, line);
     EXPECT_EQ(Entries(run.path_list), c.path_list);
     EXPECT_EQ(Entries(run.audit_list), c.audit_list);
@@ -177,7 +179,7 @@ TEST_F(ConfigurationTest, LineThatCannotBeTakenEndsTheRun) {
     SCOPED_TRACE(c.report);
     RecordingConsole console;
     FakeClock timer;
-    RunContext run(files_, console, timer, RunClock{});
+    RunContext run(files_, console, log_, timer, RunClock{});
     for (size_t i = 0; i + 1 < c.lines.size(); ++i) {
       ApplyConfigLine(run, c.lines[i]);
     }
@@ -237,7 +239,7 @@ TEST_F(ConfigurationTest, FileIsReadByDosTextRules) {
       {"last line without CR LF", "FILES A:\\\r\nTOSS B:\\", "A:\\", "B:\\"},
       {"value after column 80",
        std::string(75, ' ') + "FILES C:\\IN\\\r\nTOSS B:\\\r\n", "", "B:\\"},
-      {"LF alone ends no line", "FILES A:\\\nTOSS B:\\\n", "A:\\", ""},
+      {"LF alone ends a line", "FILES A:\\\nTOSS B:\\\n", "A:\\", "B:\\"},
       {"nothing after Ctrl-Z", "FILES A:\\\r\n\x1aTOSS B:\\\r\n", "A:\\", ""},
   };
   for (const Case& c : cases) {
@@ -246,6 +248,25 @@ TEST_F(ConfigurationTest, FileIsReadByDosTextRules) {
     LoadConfigFile(c.bytes);
     EXPECT_EQ(run_.settings.files_dir, c.files_dir);
     EXPECT_EQ(run_.settings.toss_dir, c.toss_dir);
+  }
+}
+
+// A configuration saved on Linux (LF), on DOS (CR LF), on an old Mac (CR) or
+// edited on both reads the same; the long line is cut at 80 whatever ends
+// it, and the rest of it skipped up to its end only.
+TEST_F(ConfigurationTest, EveryLineEndEndsALine) {
+  const std::vector<std::string> lines = {"files in\\",
+                                          std::string(70, ' ') + "UPLIST X.LST",
+                                          "TOSS OUT\\", "AUDIT *.ZIP"};
+  for (const LineEnds& ends : EveryLineEnd()) {
+    SCOPED_TRACE(ends.what);
+    scratch_.Write(kConfigFile, LinesEndingIn(lines, ends.ends));
+    RunContext run(files_, console_, log_, timer_, RunClock{});
+    LoadConfig(run, OrFail(files_.OpenTextForReading(kConfigFile)));
+    EXPECT_EQ(run.settings.files_dir, "IN\\");
+    EXPECT_EQ(run.settings.up_list, "X.L");
+    EXPECT_EQ(run.settings.toss_dir, "OUT\\");
+    EXPECT_EQ(Entries(run.audit_list), std::vector<std::string>{"*.ZIP"});
   }
 }
 
@@ -269,7 +290,8 @@ TEST_F(ConfigurationTest, DriveLineMapsALetterToAHostDirectory) {
     PosixFileSystem files;
     RecordingConsole console;
     FakeClock timer;
-    RunContext run(files, console, timer, RunClock{});
+    RunLog log(files);
+    RunContext run(files, console, log, timer, RunClock{});
     ApplyConfigLine(run, c.line);
     const Result<FileAttributes> found =
         files.Attributes("Q:\\INBOUND\\FOO.ZIP");

@@ -67,7 +67,8 @@ TEST(CopyProgressTest, ShowsAfterASecondAtMostFourTimesASecondThenClears) {
     constexpr int64_t kStart = 123456;
     FakeClock timer;
     timer.monotonic_milliseconds = kStart;
-    RunContext run(files, console, timer, RunClock{});
+    RunLog log(files);
+    RunContext run(files, console, log, timer, RunClock{});
     {
       CopyProgress progress(run);
       for (const Update& update : c.updates) {

@@ -15,6 +15,7 @@
 #include "platform/testing/recording_console.h"
 #include "run/program_files.h"
 #include "support/run_failure.h"
+#include "testing/dos_lines.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -97,7 +98,7 @@ class LedgerTest : public ::testing::Test {
   std::vector<HaveEntry> Loaded() {
     RecordingConsole console;
     FakeClock timer;
-    RunContext run(files_, console, timer, RunClock{});
+    RunContext run(files_, console, log_, timer, RunClock{});
     run.clock.today = kToday;
     LoadHaveList(run);
     return {run.have_list.begin(), run.have_list.end()};
@@ -109,7 +110,8 @@ class LedgerTest : public ::testing::Test {
   PosixFileSystem files_;
   RecordingConsole console_;
   FakeClock timer_;
-  RunContext run_{files_, console_, timer_, RunClock{}};
+  RunLog log_{files_};
+  RunContext run_{files_, console_, log_, timer_, RunClock{}};
 };
 
 TEST_F(LedgerTest, LoadShowsItselfAndKeepsCurrentLinesInOrder) {
@@ -122,6 +124,24 @@ TEST_F(LedgerTest, LoadShowsItselfAndKeepsCurrentLinesInOrder) {
       std::vector<HaveEntry>(run_.have_list.begin(), run_.have_list.end()),
       (std::vector<HaveEntry>{Entry("B.ZIP", 2, kToday - 1),
                               Entry("A.ZIP", 3, kToday)}));
+}
+
+// A ledger that someone edited on Linux still knows its second deliveries;
+// the save writes CR LF lines again.
+TEST_F(LedgerTest, EveryLineEndEndsALine) {
+  const std::vector<std::string> lines = {"OLD.ZIP 1 44998", "B.ZIP 2 44999",
+                                          "", "A.ZIP 3 45000"};
+  for (const LineEnds& ends : EveryLineEnd()) {
+    SCOPED_TRACE(ends.what);
+    scratch_.Write(kLedgerFile, LinesEndingIn(lines, ends.ends));
+    EXPECT_EQ(Loaded(), (std::vector<HaveEntry>{Entry("B.ZIP", 2, kToday - 1),
+                                                Entry("A.ZIP", 3, kToday)}));
+  }
+  LoadHaveList(run_);
+  SaveHaveList(run_);
+  EXPECT_EQ(scratch_.Read(kLedgerFile),
+            "B.ZIP                  2     44999\r\n"
+            "A.ZIP                  3     45000\r\n");
 }
 
 TEST_F(LedgerTest, SavedEntriesLoadBackExceptNamesWithoutDot) {
@@ -173,7 +193,8 @@ TEST_F(LedgerTest, LedgerThatFailsToOpenStopsTheLoadAndStays) {
   failing.FailNextOn(std::string(kLedgerFile), kErrorDiskRead);
   RecordingConsole console;
   FakeClock timer;
-  RunContext run(failing, console, timer, RunClock{.today = kToday});
+  RunLog log(failing);
+  RunContext run(failing, console, log, timer, RunClock{.today = kToday});
   try {
     LoadHaveList(run);
     ADD_FAILURE() << "a ledger that failed to open was loaded";
@@ -217,7 +238,8 @@ TEST_F(LedgerTest, ReadOnlyLedgerLoadsButItsSaveFailsAndKeepsIt) {
 void SaveTwoEntriesThrough(FileSystem& files) {
   RecordingConsole console;
   FakeClock timer;
-  RunContext run(files, console, timer, RunClock{});
+  RunLog log(files);
+  RunContext run(files, console, log, timer, RunClock{});
   ASSERT_TRUE(run.have_list.Add(Entry("NEW.ZIP", 1, kToday)));
   ASSERT_TRUE(run.have_list.Add(Entry("NEWER.ZIP", 2, kToday)));
   SaveHaveList(run);

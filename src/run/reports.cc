@@ -41,11 +41,13 @@ void ClassifyMissingName(RunContext& run, const std::string& name) {
   }
 }
 
+// A name keeps its control bytes for matching, but the report shows them as
+// '?', as the log and the console do.
 void WriteReport(RunContext& run, std::string_view path,
                  const FixedTable<std::string>& names) {
   const TextFile report = OrFail(run.files.CreateText(path));
   for (const std::string& name : names) {
-    OrFail(run.files.WriteLine(report, name));
+    OrFail(run.files.WriteLine(report, Printable(name)));
   }
   OrFail(run.files.CloseText(report));
 }

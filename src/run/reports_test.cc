@@ -21,9 +21,9 @@ namespace {
 struct ReportRun {
   ReportRun(const std::vector<std::string>& critical_patterns,
             const std::vector<std::string>& missing)
-      : run(files, console, timer, RunClock{}) {
+      : run(files, console, log, timer, RunClock{}) {
     scratch.Write(kLogFile, "");
-    run.log = OrFail(files.OpenTextForAppending(kLogFile));
+    log.Open(kLogFile);
     for (const std::string& pattern : critical_patterns) {
       EXPECT_TRUE(run.critical_list.Append(pattern));
     }
@@ -31,8 +31,6 @@ struct ReportRun {
       EXPECT_TRUE(run.missing_list.Append(name));
     }
   }
-  ~ReportRun() { (void)files.CloseText(run.log); }
-
   void Report() {
     ClassifyCritical(run);
     ReportOutcome(run);
@@ -50,6 +48,7 @@ struct ReportRun {
   PosixFileSystem files;
   RecordingConsole console;
   FakeClock timer;
+  RunLog log{files};
   RunContext run;
 };
 

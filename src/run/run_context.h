@@ -12,6 +12,7 @@
 #include "run/fixed_table.h"
 #include "run/have_list.h"
 #include "support/calendar.h"
+#include "support/run_log.h"
 
 namespace kestrove {
 
@@ -36,11 +37,13 @@ struct AuditSettings {
 // Everything that lives for the length of one run, handed by reference to
 // every phase.
 struct RunContext {
-  RunContext(FileSystem& files, Console& console, Clock& timer, RunClock clock)
-      : files(files), console(console), timer(timer), clock(clock) {}
+  RunContext(FileSystem& files, Console& console, RunLog& log, Clock& timer,
+             RunClock clock)
+      : files(files), console(console), log(log), timer(timer), clock(clock) {}
 
   FileSystem& files;
   Console& console;
+  RunLog& log;  // open for appending during the full run
   // Read for how long a step takes; the run's date and time are `clock`.
   Clock& timer;
   RunClock clock;
@@ -58,7 +61,6 @@ struct RunContext {
   std::vector<std::optional<std::vector<std::string>>> path_list_names;
 
   int16_t exit_code = 0;
-  TextFile log;  // open for appending during the full run
 };
 
 }  // namespace kestrove

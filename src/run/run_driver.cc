@@ -47,30 +47,10 @@ void EnsureLogExists(FileSystem& files) {
   OrFail(files.CloseText(OrFail(files.CreateText(kLogFile))));
 }
 
-// Closes the log when the run stops on a failure; a normal run closes it
-// itself and tests that the close worked.
-class LogGuard {
- public:
-  explicit LogGuard(RunContext& run) : run_(run) {}
-  ~LogGuard() {
-    if (run_.log.id >= 0) (void)run_.files.CloseText(run_.log);
-  }
-  void Close() {
-    OrFail(run_.files.CloseText(run_.log));
-    run_.log = TextFile{};
-  }
-  LogGuard(const LogGuard&) = delete;
-  LogGuard& operator=(const LogGuard&) = delete;
-
- private:
-  RunContext& run_;
-};
-
 int ShortRun(RunContext& run) {
-  run.log = OrFail(run.files.OpenTextForAppending(kLogFile));
-  LogGuard log(run);
+  run.log.Open(kLogFile);
   AppendLogLine(run, " Kestrove.Cfg not found");
-  log.Close();
+  run.log.Close();
   ShowLine(run, "Kestrove.Cfg not found");
   return kNoConfigurationStatus;
 }
@@ -90,8 +70,8 @@ void WriteLogHeader(RunContext& run) {
 
 int FullRun(RunContext& run) {
   const TextFile config = OrFail(run.files.OpenTextForReading(kConfigFile));
-  run.log = OrFail(run.files.OpenTextForAppending(kLogFile));
-  LogGuard log(run);
+  // A failure from here on leaves the log open, for main to record it.
+  run.log.Open(kLogFile);
   WriteLogHeader(run);
   LoadConfig(run, config);
   LoadHaveList(run);
@@ -99,15 +79,16 @@ int FullRun(RunContext& run) {
   CollectInbound(run);
   AuditUpList(run);
   SaveHaveList(run);
-  log.Close();
+  run.log.Close();
   return run.exit_code;
 }
 
 }  // namespace
 
-int RunKestrove(FileSystem& files, Clock& clock, Console& console) {
+int RunKestrove(FileSystem& files, Clock& clock, Console& console,
+                RunLog& log) {
   DeleteOldReports(files);
-  RunContext run(files, console, clock, ReadRunClock(clock));
+  RunContext run(files, console, log, clock, ReadRunClock(clock));
   EnsureLogExists(files);
   if (!FileExistsHere(files, kConfigFile)) return ShortRun(run);
   return FullRun(run);

@@ -10,6 +10,7 @@
 #include "platform/testing/recording_console.h"
 #include "run/program_files.h"
 #include "support/run_failure.h"
+#include "support/run_log.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -29,8 +30,9 @@ TEST(RunDriverTest, OldReportThatCannotBeDeletedEndsTheRun) {
     files.FailNextOn(std::string(report), kErrorAccessDenied);
     FakeClock clock;
     RecordingConsole console;
+    RunLog log(files);
     try {
-      RunKestrove(files, clock, console);
+      RunKestrove(files, clock, console, log);
       ADD_FAILURE() << "the run went on";
     } catch (const RunFailure& failure) {
       EXPECT_EQ(failure.ReportLine(),

@@ -1,11 +1,9 @@
 #include "run/run_output.h"
 
-#include "support/run_failure.h"
-
 namespace kestrove {
 
 void AppendLogLine(RunContext& run, std::string_view text) {
-  OrFail(run.files.WriteLine(run.log, text));
+  run.log.Append(text);
 }
 
 // The screen only informs. A console that cannot be written to (a closed

@@ -21,10 +21,6 @@ constexpr size_t kProgressPiece = size_t{1} << 20;
 constexpr int kCurrentDrive = 0;
 constexpr int kLastDrive = 'Z' - '@';
 
-void LogLine(FileSystem& files, TextFile log, std::string_view text) {
-  OrFail(files.WriteLine(log, text));
-}
-
 // Everything up to and including the last separator, or the "X:" of a
 // relative path on a drive: the directory that will hold `path`.
 std::string_view DirectoryPart(std::string_view path) {
@@ -91,12 +87,12 @@ uint16_t PackTimeWord(const DateTimeParts& parts) {
                                parts.second / 2u);
 }
 
-bool CopyFileChecked(FileSystem& files, TextFile log, std::string_view source,
+bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
                      std::string_view dest, const CopyProgressHook& progress) {
   // Asking for write access keeps read-only sources out, as DOS did.
   Result<RawFile> opened_source = files.OpenRawForUpdate(source);
   if (!opened_source.ok()) {
-    LogLine(files, log, " Copy Routine could not find " + std::string(source));
+    log.Append(" Copy Routine could not find " + std::string(source));
     return false;
   }
   const RawFile from = opened_source.value();
@@ -105,16 +101,15 @@ bool CopyFileChecked(FileSystem& files, TextFile log, std::string_view source,
   const int64_t size = OrFail(files.Length(from));
   if (FreeBytesFor(files, dest) < size) {
     OrFail(files.CloseRaw(from));
-    LogLine(files, log,
-            " Not enough Space On Disk, Only " +
-                std::to_string(FreeBytesFor(files, dest)));
+    log.Append(" Not enough Space On Disk, Only " +
+               std::to_string(FreeBytesFor(files, dest)));
     return false;
   }
 
   Result<RawFile> created = files.CreateRawCopyOf(dest, from);
   if (!created.ok()) {
     OrFail(files.CloseRaw(from));
-    LogLine(files, log, " Copy Routine could not Creat " + std::string(dest));
+    log.Append(" Copy Routine could not Creat " + std::string(dest));
     return false;
   }
   const RawFile to = created.value();
@@ -125,7 +120,7 @@ bool CopyFileChecked(FileSystem& files, TextFile log, std::string_view source,
     // A truncated copy must never wait in the destination to be taken for
     // the whole file.
     DeleteFileQuiet(files, dest);
-    LogLine(files, log, " Copy Routine could not write " + std::string(dest));
+    log.Append(" Copy Routine could not write " + std::string(dest));
     return false;
   }
   // The caller deletes the source next; the copy must be on disk first, so

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "support/run_log.h"
 
 namespace kestrove {
 
@@ -39,7 +40,7 @@ using CopyProgressHook = std::function<void(int64_t copied, int64_t size)>;
 // dest not creatable, a short write); a short write also deletes the
 // partial dest. The source is never changed. Reads and writes that fail
 // outright raise RunFailure.
-bool CopyFileChecked(FileSystem& files, TextFile log, std::string_view source,
+bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
                      std::string_view dest, const CopyProgressHook& progress);
 
 // Gives the existing file `path` the date and time of `parts`; a file that

@@ -90,9 +90,8 @@ template <typename Files = PosixFileSystem>
 struct CopySetup {
   CopySetup() {
     OrFail(files.CloseText(OrFail(files.CreateText(kLogName))));
-    log = OrFail(files.OpenTextForAppending(kLogName));
+    log.Open(kLogName);
   }
-  ~CopySetup() { (void)files.CloseText(log); }
 
   bool Copy(std::string_view source, std::string_view dest) {
     progress.clear();
@@ -110,7 +109,7 @@ struct CopySetup {
 
   ScratchDirectory scratch;
   Files files;
-  TextFile log;
+  RunLog log{files};
   // What the last copy told of its progress: bytes copied, source size.
   std::vector<std::pair<int64_t, int64_t>> progress;
 };

@@ -93,6 +93,15 @@ void UpperCaseAscii(std::string& text) {
   }
 }
 
+std::string Printable(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return shown;
+}
+
 std::string TrimRight(std::string_view text) {
   text = text.substr(0, kFieldLength);
   const size_t last = text.find_last_not_of(kBlank);

@@ -20,6 +20,11 @@ std::string_view WordAt(const std::vector<std::string>& words, size_t index);
 // a-z become A-Z; every other byte stays.
 void UpperCaseAscii(std::string& text);
 
+// `text` with each control byte (0x00-0x1F and DEL, 0x7F) shown as '?', so
+// that a name or value carrying one can neither move a terminal's cursor nor
+// break a line of the program's own files.
+std::string Printable(std::string_view text);
+
 // Cut to 80 characters, then trailing blanks (0x20 only) dropped.
 std::string TrimRight(std::string_view text);
 

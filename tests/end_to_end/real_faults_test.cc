@@ -290,7 +290,8 @@ const std::vector<RealFault>& RealFaults() {
        .status = 5,
        .output = "Runtime error 005 at create Kestrove.Mis.\n",
        .log = LogOf({Moved("IN\\FOO.ZIP", "INSTORE\\FOO.ZIP"), kCompare,
-                     Critical(kNeverDelivered)}),
+                     Critical(kNeverDelivered),
+                     " Runtime error 005 at create Kestrove.Mis."}),
        .ledger_saved = false},
       // A temporary ledger left behind is removed before the save, so a
       // link in its place is never written through.
@@ -327,9 +328,10 @@ const std::vector<RealFault>& RealFaults() {
        .options = WithFileSizeLimit(1000),
        .status = 101,
        .output = "Runtime error 101 at write Kestrove.Hav.new.\n",
-       .log = LogOf({Moved("IN\\FOO.ZIP", "INSTORE\\FOO.ZIP"), kCompare,
-                     Critical(kNeverDelivered), MissingCount(1),
-                     CriticalCount(1)}),
+       .log =
+           LogOf({Moved("IN\\FOO.ZIP", "INSTORE\\FOO.ZIP"), kCompare,
+                  Critical(kNeverDelivered), MissingCount(1), CriticalCount(1),
+                  " Runtime error 101 at write Kestrove.Hav.new."}),
        .reported = {kNeverDelivered},
        .ledger_saved = false},
       // 120000 bytes end the third 50000-byte block of BIG.ZIP part way.
@@ -390,7 +392,8 @@ const std::vector<RealFault>& RealFaults() {
        .status = 5,
        .output = "Runtime error 005 at rename IN\\FOO.ZIP to "
                  "INSTORE\\FOO.ZIP.\n",
-       .log = LogOf({}),
+       .log = LogOf({" Runtime error 005 at rename IN\\FOO.ZIP to "
+                     "INSTORE\\FOO.ZIP."}),
        .ledger_saved = false},
       // On the copy path a destination that takes no file is tolerated: the
       // file stays for the next run.
@@ -427,9 +430,10 @@ const std::vector<RealFault>& RealFaults() {
        .options = AsNobody(),
        .status = 5,
        .output = "Runtime error 005 at create Kestrove.Hav.\n",
-       .log = LogOf({Moved("IN\\FOO.ZIP", "INSTORE\\FOO.ZIP"), kCompare,
-                     Critical(kNeverDelivered), MissingCount(1),
-                     CriticalCount(1)}),
+       .log =
+           LogOf({Moved("IN\\FOO.ZIP", "INSTORE\\FOO.ZIP"), kCompare,
+                  Critical(kNeverDelivered), MissingCount(1), CriticalCount(1),
+                  " Runtime error 005 at create Kestrove.Hav."}),
        .reported = {kNeverDelivered},
        .ledger_saved = false},
       // Both prefixes begin with "/", so the rename is tried and meets

@@ -14,7 +14,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <regex>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +102,23 @@ std::string Pattern(size_t size) {
   return bytes;
 }
 
+// The bytes and the percent of a row " Copied N of 16777216 bytes, P%".
+struct Count {
+  long long bytes;
+  long long percent;
+};
+std::optional<Count> ProgressOf(const std::string& row) {
+  Count count;
+  int end = -1;
+  if (!row.starts_with(" Copied ") ||
+      std::sscanf(row.c_str(), " Copied %lld of 16777216 bytes, %lld%%%n",
+                  &count.bytes, &count.percent, &end) != 2 ||
+      end != static_cast<int>(row.size())) {
+    return std::nullopt;
+  }
+  return count;
+}
+
 bool AnyRowHas(const std::vector<std::string>& rows, const std::string& text) {
   return std::any_of(rows.begin(), rows.end(), [&](const std::string& row) {
     return row.find(text) != std::string::npos;
@@ -136,17 +154,16 @@ TEST(Terminal, SlowCopyShowsHowFarItGotUntilItIsDone) {
                          KESTROVE_BINARY +
                          "\" >/dev/null 2>&1; echo RUN ENDED; exec sleep 600"));
 
-  const std::regex progress(" Copied ([0-9]+) of 16777216 bytes, ([0-9]+)%");
   std::vector<std::string> rows =
-      tmux.WaitForRows([&](const std::vector<std::string>& rows) {
-        return rows.size() > 2 && std::regex_match(rows[2], progress);
+      tmux.WaitForRows([](const std::vector<std::string>& rows) {
+        return rows.size() > 2 && ProgressOf(rows[2]);
       });
   ASSERT_GT(rows.size(), 2u);
   EXPECT_EQ(rows[0], "Log files in IN\\*.*");
   EXPECT_EQ(rows[1], "  Move IN\\BIG.DAT to OUT\\BIG.DAT");
-  std::smatch count;
-  ASSERT_TRUE(std::regex_match(rows[2], count, progress)) << Screen(rows);
-  EXPECT_EQ(std::stoll(count[2]), std::stoll(count[1]) * 100 / kBigSize);
+  const std::optional<Count> count = ProgressOf(rows[2]);
+  ASSERT_TRUE(count) << Screen(rows);
+  EXPECT_EQ(count->percent, count->bytes * 100 / kBigSize);
   big_device.Release();
 
   rows = tmux.WaitForRows([](const std::vector<std::string>& rows) {

@@ -108,7 +108,9 @@ TEST_F(WholeRun, RoadOfOneFile) {
             "Runtime error 005 at rename INBOX\\FOO.ZIP to "
             "INSTORE\\FOO.ZIP.\n");
   EXPECT_EQ(run.console, screen_start + kMove);
-  log += Header("Thursday", "12/24/2026", "10:0");
+  log += Header("Thursday", "12/24/2026", "10:0") +
+         DosLines({" Runtime error 005 at rename INBOX\\FOO.ZIP to "
+                   "INSTORE\\FOO.ZIP."});
   EXPECT_EQ(dir_.Read("Kestrove.Log"), log);
   EXPECT_EQ(dir_.Read("Kestrove.Hav"), ledger);
   EXPECT_EQ(dir_.Read("INBOX/FOO.ZIP"), "payload");
@@ -255,6 +257,79 @@ TEST_F(WholeRun, CopyPathCarriesTheStamp) {
                           kCompare, kNoneMissing, kAllFoundLog}));
   EXPECT_EQ(dir_.Read("Kestrove.Hav"),
             LedgerLine("FOO.ZIP", kStamp22At8, kDay22));
+}
+
+// What a run leaves for its operator to look at.
+struct Outcome {
+  int status;
+  std::string output;
+  std::string console;
+  std::string log;
+  std::string missing;
+  std::string critical;
+  std::string ledger;
+  std::string moved;
+};
+
+void ExpectSameOutcome(const Outcome& actual, const Outcome& expected) {
+  EXPECT_EQ(actual.status, expected.status);
+  EXPECT_EQ(actual.output, expected.output);
+  EXPECT_EQ(actual.console, expected.console);
+  EXPECT_EQ(actual.log, expected.log);
+  EXPECT_EQ(actual.missing, expected.missing);
+  EXPECT_EQ(actual.critical, expected.critical);
+  EXPECT_EQ(actual.ledger, expected.ledger);
+  EXPECT_EQ(actual.moved, expected.moved);
+}
+
+// A newcomer writes Kestrove.Cfg and the expected list with a Linux editor,
+// which ends lines in LF alone, or edits DOS files on Linux: the run is the
+// one that CR LF files give, not an audit of nothing that says all is well.
+TEST(TextFileLineEnds, EveryLineEndGivesTheRunOfCrLfFiles) {
+  const std::vector<std::string> config = {
+      "; the text files are audited, the zip files critical",
+      "FILES INBOX\\",
+      "TOSS INSTORE\\",
+      "UPLIST EXPECTED.LST",
+      "AUDIT *.TXT",
+      "CRITICAL *.ZIP"};
+  const std::vector<std::string> list = {"FOO.ZIP", "NOTICE.TXT",
+                                         "PAYROLL.ZIP"};
+  const Outcome dos_run = {
+      .status = 1,
+      .output = "",
+      .console =
+          "INBOX\\\nRead .Hav\nLog files in INBOX\\*.*\n"
+          " Move INBOX\\FOO.ZIP to INSTORE\\FOO.ZIP\n"
+          "2 File(s) Missing\n1 Critical File(s), ExitCode=1\n",
+      .log =
+          Header("Tuesday", "12/22/2026", "10:0") +
+          DosLines({" Moved         INBOX\\FOO.ZIP to INSTORE\\FOO.ZIP",
+                    kCompare, " Audit Item Missing         NOTICE.TXT",
+                    " Critical Missing File      PAYROLL.ZIP",
+                    " 2 File(s) Missing", " 1 Critical File(s), ExitCode=1"}),
+      .missing = DosLines({"NOTICE.TXT", "PAYROLL.ZIP"}),
+      .critical = DosLines({"PAYROLL.ZIP"}),
+      .ledger = LedgerLine("FOO.ZIP", kStamp22At8, kDay22),
+      .moved = "payload"};
+  for (const LineEnds& ends : EveryLineEnd()) {
+    SCOPED_TRACE(ends.what);
+    ScratchDirectory dir;
+    dir.Write("Kestrove.Cfg", LinesEndingIn(config, ends.ends));
+    dir.Write("EXPECTED.LST", LinesEndingIn(list, ends.ends));
+    SetFileTime(dir.path() / "EXPECTED.LST", "2026-12-22 07:00:00");
+    dir.Write("INBOX/FOO.ZIP", "payload");
+    SetFileTime(dir.path() / "INBOX/FOO.ZIP", "2026-12-22 08:00:00");
+    dir.MakeDirectory("INSTORE");
+
+    const ProgramRun run = RunProgram(dir.path(), "2026-12-22 10:00:00");
+
+    ExpectSameOutcome(
+        {run.status, run.output, run.console, dir.Read("Kestrove.Log"),
+         dir.Read("Kestrove.Mis"), dir.Read("Kestrove.Cri"),
+         dir.Read("Kestrove.Hav"), dir.Read("INSTORE/FOO.ZIP")},
+        dos_run);
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "support/calendar.h"
 #include "support/file_copy.h"
 #include "support/run_failure.h"
+#include "support/run_log.h"
 #include "support/text_helpers.h"
 #include "sweeps/invariants.h"
 #include "testing/dos_lines.h"
@@ -243,12 +244,16 @@ void Scene::WriteProgramFiles() {
 
 std::string_view Scene::StaleReport() { return "STALE.ZIP\r\n"; }
 
+// As main runs it: a failure is also recorded in the log.
 RunEnd Scene::Run(FileSystem& files) const {
   RecordingConsole console;
   FakeClock clock(clock_);
+  RunLog log(files);
   try {
-    return {RunEnd::Way::kReturned, RunKestrove(files, clock, console), ""};
+    return {RunEnd::Way::kReturned, RunKestrove(files, clock, console, log),
+            ""};
   } catch (const RunFailure& failure) {
+    log.RecordStop(failure);
     return {RunEnd::Way::kFailed, failure.code(), failure.ReportLine()};
   }
 }

@@ -26,6 +26,7 @@ Result<std::string> DosTextReader::ReadLine(size_t max_length) {
     if (!next.ok()) return next.error();
     if (next.value() == kEnd) break;
     ++next_;
+    if (next.value() == '\n') break;
     if (next.value() == '\r') {
       Result<int> after = Peek();
       if (!after.ok()) return after.error();

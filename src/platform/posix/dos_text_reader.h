@@ -9,10 +9,10 @@
 
 namespace kestrove {
 
-// Reads DOS text lines from an open file: a line ends at CR, and an LF right
-// after it is skipped; an LF alone is an ordinary character; a Ctrl-Z ends
-// the line it stands in and the file. Failures carry the DOS number of the
-// read error and no place.
+// Reads text lines from an open file: a line ends at CR LF, at CR alone or at
+// LF alone, so that files saved by DOS and by Linux editors read alike; a
+// Ctrl-Z ends the line it stands in and the file. Failures carry the DOS
+// number of the read error and no place.
 class DosTextReader {
  public:
   explicit DosTextReader(int fd) : fd_(fd) {}

@@ -7,6 +7,7 @@
 
 #include "platform/file_system.h"
 #include "platform/posix/posix_io.h"
+#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {
@@ -21,15 +22,6 @@ constexpr std::string_view kRowStart = "\r";
 constexpr std::string_view kBlankToRowEnd = "\x1b[K";
 
 int OpenTerminal() { return open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC); }
-
-std::string Printable(std::string_view line) {
-  std::string shown(line);
-  for (char& c : shown) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
-  return shown;
-}
 
 }  // namespace
 

@@ -48,8 +48,12 @@ TEST_F(PosixTextFilesTest, ReadsLinesByTheDosRules) {
   const std::vector<Case> cases = {
       {"CR LF", "A\r\nB\r\n", 80, {"A", "B"}},
       {"CR alone", "A\rB\r", 80, {"A", "B"}},
-      {"LF alone", "A\nB\r\nC", 80, {"A\nB", "C"}},
-      {"empty lines", "\r\n\r\r\nB", 80, {"", "", "", "B"}},
+      // Linux editors end lines in LF alone.
+      {"LF alone", "A\nB\nC\n", 80, {"A", "B", "C"}},
+      {"CR LF, LF and CR mixed", "A\r\nB\nC\rD", 80, {"A", "B", "C", "D"}},
+      // Only an LF right after a CR belongs to it.
+      {"LF CR ends two lines", "A\n\rB", 80, {"A", "", "B"}},
+      {"empty lines", "\r\n\r\r\n\n\nB", 80, {"", "", "", "", "", "B"}},
       {"last line without CR LF", "A\r\nB", 80, {"A", "B"}},
       {"Ctrl-Z mid-line",
        "AB\x1A"
@@ -57,6 +61,7 @@ TEST_F(PosixTextFilesTest, ReadsLinesByTheDosRules) {
        80,
        {"AB"}},
       {"Ctrl-Z after a line", "A\r\n\x1A\r\nB", 80, {"A"}},
+      {"Ctrl-Z after an LF line", "A\n\x1A\nB", 80, {"A"}},
       {"Ctrl-Z first",
        "\x1A"
        "A",
@@ -64,12 +69,18 @@ TEST_F(PosixTextFilesTest, ReadsLinesByTheDosRules) {
        {}},
       {"empty file", "", 80, {}},
       {"cut and rest skipped", "ABCDEFGHIJ\r\nK\r\n", 4, {"ABCD", "K"}},
+      {"cut and rest skipped to an LF", "ABCDEFGHIJ\nK\n", 4, {"ABCD", "K"}},
       {"zero length", "AB\r\nC", 0, {"", ""}},
       {"longer than the buffer", long_line + "\r\nY", 80000, {long_line, "Y"}},
       {"CR LF across buffers",
        first_buffer + "\r\nZ",
        70000,
        {first_buffer, "Z"}},
+      {"LF across buffers", first_buffer + "\nZ", 70000, {first_buffer, "Z"}},
+      {"LF at the start of the next buffer",
+       first_buffer + "Y\nZ",
+       70000,
+       {first_buffer + "Y", "Z"}},
       {"bytes above 0x7F and NUL",
        std::string("\xE9\xFF\0\r\n", 5),
        80,

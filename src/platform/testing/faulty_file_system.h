@@ -54,6 +54,14 @@ class FaultyFileSystem : public FileSystem {
   // Runs `action` at a stop, right before the process ends: what a power
   // cut at that moment would do on top of the stop.
   void OnStop(std::function<void()> action) { on_stop_ = std::move(action); }
+  // Forgets every failure and stop still to come, so that what a test does
+  // after the faulty part, such as closing a log, passes through unharmed.
+  void ClearFaults() {
+    failing_operations_.clear();
+    failing_from_.reset();
+    failing_paths_.clear();
+    stop_ = {};
+  }
 
   // How many operations were called so far.
   int operations() const { return operations_; }
