@@ -34,8 +34,7 @@ constexpr size_t kBlock = 64 << 10;
 // milliseconds, so that the copy takes well over the second after which it
 // shows its progress, whatever the load, and it leaves the last `held_back`
 // bytes unread, so that the copy cannot end before the test has seen what
-// it waits for.
-// Once released it reads the rest at once.
+// it waits for. Once released it reads the rest at once.
 class SlowDevice {
  public:
   SlowDevice(const std::filesystem::path& fifo, size_t size, size_t held_back)
@@ -96,12 +95,6 @@ class SlowDevice {
   std::thread reader_;
 };
 
-std::string Pattern(size_t size) {
-  std::string bytes(size, '\0');
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 251);
-  return bytes;
-}
-
 // The bytes and the percent of a row " Copied N of 16777216 bytes, P%".
 struct Count {
   long long bytes;
@@ -140,8 +133,8 @@ TEST(Terminal, SlowCopyShowsHowFarItGotUntilItIsDone) {
   constexpr size_t kNextSize = 1 << 20;
   ScratchDirectory dir;
   dir.Write("Kestrove.Cfg", "FILES IN\\\r\nTOSS OUT\\\r\n");
-  const std::string big = Pattern(kBigSize);
-  const std::string next = Pattern(kNextSize);
+  const std::string big(kBigSize, 'B');
+  const std::string next(kNextSize, 'N');
   dir.Write("IN/BIG.DAT", big);
   dir.Write("IN/NEXT.DAT", next);
   dir.MakeDirectory("OUT");
