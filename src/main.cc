@@ -1,44 +1,28 @@
-#include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_process.h"
+#include "run/check.h"
+#include "run/command_line.h"
 #include "run/run_driver.h"
 #include "support/run_failure.h"
 #include "support/run_log.h"
 
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: kestrove\n"
-    "Run in the directory that holds Kestrove.Cfg: moves new inbound files to\n"
-    "the destination, deletes second deliveries, audits the expected list and\n"
-    "exits with the number of critical missing files (0 when none, 231 when\n"
-    "the list was not current, 3 without Kestrove.Cfg). See kestrove(1).\n";
-
-// The one and only argument --help or --version answers without touching
-// any file; every other command line is ignored, as it always was.
-bool AnswerQuestion(int argc, char** argv) {
-  if (argc != 2) return false;
-  const std::string_view argument = argv[1];
-  if (argument == "--help") {
-    std::fputs(kUsage, stdout);
-    return true;
-  }
-  if (argument == "--version") {
-    std::fputs("kestrove " KESTROVE_VERSION "\n", stdout);
-    return true;
-  }
-  return false;
+// An answer that does not reach standard output (a full disk, a closed
+// pipe) must not read as given.
+int Answer(kestrove::Process& process, std::string_view text) {
+  return process.WriteOutput(text) ? 0 : kestrove::kUsageStatus;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (AnswerQuestion(argc, argv)) return 0;
-  kestrove::PosixProcess process;
+// Closed standard streams are filled before the run opens anything. Only a
+// run writes files; the answers and the check take a closed standard output
+// for the failure it is.
+int Run(kestrove::Process& process) {
   process.FillClosedStandardStreams();
   process.InstallBreakHandler();
   kestrove::PosixFileSystem files;
@@ -52,4 +36,45 @@ int main(int argc, char** argv) {
     log.RecordStop(failure);
     return failure.code() & 0xFF;
   }
+}
+
+// A file the check cannot read leaves it unable to tell what a run would
+// do; the lines found so far are shown all the same.
+int Check(kestrove::Process& process) {
+  process.InstallBreakHandler();
+  kestrove::PosixFileSystem files;
+  kestrove::PosixClock clock;
+  kestrove::CheckReport report;
+  int status = kestrove::kCheckCouldNotRead;
+  try {
+    status = kestrove::CheckKestrove(files, clock, report);
+  } catch (const kestrove::RunFailure& failure) {
+    report.NoteCannotRead(failure);
+  }
+  if (!process.WriteOutput(report.Text())) return kestrove::kCheckCouldNotRead;
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const kestrove::CommandLine command_line =
+      kestrove::ParseCommandLine(arguments);
+  kestrove::PosixProcess process;
+  switch (command_line.command) {
+    case kestrove::Command::kHelp:
+      return Answer(process, kestrove::UsageText());
+    case kestrove::Command::kVersion:
+      return Answer(process, "kestrove " KESTROVE_VERSION "\n");
+    case kestrove::Command::kUnknownOption:
+      process.WriteError(
+          kestrove::UnknownOptionText(command_line.unknown_option));
+      return kestrove::kUsageStatus;
+    case kestrove::Command::kCheck:
+      return Check(process);
+    case kestrove::Command::kRun:
+      break;
+  }
+  return Run(process);
 }

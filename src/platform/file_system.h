@@ -25,6 +25,24 @@ struct ListedFile {
   bool operator==(const ListedFile&) const = default;
 };
 
+// Why a listing leaves an entry of its directory out.
+enum class LeftOutKind {
+  kDirectory,
+  kLink,
+  kSystem,         // a device, FIFO or socket: neither file nor directory
+  kHidden,         // its name begins with a dot
+  kNotDosName,     // its name, upper-cased, is no valid 8.3 name
+  kOtherSpelling,  // a name that differs only by case is listed instead
+};
+
+// An entry a listing leaves out, its name spelled as on disk.
+struct LeftOutEntry {
+  std::string name;
+  LeftOutKind kind = LeftOutKind::kDirectory;
+
+  bool operator==(const LeftOutEntry&) const = default;
+};
+
 struct FileAttributes {
   bool directory = false;
   bool hidden = false;
@@ -73,6 +91,10 @@ class FileSystem {
   virtual std::vector<ListedFile> ListFiles(std::string_view mask) = 0;
   // The same names without asking any file for its stamp.
   virtual std::vector<std::string> ListFileNames(std::string_view mask) = 0;
+  // The entries of the directory `prefix` names that a listing of
+  // `prefix` + "*.*" leaves out, sorted by name. A directory that is missing
+  // or unreadable gives none.
+  virtual std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) = 0;
 
   virtual Result<FileAttributes> Attributes(std::string_view path) = 0;
   // Whether both prefixes name one existing directory, however spelled.
@@ -92,9 +114,23 @@ class FileSystem {
   virtual Status Delete(std::string_view path) = 0;
   // Drive, colon and path with backslashes; only a root ends in one.
   virtual Result<std::string> CurrentDirectory() = 0;
+  // Takes the run lock of the current directory without waiting: one
+  // holder at a time among all processes. False, with nothing taken, when
+  // another holds it. The lock is held until UnlockCurrentDirectory, the
+  // end of this object, or the end of the process however it ends (the
+  // system lets go of it for a process that dies); nothing that a listing
+  // shows is created for it.
+  virtual Result<bool> LockCurrentDirectory() = 0;
+  // Lets go of the run lock; nothing happens when it is not held.
+  virtual void UnlockCurrentDirectory() = 0;
   // Free bytes of the file system that holds `directory` (or its nearest
   // existing parent); -1 when its drive letter names no drive.
   virtual int64_t FreeBytes(std::string_view directory) = 0;
+  // The host path that `path` resolves to, for showing it: for a path that
+  // ends in a separator or a drive colon (or is empty) the directory it
+  // names, else the entry, spelled as on disk or, when there is none, as
+  // asked. Fails as any path does on a missing directory or drive.
+  virtual Result<std::string> HostPath(std::string_view path) = 0;
 
   // DOS text files: lines written end in CR LF; a read line ends at CR LF,
   // at CR alone or at LF alone, and Ctrl-Z ends the file.

@@ -20,6 +20,11 @@ class Process {
   virtual void InstallBreakHandler() = 0;
   // Writes the one report line of a failed run to standard output.
   virtual void WriteReportLine(std::string_view line) = 0;
+  // Writes `text` to standard output at once; false when not all of it
+  // could be written.
+  [[nodiscard]] virtual bool WriteOutput(std::string_view text) = 0;
+  // Writes `text` to standard error, for a command line not understood.
+  virtual void WriteError(std::string_view text) = 0;
 };
 
 }  // namespace kestrove

@@ -2,8 +2,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/copy_progress.h"
+#include "run/move_journal.h"
 #include "run/program_files.h"
 #include "run/run_output.h"
 #include "support/file_copy.h"
@@ -47,16 +49,6 @@ bool RenameUnlessOtherFileSystem(RunContext& run, const std::string& source,
   throw RunFailure(renamed.error());
 }
 
-// The entry is added only once the file has arrived, so a file whose copy
-// failed keeps none and is tried again next run instead of being deleted as
-// its own duplicate. On disk this is the same as adding it before the move:
-// the ledger is written only at the end of the run. Room for it was checked
-// before the move began.
-void RecordReceived(RunContext& run, const ListedFile& file) {
-  static_cast<void>(
-      run.have_list.Add({file.name, file.stamp, run.clock.today}));
-}
-
 bool CopyShowingProgress(RunContext& run, const std::string& source,
                          const std::string& dest) {
   CopyProgress progress(run);
@@ -71,9 +63,8 @@ void MoveNewFile(RunContext& run, const ListedFile& file) {
   const std::string dest = run.settings.toss_dir + file.name;
   ShowProgress(run, " Move " + source + " to " + dest);
 
-  const bool renamed =
-      OnSameDrive(run.settings.files_dir, run.settings.toss_dir) &&
-      RenameUnlessOtherFileSystem(run, source, dest);
+  const bool renamed = MovesByRename(run.settings) &&
+                       RenameUnlessOtherFileSystem(run, source, dest);
   // A failed copy has logged its own line and leaves the source in place.
   if (!renamed && !CopyShowingProgress(run, source, dest)) return;
 
@@ -91,34 +82,77 @@ void MoveNewFile(RunContext& run, const ListedFile& file) {
 
 void CollectFile(RunContext& run, const ListedFile& file) {
   const std::string source = run.settings.files_dir + file.name;
-  if (run.have_list.Contains(file.name, file.stamp)) {
-    DeleteDuplicate(run, source);
-  } else if (run.have_list.full()) {
-    AppendLogLine(run, " Ledger full, left in place " + source);
-  } else {
-    MoveNewFile(run, file);
+  switch (ChooseInboundAction(run, file)) {
+    case InboundAction::kDeleteDuplicate:
+      DeleteDuplicate(run, source);
+      return;
+    case InboundAction::kLeaveLedgerFull:
+      AppendLogLine(run, " Ledger full, left in place " + source);
+      return;
+    case InboundAction::kMove:
+      MoveNewFile(run, file);
+      return;
   }
+}
+
+std::string InboundMask(const RunContext& run) {
+  return run.settings.files_dir + "*.*";
 }
 
 }  // namespace
 
 void CollectInbound(RunContext& run) {
-  const std::string& files_dir = run.settings.files_dir;
-  const std::string mask = files_dir + "*.*";
-  ShowLine(run, "Log files in " + mask);
-  // Moving a directory into itself would rename each file onto itself, or,
-  // through two spellings that differ in their first character, copy each
-  // file onto itself and destroy it.
-  if (run.files.SameDirectory(files_dir, run.settings.toss_dir)) {
+  ShowLine(run, "Log files in " + InboundMask(run));
+  if (CollectionSkipped(run)) {
     AppendLogLine(run,
                   " Collection skipped, FILES and TOSS are the same directory");
     return;
   }
-  const bool inbound_is_current = run.files.SameDirectory(files_dir, "");
-  for (const ListedFile& file : run.files.ListFiles(mask)) {
-    if (inbound_is_current && IsProgramFile(file.name)) continue;
-    CollectFile(run, file);
+  const std::vector<ListedFile> files = InboundFiles(run);
+  RecordMovesAhead(run, files);
+  for (const ListedFile& file : files) CollectFile(run, file);
+}
+
+InboundAction ChooseInboundAction(const RunContext& run,
+                                  const ListedFile& file) {
+  if (run.have_list.Contains(file.name, file.stamp)) {
+    return InboundAction::kDeleteDuplicate;
   }
+  // Room for the entry is made sure of before the move begins.
+  if (run.have_list.full()) return InboundAction::kLeaveLedgerFull;
+  return InboundAction::kMove;
+}
+
+// Moving a directory into itself would rename each file onto itself, or,
+// through two spellings that differ in their first character, copy each
+// file onto itself and destroy it.
+bool CollectionSkipped(RunContext& run) {
+  return run.files.SameDirectory(run.settings.files_dir, run.settings.toss_dir);
+}
+
+std::vector<ListedFile> InboundFiles(RunContext& run) {
+  const bool inbound_is_current =
+      run.files.SameDirectory(run.settings.files_dir, "");
+  std::vector<ListedFile> files = run.files.ListFiles(InboundMask(run));
+  if (inbound_is_current) {
+    std::erase_if(
+        files, [](const ListedFile& file) { return IsProgramFile(file.name); });
+  }
+  return files;
+}
+
+bool MovesByRename(const AuditSettings& settings) {
+  return OnSameDrive(settings.files_dir, settings.toss_dir);
+}
+
+// The entry is added only once the file has arrived, so a file whose copy
+// failed keeps none and is tried again next run instead of being deleted as
+// its own duplicate. Until the ledger is saved, the record of moves written
+// before the first move stands for it on disk. Room for it was checked
+// before the move began.
+void RecordReceived(RunContext& run, const ListedFile& file) {
+  static_cast<void>(
+      run.have_list.Add({file.name, file.stamp, run.clock.today}));
 }
 
 }  // namespace kestrove

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run/reports.h"
@@ -15,18 +16,7 @@
 namespace kestrove {
 namespace {
 
-constexpr size_t kListLineLength = 80;
 constexpr size_t kNameLength = 12;
-
-// The stamp of the list file, or nothing when there is no list to look up or
-// the look-up finds no plain file under its path.
-std::optional<PackedStamp> ListStamp(RunContext& run) {
-  if (run.settings.up_list.empty()) return std::nullopt;
-  const std::vector<ListedFile> files =
-      run.files.ListFiles(run.settings.up_list);
-  if (files.empty()) return std::nullopt;
-  return files.front().stamp;
-}
 
 bool IsAudited(const RunContext& run, const std::string& name) {
   return std::ranges::any_of(run.audit_list, [&](const std::string& pattern) {
@@ -63,24 +53,12 @@ std::optional<ListedFile> FindExactFile(RunContext& run,
   return *found;
 }
 
-void RecordMissing(RunContext& run, const std::string& name) {
-  if (!run.missing_list.Append(name.substr(0, kNameLength))) {
-    throw RunFailure(kErrorTableFull,
-                     "more than " +
-                         std::to_string(run.missing_list.capacity()) +
-                         " missing names");
-  }
-}
-
-// One line of the list: received, not audited, found elsewhere, or missing.
 void AuditListLine(RunContext& run, std::string line) {
-  if (line.find('.') == std::string::npos) return;
-  UpperCaseAscii(line);
-  const std::string name = TrimRight(line);
-  if (run.have_list.ContainsName(name)) return;
-  if (!IsAudited(run, name)) return;
-  if (SearchPathList(run, name)) return;
-  RecordMissing(run, name);
+  const ListLineVerdict judged = JudgeListLine(run, std::move(line));
+  if (judged.verdict != ListVerdict::kMissing) return;
+  if (std::optional<RunFailure> full = RecordMissing(run, judged.name)) {
+    throw std::move(*full);
+  }
 }
 
 void CompareList(RunContext& run) {
@@ -95,6 +73,41 @@ void CompareList(RunContext& run) {
 }
 
 }  // namespace
+
+std::optional<PackedStamp> ListStamp(RunContext& run) {
+  if (run.settings.up_list.empty()) return std::nullopt;
+  const std::vector<ListedFile> files =
+      run.files.ListFiles(run.settings.up_list);
+  if (files.empty()) return std::nullopt;
+  return files.front().stamp;
+}
+
+ListLineVerdict JudgeListLine(RunContext& run, std::string line) {
+  if (line.find('.') == std::string::npos) return {};
+  UpperCaseAscii(line);
+  ListLineVerdict judged;
+  judged.name = TrimRight(line);
+  if (run.have_list.ContainsName(judged.name)) {
+    judged.verdict = ListVerdict::kReceived;
+  } else if (!IsAudited(run, judged.name)) {
+    judged.verdict = ListVerdict::kNotAudited;
+  } else if (const std::optional<size_t> found =
+                 SearchPathList(run, judged.name)) {
+    judged.verdict = ListVerdict::kFoundElsewhere;
+    judged.path_index = *found;
+  } else {
+    judged.verdict = ListVerdict::kMissing;
+  }
+  return judged;
+}
+
+std::optional<RunFailure> RecordMissing(RunContext& run,
+                                        const std::string& name) {
+  if (run.missing_list.Append(name.substr(0, kNameLength))) return std::nullopt;
+  return RunFailure(kErrorTableFull,
+                    "more than " + std::to_string(run.missing_list.capacity()) +
+                        " missing names");
+}
 
 bool IsListCurrent(const RunClock& clock, uint16_t new_day_minutes,
                    const DateTimeParts& list_date) {
@@ -122,7 +135,7 @@ void AuditUpList(RunContext& run) {
   ReportOutcome(run);
 }
 
-bool SearchPathList(RunContext& run, std::string_view name) {
+std::optional<size_t> SearchPathList(RunContext& run, std::string_view name) {
   ClearScreen(run);
   for (size_t index = 0; index < run.path_list.size(); ++index) {
     const std::string& directory = run.path_list[index];
@@ -134,9 +147,9 @@ bool SearchPathList(RunContext& run, std::string_view name) {
     if (!file) continue;
     // A full table only loses the record; the file was found all the same.
     (void)run.have_list.Add({file->name, file->stamp, run.clock.today});
-    return true;
+    return index;
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace kestrove

@@ -1,10 +1,14 @@
 #ifndef KESTROVE_RUN_COMPARISON_H_
 #define KESTROVE_RUN_COMPARISON_H_
 
+#include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "run/run_context.h"
 #include "support/file_copy.h"
+#include "support/run_failure.h"
 
 namespace kestrove {
 
@@ -18,8 +22,41 @@ bool IsListCurrent(const RunClock& clock, uint16_t new_day_minutes,
                    const DateTimeParts& list_date);
 
 // Looks for a file named exactly `name` in the PATHLST directories and
-// records one that is found in the HaveList (when it has room).
-bool SearchPathList(RunContext& run, std::string_view name);
+// records one that is found in the HaveList (when it has room). Gives the
+// index in the PathList of the directory that holds it.
+std::optional<size_t> SearchPathList(RunContext& run, std::string_view name);
+
+// The stamp of the expected list, or nothing when there is no list to look
+// up or the look-up finds no plain file under its path.
+std::optional<PackedStamp> ListStamp(RunContext& run);
+
+// The most characters of an expected-list line that a run reads.
+inline constexpr size_t kListLineLength = 80;
+
+// What a run makes of one line of the expected list.
+enum class ListVerdict {
+  kNoName,          // the line holds no dot
+  kReceived,        // the HaveList holds the name
+  kNotAudited,      // no audit pattern matches it
+  kFoundElsewhere,  // in a PATHLST directory, now in the HaveList
+  kMissing,         // to be entered in the MissingList
+};
+
+struct ListLineVerdict {
+  ListVerdict verdict = ListVerdict::kNoName;
+  std::string name;       // upper case, trailing blanks dropped
+  size_t path_index = 0;  // the PATHLST directory, for kFoundElsewhere
+};
+
+// Judges one line of the list as read, searching the PATHLST directories
+// for an audited name that was not received; a missing name is not yet
+// entered in the MissingList.
+ListLineVerdict JudgeListLine(RunContext& run, std::string line);
+
+// Enters the missing `name`, cut to 12 characters, in the MissingList; the
+// failure the run stops with when the table is full.
+std::optional<RunFailure> RecordMissing(RunContext& run,
+                                        const std::string& name);
 
 }  // namespace kestrove
 

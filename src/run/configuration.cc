@@ -17,7 +17,6 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-constexpr size_t kLineLength = 80;
 constexpr size_t kNewDayValueLength = 40;
 constexpr size_t kUpListLength = 255;
 constexpr size_t kDirectoryLength = 40;
@@ -29,53 +28,74 @@ std::string Cut(std::string_view text, size_t limit) {
   return std::string(text.substr(0, limit));
 }
 
+ConfigEffects Stop(RunFailure failure) {
+  ConfigEffects effects;
+  effects.stop = std::move(failure);
+  return effects;
+}
+
 // A run must never audit less than it was asked to, so a line that a table
 // cannot take ends the run instead of being dropped.
-void AppendEntry(FixedTable<std::string>& table, std::string entry,
-                 std::string_view keyword) {
-  if (table.Append(std::move(entry))) return;
-  throw RunFailure(kErrorTableFull, std::string(keyword) + ", more than " +
-                                        std::to_string(table.capacity()) +
-                                        " entries");
+std::optional<RunFailure> AppendEntry(FixedTable<std::string>& table,
+                                      std::string entry,
+                                      std::string_view keyword) {
+  if (table.Append(std::move(entry))) return std::nullopt;
+  return RunFailure(kErrorTableFull, std::string(keyword) + ", more than " +
+                                         std::to_string(table.capacity()) +
+                                         " entries");
 }
 
-void ApplyNewDay(RunContext& run, const Words& words) {
+ConfigEffects StoreNewDay(RunContext& run, const Words& words) {
   const std::optional<uint16_t> minutes = ParseNewDay(WordAt(words, 2));
   if (!minutes) {
-    throw RunFailure(kErrorTableFull,
-                     "NEWDAY " + Cut(WordAt(words, 2), kNewDayValueLength) +
-                         ", hours or minutes outside 0..65535");
+    return Stop(RunFailure(
+        kErrorTableFull, "NEWDAY " + Cut(WordAt(words, 2), kNewDayValueLength) +
+                             ", hours or minutes outside 0..65535"));
   }
   run.settings.new_day_minutes = *minutes;
+  return {};
 }
 
-void ApplyUpList(RunContext& run, const Words& words) {
+ConfigEffects StoreUpList(RunContext& run, const Words& words) {
   run.settings.up_list = Cut(WordAt(words, 2), kUpListLength);
+  return {};
 }
 
-void ApplyFiles(RunContext& run, const Words& words) {
+ConfigEffects StoreFiles(RunContext& run, const Words& words) {
   run.settings.files_dir = Cut(WordAt(words, 2), kDirectoryLength);
-  ShowLine(run, run.settings.files_dir);
+  ConfigEffects effects;
+  effects.shown = run.settings.files_dir;
+  return effects;
 }
 
-void ApplyToss(RunContext& run, const Words& words) {
+ConfigEffects StoreToss(RunContext& run, const Words& words) {
   run.settings.toss_dir = Cut(WordAt(words, 2), kDirectoryLength);
+  return {};
 }
 
-void ApplyPathList(RunContext& run, const Words& words) {
-  AppendEntry(run.path_list, Cut(WordAt(words, 2), kPathListEntryLength),
-              "PATHLST");
+ConfigEffects StorePathList(RunContext& run, const Words& words) {
+  ConfigEffects effects;
+  effects.stop = AppendEntry(
+      run.path_list, Cut(WordAt(words, 2), kPathListEntryLength), "PATHLST");
+  return effects;
 }
 
 // A critical pattern is audited as well, so it enters both tables.
-void ApplyCritical(RunContext& run, const Words& words) {
+ConfigEffects StoreCritical(RunContext& run, const Words& words) {
   const std::string pattern = Cut(WordAt(words, 2), kPatternLength);
-  AppendEntry(run.critical_list, pattern, "CRITICAL");
-  AppendEntry(run.audit_list, pattern, "CRITICAL");
+  ConfigEffects effects;
+  effects.stop = AppendEntry(run.critical_list, pattern, "CRITICAL");
+  if (!effects.stop) {
+    effects.stop = AppendEntry(run.audit_list, pattern, "CRITICAL");
+  }
+  return effects;
 }
 
-void ApplyAudit(RunContext& run, const Words& words) {
-  AppendEntry(run.audit_list, Cut(WordAt(words, 2), kPatternLength), "AUDIT");
+ConfigEffects StoreAudit(RunContext& run, const Words& words) {
+  ConfigEffects effects;
+  effects.stop = AppendEntry(run.audit_list,
+                             Cut(WordAt(words, 2), kPatternLength), "AUDIT");
+  return effects;
 }
 
 // One letter, with or without its colon: "D" or "D:".
@@ -88,27 +108,29 @@ bool NamesDrive(std::string_view word) {
 // DRIVE X /host/dir or DRIVE X: /host/dir; any other shape is ignored like
 // an unknown keyword. The host directory arrives upper-cased, which the file
 // system resolves ignoring case.
-void ApplyDrive(RunContext& run, const Words& words) {
+ConfigEffects StoreDrive(RunContext&, const Words& words) {
   const std::string_view drive = WordAt(words, 2);
   const std::string_view host_directory = WordAt(words, 3);
-  if (!NamesDrive(drive) || host_directory.empty()) return;
-  run.files.MapDrive(drive[0], std::string(host_directory));
+  if (!NamesDrive(drive) || host_directory.empty()) return {};
+  ConfigEffects effects;
+  effects.drive = DriveMapping{drive[0], std::string(host_directory)};
+  return effects;
 }
 
 struct KeywordRule {
-  std::string_view keyword;
-  void (*apply)(RunContext&, const Words&);
+  ConfigKeyword keyword;
+  ConfigEffects (*store)(RunContext&, const Words&);
 };
 
 constexpr std::array<KeywordRule, 8> kKeywordRules = {{
-    {"NEWDAY", ApplyNewDay},
-    {"UPLIST", ApplyUpList},
-    {"FILES", ApplyFiles},
-    {"TOSS", ApplyToss},
-    {"PATHLST", ApplyPathList},
-    {"CRITICAL", ApplyCritical},
-    {"AUDIT", ApplyAudit},
-    {"DRIVE", ApplyDrive},
+    {{"NEWDAY", kNewDayValueLength}, StoreNewDay},
+    {{"UPLIST", kUpListLength}, StoreUpList},
+    {{"FILES", kDirectoryLength}, StoreFiles},
+    {{"TOSS", kDirectoryLength}, StoreToss},
+    {{"PATHLST", kPathListEntryLength}, StorePathList},
+    {{"CRITICAL", kPatternLength}, StoreCritical},
+    {{"AUDIT", kPatternLength}, StoreAudit},
+    {{"DRIVE", 0}, StoreDrive},
 }};
 
 // A number of a NEWDAY value, or nullopt outside 0..65535. An empty text or
@@ -121,20 +143,43 @@ std::optional<uint32_t> NewDayPart(std::string_view text) {
 
 }  // namespace
 
+std::vector<ConfigKeyword> ConfigKeywords() {
+  std::vector<ConfigKeyword> keywords;
+  for (const KeywordRule& rule : kKeywordRules) {
+    keywords.push_back(rule.keyword);
+  }
+  return keywords;
+}
+
+std::vector<std::string> ConfigLineWords(std::string_view line) {
+  std::string upper(line);
+  UpperCaseAscii(upper);
+  return SplitWords(upper);
+}
+
+ConfigEffects StoreConfigLine(RunContext& run, std::string_view line) {
+  const Words words = ConfigLineWords(line);
+  if (words.size() < 2) return {};
+  for (const KeywordRule& rule : kKeywordRules) {
+    if (WordAt(words, 1) == rule.keyword.name) return rule.store(run, words);
+  }
+  return {};
+}
+
 void LoadConfig(RunContext& run, TextFile config) {
   while (!OrFail(run.files.AtEnd(config))) {
-    ApplyConfigLine(run, OrFail(run.files.ReadLine(config, kLineLength)));
+    ApplyConfigLine(run, OrFail(run.files.ReadLine(config, kConfigLineLength)));
   }
   OrFail(run.files.CloseText(config));
 }
 
 void ApplyConfigLine(RunContext& run, std::string_view line) {
-  std::string upper(line);
-  UpperCaseAscii(upper);
-  const Words words = SplitWords(upper);
-  if (words.size() < 2) return;
-  for (const KeywordRule& rule : kKeywordRules) {
-    if (WordAt(words, 1) == rule.keyword) rule.apply(run, words);
+  ConfigEffects effects = StoreConfigLine(run, line);
+  if (effects.stop) throw std::move(*effects.stop);
+  if (effects.shown) ShowLine(run, *effects.shown);
+  if (effects.drive) {
+    run.files.MapDrive(effects.drive->letter,
+                       std::move(effects.drive->host_directory));
   }
 }
 

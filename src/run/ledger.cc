@@ -13,14 +13,10 @@
 namespace kestrove {
 namespace {
 
-constexpr size_t kLineLength = 80;
 constexpr size_t kWordLength = 40;
 constexpr size_t kNameLength = 12;
 constexpr int16_t kStampColumnWidth = 12;
 constexpr int16_t kDayColumnWidth = 10;
-// Loading stops here, so that at least 1000 places stay free for the
-// entries this run adds.
-constexpr size_t kLoadedEntriesLimit = 1500;
 
 // Not a valid 8.3 name, so it is never collected or listed, even when the
 // inbound directory is the current one.
@@ -41,21 +37,8 @@ void ReadEntries(RunContext& run, TextFile ledger) {
   while (!OrFail(run.files.AtEnd(ledger)) &&
          run.have_list.size() < kLoadedEntriesLimit) {
     std::optional<HaveEntry> entry = ParseLedgerLine(
-        OrFail(run.files.ReadLine(ledger, kLineLength)), run.clock.today);
+        OrFail(run.files.ReadLine(ledger, kLedgerLineLength)), run.clock.today);
     if (entry) AddEntry(run, std::move(*entry));
-  }
-}
-
-// A ledger that may not be rewritten fails the save at its first step, as
-// creating it over a read-only file would, before any temporary file is
-// written. A ledger that is not there has nothing to protect.
-void RefuseReadOnlyLedger(RunContext& run) {
-  Result<FileAttributes> attributes = run.files.Attributes(kLedgerFile);
-  if (!attributes.ok() && attributes.error().code == kErrorFileNotFound) {
-    return;
-  }
-  if (OrFail(std::move(attributes)).read_only) {
-    throw RunFailure(kErrorAccessDenied, "create " + std::string(kLedgerFile));
   }
 }
 
@@ -64,6 +47,24 @@ void RefuseReadOnlyLedger(RunContext& run) {
 // points and then put the link itself in the ledger's place.
 void RemoveLeftoverTemporaryFile(RunContext& run) {
   DeleteIfPresent(run.files, kLedgerTemporaryFile);
+}
+
+// The current entries behind the kept ones are read only to be counted: a
+// second delivery that they would have recognised passes again, and the log
+// must say so.
+void ReportDroppedEntries(RunContext& run, TextFile ledger) {
+  int32_t dropped = 0;
+  while (!OrFail(run.files.AtEnd(ledger))) {
+    if (ParseLedgerLine(OrFail(run.files.ReadLine(ledger, kLedgerLineLength)),
+                        run.clock.today)) {
+      ++dropped;
+    }
+  }
+  if (dropped == 0) return;
+  AppendLogLine(run, " Dropped " + IntToText(dropped) +
+                         " ledger entries beyond the " +
+                         IntToText(static_cast<int32_t>(kLoadedEntriesLimit)) +
+                         " a run keeps");
 }
 
 }  // namespace
@@ -80,40 +81,76 @@ void LoadHaveList(RunContext& run) {
   }
   const TextFile ledger = OrFail(std::move(opened));
   ReadEntries(run, ledger);
+  ReportDroppedEntries(run, ledger);
   OrFail(run.files.CloseText(ledger));
 }
 
 void SaveHaveList(RunContext& run) {
   RefuseReadOnlyLedger(run);
-  RemoveLeftoverTemporaryFile(run);
-  const TextFile temporary = OrFail(run.files.CreateText(kLedgerTemporaryFile));
+  std::vector<std::string> lines;
+  lines.reserve(run.have_list.size());
   for (const HaveEntry& entry : run.have_list) {
-    OrFail(run.files.WriteLine(temporary, FormatLedgerLine(entry)));
+    lines.push_back(FormatLedgerLine(entry));
   }
-  OrFail(run.files.CloseText(temporary));
-  OrFail(run.files.Replace(kLedgerTemporaryFile, kLedgerFile));
+  ReplaceWithLines(run, kLedgerFile, lines);
+  // A record of moves that stays is read again by the next run, which finds
+  // its entries in the ledger already.
+  DeleteFileQuiet(run.files, kMoveJournalFile);
 }
 
-std::optional<HaveEntry> ParseLedgerLine(std::string_view line,
-                                         DayNumber today) {
+void RefuseReadOnlyLedger(RunContext& run) {
+  Result<FileAttributes> attributes = run.files.Attributes(kLedgerFile);
+  if (!attributes.ok() && attributes.error().code == kErrorFileNotFound) {
+    return;
+  }
+  if (OrFail(std::move(attributes)).read_only) {
+    throw RunFailure(kErrorAccessDenied, "create " + std::string(kLedgerFile));
+  }
+}
+
+void ReplaceWithLines(RunContext& run, std::string_view target,
+                      const std::vector<std::string>& lines) {
+  RemoveLeftoverTemporaryFile(run);
+  const TextFile temporary = OrFail(run.files.CreateText(kLedgerTemporaryFile));
+  for (const std::string& line : lines) {
+    OrFail(run.files.WriteLine(temporary, line));
+  }
+  OrFail(run.files.CloseText(temporary));
+  OrFail(run.files.Replace(kLedgerTemporaryFile, target));
+}
+
+std::variant<HaveEntry, LedgerDrop> ReadLedgerLine(std::string_view line,
+                                                   DayNumber today) {
   std::string upper(line);
   UpperCaseAscii(upper);
   const std::vector<std::string> words = SplitWords(upper);
-  if (words.size() < 3) return std::nullopt;
+  if (words.size() < 3) return LedgerDrop::kTooFewWords;
   const std::string_view name = WordAt(words, 1).substr(0, kWordLength);
-  if (name.find('.') == std::string_view::npos) return std::nullopt;
+  if (name.find('.') == std::string_view::npos) {
+    return LedgerDrop::kNameWithoutDot;
+  }
   const int32_t day = TextToIntOrZero(WordAt(words, 3).substr(0, kWordLength));
   // Lines of the day before yesterday or earlier are dropped. The day is
   // found in 16-bit day arithmetic, so on day 1 it wraps to 65535 and every
   // line is dropped.
   const DayNumber day_before_yesterday = static_cast<DayNumber>(today - 2);
-  if (day <= static_cast<int32_t>(day_before_yesterday)) return std::nullopt;
+  if (day <= static_cast<int32_t>(day_before_yesterday)) {
+    return LedgerDrop::kPastItsDay;
+  }
   HaveEntry entry;
   entry.name = std::string(name.substr(0, kNameLength));
   entry.stamp = TextToIntOrZero(WordAt(words, 2).substr(0, kWordLength));
   // A day above 65535 is kept, taken modulo 65536 like every day number.
   entry.day = static_cast<DayNumber>(day);
   return entry;
+}
+
+std::optional<HaveEntry> ParseLedgerLine(std::string_view line,
+                                         DayNumber today) {
+  std::variant<HaveEntry, LedgerDrop> read = ReadLedgerLine(line, today);
+  if (HaveEntry* entry = std::get_if<HaveEntry>(&read))
+    return std::move(*entry);
+  return std::nullopt;
 }
 
 std::string FormatLedgerLine(const HaveEntry& entry) {

@@ -1,9 +1,12 @@
 #ifndef KESTROVE_RUN_LEDGER_H_
 #define KESTROVE_RUN_LEDGER_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "run/have_list.h"
 #include "run/program_files.h"
@@ -12,15 +15,44 @@
 namespace kestrove {
 
 // Shows "Read .Hav" and fills the run's HaveList from the ledger, keeping at
-// most 1500 entries of yesterday or later. A ledger that cannot be opened is
-// created empty at once.
+// most 1500 entries of yesterday or later; the log says how many more
+// current entries the ledger held. A ledger that is not there is created
+// empty at once.
 void LoadHaveList(RunContext& run);
 
 // Rewrites the ledger from the HaveList: the new content goes to a temporary
 // file that then replaces the ledger, so a stop at any moment leaves the old
 // ledger or the new one, whole. A read-only ledger fails with error 5 before
-// anything is written.
+// anything is written. The record of moves, now in the ledger, goes.
 void SaveHaveList(RunContext& run);
+
+// The most characters of a ledger line that a run reads.
+inline constexpr size_t kLedgerLineLength = 80;
+
+// Loading stops at this many entries, so that at least 1000 places stay free
+// for the entries a run adds.
+inline constexpr size_t kLoadedEntriesLimit = 1500;
+
+// Why a ledger line is dropped when the ledger is loaded.
+enum class LedgerDrop {
+  kTooFewWords,     // not a name, a stamp and a day
+  kNameWithoutDot,  // a file without extension: written, never loaded
+  kPastItsDay,      // of the day before yesterday or earlier
+};
+
+// The entry a ledger line holds, or why it is dropped.
+std::variant<HaveEntry, LedgerDrop> ReadLedgerLine(std::string_view line,
+                                                   DayNumber today);
+
+// Fails with error 5, as creating the ledger would, when the ledger is
+// read-only; a ledger that is not there has nothing to protect.
+void RefuseReadOnlyLedger(RunContext& run);
+
+// Writes `lines` to the ledger's temporary file, which then takes the place
+// of `target` in one step and durably: after a stop or a power cut `target`
+// is as it was or holds every line.
+void ReplaceWithLines(RunContext& run, std::string_view target,
+                      const std::vector<std::string>& lines);
 
 // The entry a ledger line holds, or nullopt for a line that is dropped.
 std::optional<HaveEntry> ParseLedgerLine(std::string_view line,

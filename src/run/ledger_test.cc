@@ -93,7 +93,11 @@ TEST(LedgerLineTest, WritesFixedColumns) {
 
 class LedgerTest : public ::testing::Test {
  protected:
-  LedgerTest() { run_.clock.today = kToday; }
+  LedgerTest() {
+    run_.clock.today = kToday;
+    scratch_.Write(kLogFile, "");
+    log_.Open(kLogFile);
+  }
 
   std::vector<HaveEntry> Loaded() {
     RecordingConsole console;
@@ -164,6 +168,8 @@ TEST_F(LedgerTest, LoadStopsAt1500EntriesAndTheSaveKeepsThemAndTheNewOnes) {
   scratch_.Write(kLedgerFile, ledger);
   LoadHaveList(run_);
   ASSERT_EQ(run_.have_list.size(), 1500u);
+  EXPECT_EQ(scratch_.Read(kLogFile),
+            " Dropped 100 ledger entries beyond the 1500 a run keeps\r\n");
   Add(Entry("NEW.ZIP", 9, kToday));
   SaveHaveList(run_);
 
@@ -259,6 +265,13 @@ TEST_F(LedgerTest, SaveThatFailsOrStopsAnywhereLeavesOneWholeLedger) {
     scratch_.Write(kLedgerFile, old_ledger);
     FaultyFileSystem failing(files_);
     failing.FailOperation(n, kErrorDiskWrite);
+    // The ledger is saved by then; the record of moves that stays is read
+    // again by the next run.
+    if (counting.trace()[n - 1].ends_with("Delete Kestrove.Hav.journal")) {
+      EXPECT_NO_THROW(SaveTwoEntriesThrough(failing));
+      EXPECT_EQ(scratch_.Read(kLedgerFile), new_ledger);
+      continue;
+    }
     EXPECT_THROW(SaveTwoEntriesThrough(failing), RunFailure);
     EXPECT_EQ(scratch_.Read(kLedgerFile), old_ledger);
 

@@ -12,8 +12,6 @@
 namespace kestrove {
 namespace {
 
-constexpr int16_t kNotCurrentExitCode = 999;
-
 // Both labels are 28 characters wide so that the names line up in the log.
 constexpr std::string_view kAuditItemLabel = " Audit Item Missing         ";
 constexpr std::string_view kCriticalLabel = " Critical Missing File      ";
@@ -58,12 +56,25 @@ void ShowThenLog(RunContext& run, std::initializer_list<std::string> lines) {
   for (const std::string& line : lines) AppendLogLine(run, " " + line);
 }
 
+}  // namespace
+
+int16_t OutcomeExitCode(size_t critical_count) {
+  // The status is capped so that its low eight bits never read as another
+  // outcome; the summary line still tells the true count.
+  return static_cast<int16_t>(
+      std::min<size_t>(critical_count, kMaxCriticalExitCode));
+}
+
+bool IsCritical(const RunContext& run, std::string_view name) {
+  return std::ranges::any_of(
+      run.critical_list,
+      [&](const std::string& pattern) { return WildMatch(name, pattern); });
+}
+
 std::string DateText(const DateTimeParts& date) {
   return IntToText(date.month) + "/" + IntToText(date.day) + "/" +
          IntToText(date.year);
 }
-
-}  // namespace
 
 void ClassifyCritical(RunContext& run) {
   if (run.missing_list.empty()) {
@@ -91,10 +102,7 @@ void ReportOutcome(RunContext& run) {
                           : missing + " File(s) Missing, ExitCode=0"});
     return;
   }
-  // The status is capped so that its low eight bits never read as another
-  // outcome; the line still tells the true count.
-  run.exit_code = static_cast<int16_t>(
-      std::min<size_t>(critical_count, kMaxCriticalExitCode));
+  run.exit_code = OutcomeExitCode(critical_count);
   ShowThenLog(run,
               {missing + " File(s) Missing",
                IntToText(static_cast<int32_t>(critical_count)) +

@@ -1,6 +1,9 @@
 #ifndef KESTROVE_RUN_REPORTS_H_
 #define KESTROVE_RUN_REPORTS_H_
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "run/program_files.h"
@@ -12,6 +15,19 @@ namespace kestrove {
 // The highest exit status a critical count gives: only the low eight bits
 // reach a batch file, and 231 is what the not-current status 999 reads as.
 inline constexpr int kMaxCriticalExitCode = 230;
+
+// The exit code of a list that was not current.
+inline constexpr int16_t kNotCurrentExitCode = 999;
+
+// The exit code of an audited list with `critical_count` critical missing
+// names.
+int16_t OutcomeExitCode(size_t critical_count);
+
+// Whether the missing `name` matches a critical pattern.
+bool IsCritical(const RunContext& run, std::string_view name);
+
+// A date as month/day/year without leading zeros: "12/20/2026".
+std::string DateText(const DateTimeParts& date);
 
 // Logs each missing name as audited or critical, fills the critical table
 // and writes the report files that have lines.

@@ -6,6 +6,7 @@
 #include "run/comparison.h"
 #include "run/configuration.h"
 #include "run/ledger.h"
+#include "run/move_journal.h"
 #include "run/program_files.h"
 #include "run/run_context.h"
 #include "run/run_output.h"
@@ -17,6 +18,27 @@ namespace kestrove {
 namespace {
 
 constexpr int kNoConfigurationStatus = 3;
+constexpr int kDirectoryBusyStatus = 250;
+
+// Holds the run lock of the current directory for the length of the run.
+// Two runs at once in one directory would share the ledger, its temporary
+// file and the reports, and lose entries; a second run therefore touches
+// nothing, not even the first run's reports.
+class RunLock {
+ public:
+  explicit RunLock(FileSystem& files) : files_(files) {
+    if (OrFail(files_.LockCurrentDirectory())) return;
+    throw RunFailure::WithReportLine(
+        kDirectoryBusyStatus,
+        "Another kestrove run holds this directory; this run did nothing.");
+  }
+  ~RunLock() { files_.UnlockCurrentDirectory(); }
+  RunLock(const RunLock&) = delete;
+  RunLock& operator=(const RunLock&) = delete;
+
+ private:
+  FileSystem& files_;
+};
 
 // Reports of an earlier run must never outlive the start of this one, so
 // that a run that ends early leaves none behind. One that cannot be deleted
@@ -25,21 +47,6 @@ constexpr int kNoConfigurationStatus = 3;
 void DeleteOldReports(FileSystem& files) {
   DeleteIfPresent(files, kMissingReport);
   DeleteIfPresent(files, kCriticalReport);
-}
-
-// The date comes from the day number rather than from the clock, so that the
-// run's date and its Today always agree.
-RunClock ReadRunClock(Clock& clock) {
-  const ClockReading now = clock.Now();
-  RunClock run_clock;
-  run_clock.today = TodayNumber(now);
-  const CalendarDate date = DaysToDate(run_clock.today);
-  run_clock.year = date.year;
-  run_clock.month = date.month;
-  run_clock.day = date.day;
-  run_clock.hour = now.hour;
-  run_clock.minute = now.minute;
-  return run_clock;
 }
 
 void EnsureLogExists(FileSystem& files) {
@@ -68,6 +75,25 @@ void WriteLogHeader(RunContext& run) {
   AppendLogLine(run, std::string(10, ' ') + std::string(68, '-'));
 }
 
+// The phases that move files and add entries. When one of them fails, the
+// ledger is saved all the same, so that the moves already made are recorded
+// and the next run neither calls those files missing nor passes their second
+// deliveries on. A save that fails too leaves the record of moves for the
+// next run.
+void CollectAndAudit(RunContext& run) {
+  try {
+    ClearScreen(run);
+    CollectInbound(run);
+    AuditUpList(run);
+  } catch (const RunFailure&) {
+    try {
+      SaveHaveList(run);
+    } catch (const RunFailure&) {
+    }
+    throw;
+  }
+}
+
 int FullRun(RunContext& run) {
   const TextFile config = OrFail(run.files.OpenTextForReading(kConfigFile));
   // A failure from here on leaves the log open, for main to record it.
@@ -75,9 +101,8 @@ int FullRun(RunContext& run) {
   WriteLogHeader(run);
   LoadConfig(run, config);
   LoadHaveList(run);
-  ClearScreen(run);
-  CollectInbound(run);
-  AuditUpList(run);
+  RecoverRecordedMoves(run);
+  CollectAndAudit(run);
   SaveHaveList(run);
   run.log.Close();
   return run.exit_code;
@@ -85,8 +110,24 @@ int FullRun(RunContext& run) {
 
 }  // namespace
 
+// The date comes from the day number rather than from the clock, so that the
+// run's date and its Today always agree.
+RunClock ReadRunClock(Clock& clock) {
+  const ClockReading now = clock.Now();
+  RunClock run_clock;
+  run_clock.today = TodayNumber(now);
+  const CalendarDate date = DaysToDate(run_clock.today);
+  run_clock.year = date.year;
+  run_clock.month = date.month;
+  run_clock.day = date.day;
+  run_clock.hour = now.hour;
+  run_clock.minute = now.minute;
+  return run_clock;
+}
+
 int RunKestrove(FileSystem& files, Clock& clock, Console& console,
                 RunLog& log) {
+  const RunLock lock(files);
   DeleteOldReports(files);
   RunContext run(files, console, log, clock, ReadRunClock(clock));
   EnsureLogExists(files);

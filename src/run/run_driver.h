@@ -4,15 +4,21 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "run/run_context.h"
 #include "support/run_log.h"
 
 namespace kestrove {
 
-// One whole run in the current directory; gives the exit status (3 without a
-// configuration file, else the outcome's code). A failure the run does not
-// tolerate raises RunFailure, and leaves `log` open when the run had opened
-// it, so that the caller can record the failure there.
+// One whole run in the current directory, under its run lock; gives the
+// exit status (3 without a configuration file, else the outcome's code). A
+// failure the run does not tolerate raises RunFailure, and so does a
+// directory whose lock another run holds (status 250, before any file is
+// touched). It leaves `log` open when the run had opened it, so that the
+// caller can record the failure there.
 int RunKestrove(FileSystem& files, Clock& clock, Console& console, RunLog& log);
+
+// The run's date and time, read once from `clock`.
+RunClock ReadRunClock(Clock& clock);
 
 }  // namespace kestrove
 

@@ -18,6 +18,13 @@ RunFailure::RunFailure(int code, std::string place)
       code_(code),
       place_(std::move(place)) {}
 
+RunFailure::RunFailure(OwnLine, int code, std::string report_line)
+    : std::runtime_error(std::move(report_line)), code_(code) {}
+
+RunFailure RunFailure::WithReportLine(int code, std::string report_line) {
+  return RunFailure(OwnLine{}, code, std::move(report_line));
+}
+
 std::string RunFailure::ReportLine() const { return what(); }
 
 }  // namespace kestrove

@@ -20,13 +20,20 @@ class RunFailure : public std::runtime_error {
   RunFailure(int code, std::string place);
   explicit RunFailure(const IoError& error)
       : RunFailure(error.code, error.place) {}
+  // A run that cannot begin for a reason that is no failed operation, told
+  // by `report_line` of its own instead of a number and a place.
+  static RunFailure WithReportLine(int code, std::string report_line);
 
   int code() const { return code_; }
   const std::string& place() const { return place_; }
-  // "Runtime error NNN at PLACE.", the number in three digits.
+  // "Runtime error NNN at PLACE.", the number in three digits, or the line
+  // of its own.
   std::string ReportLine() const;
 
  private:
+  struct OwnLine {};
+  RunFailure(OwnLine, int code, std::string report_line);
+
   int code_;
   std::string place_;
 };

@@ -1,5 +1,6 @@
 // The command line: --help and --version answer without touching any file;
-// any other arguments change nothing.
+// any other option is refused, touching no file; arguments that are no
+// option change nothing.
 #include <gtest/gtest.h>
 
 #include "testing/program_run.h"
@@ -14,7 +15,7 @@ TEST(Arguments, HelpAndVersionAnswerAndTouchNoFile) {
     const char* output_start;
   };
   const Case cases[] = {
-      {"--help", "Usage: kestrove\n"},
+      {"--help", "Usage: kestrove "},
       {"--version", "kestrove 1.0.0\n"},
   };
   for (const Case& c : cases) {
@@ -35,9 +36,80 @@ TEST(Arguments, HelpAndVersionAnswerAndTouchNoFile) {
   }
 }
 
-TEST(Arguments, OtherArgumentsAreIgnored) {
+TEST(Arguments, HelpListsTheOptions) {
+  ScratchDirectory dir;
+  RunOptions options;
+  options.arguments = {"--help"};
+
+  const ProgramRun run = RunProgram(dir.path(), "2026-12-22 10:00:00", options);
+
+  for (const char* option : {"--check", "--help", "--version"}) {
+    EXPECT_NE(run.output.find(std::string("  ") + option), std::string::npos)
+        << option;
+  }
+}
+
+// An answer that could not be written must not read as given.
+TEST(Arguments, AnswerThatCannotBeWrittenFails) {
+  for (const char* argument : {"--help", "--version"}) {
+    SCOPED_TRACE(argument);
+    ScratchDirectory dir;
+    RunOptions options;
+    options.arguments = {argument};
+    options.wrap = {"sh", "-c", "exec \"$@\" >/dev/full", "sh"};
+
+    const ProgramRun run =
+        RunProgram(dir.path(), "2026-12-22 10:00:00", options);
+
+    EXPECT_NE(run.status, 0);
+    EXPECT_FALSE(dir.Exists("Kestrove.Log"));
+  }
+}
+
+// Typed to look before leaping, an unknown option must not do a real run.
+TEST(Arguments, UnknownOptionOrASecondOneIsRefusedTouchingNoFile) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* refused;
+  };
+  const std::vector<Case> cases = {
+      {{"-n"}, "-n"},
+      {{"--dry-run"}, "--dry-run"},
+      {{"--verbose"}, "--verbose"},
+      {{"-"}, "-"},
+      {{"old", "-x"}, "-x"},
+      {{"--help", "--version"}, "--version"},
+      {{"--check", "-n"}, "-n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    ScratchDirectory dir;
+    dir.Write("Kestrove.Cfg", "FILES IN\\\r\nTOSS OUT\\\r\n");
+    dir.Write("IN/FOO.ZIP", "foo");
+    dir.Write("Kestrove.Mis", "OLD.ZIP\r\n");
+    RunOptions options;
+    options.arguments = c.arguments;
+
+    const ProgramRun run =
+        RunProgram(dir.path(), "2026-12-22 10:00:00", options);
+
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.console, "kestrove: unknown option '" +
+                               std::string(c.refused) +
+                               "'\nTry 'kestrove --help'.\n");
+    EXPECT_EQ(dir.Read("IN/FOO.ZIP"), "foo");
+    EXPECT_FALSE(dir.Exists("OUT"));
+    EXPECT_TRUE(dir.Exists("Kestrove.Mis"));
+    EXPECT_FALSE(dir.Exists("Kestrove.Log"));
+    EXPECT_FALSE(dir.Exists("Kestrove.Hav"));
+  }
+}
+
+// Old batch files may pass words the program never read.
+TEST(Arguments, ArgumentsThatAreNoOptionAreIgnored) {
   const std::vector<std::vector<std::string>> command_lines = {
-      {"--help", "--version"}, {"anything"}, {"--verbose"}};
+      {"anything"}, {"C:\\IN\\", "/N"}};
   for (const auto& arguments : command_lines) {
     SCOPED_TRACE(arguments.front());
     ScratchDirectory dir;

@@ -280,18 +280,17 @@ const std::vector<RealFault>& RealFaults() {
        .log = "",
        .ledger_saved = false},
       // The same directory without old reports: the run gets as far as
-      // creating its report.
-      {.name = "unprivileged user, directory that takes no new report",
+      // writing its record of moves, which finds the directory closed
+      // before the first file moves.
+      {.name = "unprivileged user, directory that takes no new file",
        .files_dir = "IN\\",
        .toss_dir = "INSTORE\\",
-       .deliveries = {{"FOO.ZIP", 100, Place::kDestination}},
+       .deliveries = {{"FOO.ZIP", 100, Place::kInbound}},
        .arrange = MakeDirectoryTakeNoNames,
        .options = AsNobody(),
        .status = 5,
-       .output = "Runtime error 005 at create Kestrove.Mis.\n",
-       .log = LogOf({Moved("IN\\FOO.ZIP", "INSTORE\\FOO.ZIP"), kCompare,
-                     Critical(kNeverDelivered),
-                     " Runtime error 005 at create Kestrove.Mis."}),
+       .output = "Runtime error 005 at create Kestrove.Hav.new.\n",
+       .log = LogOf({" Runtime error 005 at create Kestrove.Hav.new."}),
        .ledger_saved = false},
       // A temporary ledger left behind is removed before the save, so a
       // link in its place is never written through.
@@ -414,10 +413,12 @@ const std::vector<RealFault>& RealFaults() {
                      MissingCount(2), CriticalCount(2)}),
        .reported = {"FOO.ZIP", kNeverDelivered},
        .ledger_saved = true},
+      // Found before the first move: nothing moves that the ledger could
+      // not record.
       {.name = "unprivileged user, read-only ledger",
        .files_dir = "IN\\",
        .toss_dir = "INSTORE\\",
-       .deliveries = {{"FOO.ZIP", 100, Place::kDestination}},
+       .deliveries = {{"FOO.ZIP", 100, Place::kInbound}},
        .arrange =
            [](const Scene& scene) {
              SetMode(scene.dir().path(), kEveryone);
@@ -430,11 +431,7 @@ const std::vector<RealFault>& RealFaults() {
        .options = AsNobody(),
        .status = 5,
        .output = "Runtime error 005 at create Kestrove.Hav.\n",
-       .log =
-           LogOf({Moved("IN\\FOO.ZIP", "INSTORE\\FOO.ZIP"), kCompare,
-                  Critical(kNeverDelivered), MissingCount(1), CriticalCount(1),
-                  " Runtime error 005 at create Kestrove.Hav."}),
-       .reported = {kNeverDelivered},
+       .log = LogOf({" Runtime error 005 at create Kestrove.Hav."}),
        .ledger_saved = false},
       // Both prefixes begin with "/", so the rename is tried and meets
       // EXDEV; the copy path takes over.

@@ -21,16 +21,15 @@ struct Moment {
   // ended before their deletion was done. A run that returned deleted both.
   std::set<std::string> stale_reports_allowed;
   // Whether the state must be that of an uninterrupted run, as after a
-  // rerun, except as the two sets below allow.
+  // rerun, except as the set below allows. Every file that an interrupted
+  // run moved is then recorded: the next run finds it in the record of
+  // moves.
   bool expect_reference_state = false;
-  // New files that an interrupted run moved without a record that
-  // survived: the rerun does not see them, so it records none and its
-  // audit names them missing. The ledger is saved once, at the end of the
-  // run, so a stop after a move and before the save loses the record of
-  // that move (never the file).
-  std::set<std::string> unrecorded;
   // New files whose stamp a tolerated failure kept from being set.
   std::set<std::string> stamps_may_differ;
+  // The operations of the run, one trace entry each, as far as they are
+  // known.
+  std::vector<std::string> trace;
 };
 
 // Every invariant that the scene's directories, ledger, reports and log
@@ -41,12 +40,15 @@ struct Moment {
 //    an entry that a run makes, the kept earlier entries among them; a file
 //    it records is whole in TOSS, or the next run would delete it;
 //  - no report of the earlier run stands that the moment does not allow;
+//  - no operation of the trace writes outside the current, inbound,
+//    destination and PATHLST directories;
 //  - the log names no move that did not happen;
 //  - a run that returned left records that agree with what it did: the
 //    log ends with its status, the reports name exactly the audited names
 //    that the saved ledger lacks (the critical ones also in "Kestrove.Cri",
 //    as many as the status), every moved file is recorded, and status 0
-//    means that every new file was passed on and recorded.
+//    means that every new file was passed on and recorded;
+//  - in the reference state, every file in TOSS is recorded.
 std::vector<std::string> BrokenInvariants(const Scene& scene,
                                           const Moment& moment);
 

@@ -16,7 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/host_paths.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/testing/faulty_file_system.h"
 #include "run/ledger.h"
 #include "run/program_files.h"
 #include "testing/dos_lines.h"
@@ -94,16 +96,34 @@ bool Contains(const std::vector<HaveEntry>& entries, const HaveEntry& entry) {
   return std::ranges::find(entries, entry) != entries.end();
 }
 
-std::set<std::string> UnrecordedMoves(const Scene& scene) {
-  const LedgerReading ledger = ReadLedger(scene);
-  std::set<std::string> unrecorded;
-  for (const Delivery& delivery : scene.deliveries()) {
-    if (!delivery.second_delivery && !scene.Inbound(delivery.name) &&
-        !Records(ledger.entries, delivery)) {
-      unrecorded.insert(delivery.name);
-    }
+// The operations that write, create, rename or delete a file, and the
+// handle operations that write to one.
+bool Writes(std::string_view operation) {
+  static const std::set<std::string_view> writing = {"CreateText",
+                                                     "OpenTextForAppending",
+                                                     "WriteLine",
+                                                     "CreateRawCopyOf",
+                                                     "OpenRawForUpdate",
+                                                     "WriteBlock",
+                                                     "Flush",
+                                                     "SetStamp",
+                                                     "Rename",
+                                                     "Replace",
+                                                     "Delete"};
+  return writing.contains(operation);
+}
+
+// The paths of a trace entry ("12 Rename IN\A.ZIP OUT\A.ZIP").
+std::vector<std::string> PathsOf(std::string_view trace_entry) {
+  std::vector<std::string> paths;
+  size_t start = trace_entry.find(' ');
+  start = trace_entry.find(' ', start + 1);
+  while (start != std::string_view::npos) {
+    const size_t end = trace_entry.find(' ', start + 1);
+    paths.emplace_back(trace_entry.substr(start + 1, end - start - 1));
+    start = end;
   }
-  return unrecorded;
+  return paths;
 }
 
 class Checker {
@@ -119,6 +139,7 @@ class Checker {
     CheckLedger();
     CheckEarlierReports();
     CheckMovedLines();
+    CheckWritesStayInside();
     if (moment_.end.way == RunEnd::Way::kReturned) CheckRecords();
     if (moment_.expect_reference_state) CheckReferenceState();
     return std::move(problems_);
@@ -211,6 +232,23 @@ class Checker {
     }
   }
 
+  void CheckWritesStayInside() {
+    std::set<std::string> allowed;
+    for (const fs::path& directory : scene_.RunDirectories()) {
+      allowed.insert(fs::canonical(directory).string());
+    }
+    HostPaths paths;
+    for (const std::string& entry : moment_.trace) {
+      if (!Writes(OperationOf(entry))) continue;
+      for (const std::string& path : PathsOf(entry)) {
+        Result<HostEntry> host = paths.Locate(path);
+        if (!host.ok() || !allowed.contains(host.value().directory)) {
+          Fail("operation " + entry + " writes outside the run's directories");
+        }
+      }
+    }
+  }
+
   // The reports name the audited names that the saved ledger lacks, which
   // the audit found neither received nor in a PATHLST directory.
   void CheckRecords() {
@@ -237,7 +275,7 @@ class Checker {
     for (const Delivery& delivery : scene_.deliveries()) {
       if (delivery.second_delivery) continue;
       if (!scene_.Inbound(delivery.name) && WholeInToss(delivery) &&
-          !Recorded(delivery) && !moment_.unrecorded.contains(delivery.name)) {
+          !Recorded(delivery)) {
         Fail(delivery.name + " was moved, but the saved ledger lacks it");
       }
       if (status == 0 && !(WholeInToss(delivery) && Recorded(delivery))) {
@@ -269,17 +307,14 @@ class Checker {
       if (delivery.second_delivery) continue;
       if (!WholeInToss(delivery)) {
         Fail(delivery.name + " is not whole in TOSS");
+      } else if (!Recorded(delivery)) {
+        Fail(delivery.name + " is in TOSS, but the ledger does not record it");
       } else if (!moment_.stamps_may_differ.contains(delivery.name) &&
                  scene_.TossedStamp(delivery.name) != delivery.stamp) {
         Fail(delivery.name + " in TOSS does not carry its delivery's stamp");
       }
     }
-    std::vector<HaveEntry> expected;
-    std::ranges::copy_if(scene_.final_entries(), std::back_inserter(expected),
-                         [&](const HaveEntry& entry) {
-                           return !moment_.unrecorded.contains(entry.name);
-                         });
-    if (Sorted(ledger_.entries) != Sorted(expected)) {
+    if (Sorted(ledger_.entries) != Sorted(scene_.final_entries())) {
       Fail("Kestrove.Hav is not that of an uninterrupted run: " +
            Shown(scene_.Here(kLedgerFile)));
     }
@@ -316,6 +351,8 @@ std::vector<std::string> BrokenAfterStop(const Scene& scene,
   if (moment.end.way != RunEnd::Way::kStopped) {
     return {"the run was not stopped at operation " + std::to_string(k)};
   }
+  // The operations before the stop are those of the clean run, whose
+  // writes CleanTrace checked in its own scene.
   moment.stale_reports_allowed = ReportsDeletedFrom(trace, k);
   std::vector<std::string> problems;
   AppendProblems(problems, "after the stop: ", BrokenInvariants(scene, moment));
@@ -327,10 +364,11 @@ std::vector<std::string> BrokenAfterRerun(
     const Scene& scene, std::set<std::string> stamps_may_differ) {
   Moment moment;
   moment.expect_reference_state = true;
-  moment.unrecorded = UnrecordedMoves(scene);
   moment.stamps_may_differ = std::move(stamps_may_differ);
-  PosixFileSystem files;
-  moment.end = scene.Run(files);
+  PosixFileSystem real;
+  FaultyFileSystem tracing(real);
+  moment.end = scene.Run(tracing);
+  moment.trace = tracing.trace();
   std::vector<std::string> problems;
   AppendProblems(problems,
                  "after the rerun: ", BrokenInvariants(scene, moment));
@@ -459,6 +497,16 @@ TEST(InvariantsTest, EachInvariantCatchesItsFault) {
                              fs::last_write_time(copy) + std::chrono::hours(1));
        },
        "does not carry its delivery's stamp"},
+      {"a moved file that the next run does not record",
+       [](const Scene& scene, Moment&) { Unrecord(scene, "NEW2.ZIP"); },
+       "NEW2.ZIP is in TOSS, but the ledger does not record it"},
+      {"a write outside the run's directories",
+       [](const Scene&, Moment& moment) {
+         moment.trace.push_back(
+             "99 CreateText " +
+             (fs::temp_directory_path() / "ELSEWHERE.TXT").string());
+       },
+       "writes outside the run's directories"},
       {"a record that an uninterrupted run would keep",
        [](const Scene& scene, Moment&) { Unrecord(scene, "ARCH.ZIP"); },
        "not that of an uninterrupted run"},

@@ -76,10 +76,11 @@ std::set<std::string> StampsNotSet(const std::vector<std::string>& trace, int k,
 }
 
 std::vector<std::string> BrokenAfterFailure(
-    const Scene& scene, FileSystem& failing,
+    const Scene& scene, FaultyFileSystem& failing,
     const std::vector<std::string>& trace, int k, int error, bool from_k_on) {
   Moment moment;
   moment.end = scene.Run(failing);
+  moment.trace = failing.trace();
   std::vector<std::string> problems;
   if (moment.end.way == RunEnd::Way::kFailed) {
     if (moment.end.status != error) {

@@ -42,6 +42,10 @@ struct ReferenceRun {
   DirectoryPlace toss;
   // Whether an older AGAIN.ZIP waits in TOSS, which the copy overwrites.
   bool older_copy_in_toss;
+  // Whether an earlier run was stopped after it had moved MOVED.ZIP, a fifth
+  // new file, to TOSS: its record of moves names MOVED.ZIP and the new files
+  // it did not get to, and the ledger lacks them all.
+  bool after_a_stop = false;
 };
 
 // Names the run in test output.
@@ -49,16 +53,18 @@ inline void PrintTo(const ReferenceRun& run, std::ostream* out) {
   *out << run.name;
 }
 
-// The rename path; the copy path (relative IN\ and OUT\); and a move
-// between two file systems whose host paths share their first character,
-// where the rename fails with error 17 and the copy is taken.
+// The rename path; the copy path (relative IN\ and OUT\); a move between
+// two file systems whose host paths share their first character, where the
+// rename fails with error 17 and the copy is taken; and the rename path
+// after a stopped run, whose moves the run must record.
 const std::vector<ReferenceRun>& ReferenceRuns();
 
 // Whether `run` can be set up here: a move between two file systems needs
 // /dev/shm on another file system than the temporary directory.
 bool RunnableHere(const ReferenceRun& run);
 
-// A file delivered to the inbound directory.
+// A file delivered to the inbound directory (or, moved by a stopped run,
+// already in TOSS).
 struct Delivery {
   std::string name;
   std::string bytes;
@@ -91,10 +97,15 @@ class Scene {
   RunEnd RunInChild(FileSystem& files) const;
 
   const ReferenceRun& run() const { return run_; }
+  // The clock of the run: the date of its list, in the morning.
+  const ClockReading& clock() const { return clock_; }
   DayNumber today() const { return today_; }
   const std::vector<Delivery>& deliveries() const { return deliveries_; }
   const std::filesystem::path& inbound_directory() const { return inbound_; }
   const std::filesystem::path& toss_directory() const { return toss_; }
+  // The current, inbound, destination and PATHLST directories: the only
+  // places where a run may write.
+  std::vector<std::filesystem::path> RunDirectories() const;
   // FILES and TOSS as the run spells them, upper case.
   const std::string& files_dir() const { return files_dir_; }
   const std::string& toss_dir() const { return toss_dir_; }
@@ -136,6 +147,7 @@ class Scene {
   void WriteDirectories();
   void WriteDeliveries();
   void WriteProgramFiles();
+  void WriteRecordOfMoves();
 
   ReferenceRun run_;
   ScratchDirectory scratch_;
@@ -155,7 +167,8 @@ class Scene {
 
 // The operations of an uninterrupted run of `run` through the fault wrapper,
 // one entry each ("3 WriteLine Kestrove.Log"): the failure points a sweep
-// goes through.
+// goes through. The run must end in the reference state, having written
+// nowhere else than in its directories.
 std::vector<std::string> CleanTrace(const ReferenceRun& run);
 
 // The word that names the operation of a trace entry ("WriteLine").

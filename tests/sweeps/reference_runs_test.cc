@@ -16,6 +16,7 @@
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/recording_console.h"
 #include "run/ledger.h"
+#include "run/move_journal.h"
 #include "run/program_files.h"
 #include "run/run_driver.h"
 #include "support/calendar.h"
@@ -39,6 +40,7 @@ constexpr uint16_t kRunHour = 10;
 constexpr std::string_view kList = "EXPECTED.LST";
 constexpr std::string_view kArchive = "ARCHIVE";
 constexpr std::string_view kArchived = "ARCH.ZIP";
+constexpr std::string_view kMovedByAStop = "MOVED.ZIP";
 // A stamp that no file of the scene carries.
 constexpr PackedStamp kPreviousStamp = 1234567;
 
@@ -95,6 +97,11 @@ const std::vector<ReferenceRun>& ReferenceRuns() {
        {Place::kOtherFileSystem, "IN"},
        {Place::kAbsolute, "OUT"},
        false},
+      {"RenamePathAfterAStop",
+       {Place::kRelative, "INBOX"},
+       {Place::kRelative, "INSTORE"},
+       false,
+       true},
   };
   return runs;
 }
@@ -174,7 +181,10 @@ void Scene::WriteDirectories() {
   fs::create_directories(toss_);
   Deliver(scratch_.path() / kArchive / kArchived, "archived", kEarlierTime);
   std::vector<std::string> list;
-  for (const ListLine& line : kListLines) {
+  std::vector<ListLine> lines(std::begin(kListLines), std::end(kListLines));
+  // Received by the stopped run: missing unless its move is recorded.
+  if (run_.after_a_stop) lines.push_back({kMovedByAStop, Audit::kCritical});
+  for (const ListLine& line : lines) {
     list.emplace_back(line.text);
     if (line.audit != Audit::kNot) {
       audited_names_.push_back(
@@ -203,6 +213,24 @@ void Scene::WriteDeliveries() {
   if (run_.older_copy_in_toss) {
     Deliver(toss_ / "AGAIN.ZIP", "AGAIN, the older bytes", kEarlierTime);
   }
+  if (run_.after_a_stop) {
+    Delivery moved{std::string(kMovedByAStop),
+                   "MOVED by a run that was stopped", 0, false};
+    Deliver(toss_ / moved.name, moved.bytes, kDeliveryTime);
+    moved.stamp = StampOf(toss_dir_ + moved.name);
+    deliveries_.push_back(std::move(moved));
+  }
+}
+
+// What the stopped run wrote before its first move: every new file.
+void Scene::WriteRecordOfMoves() {
+  std::vector<std::string> lines;
+  for (const Delivery& delivery : deliveries_) {
+    if (delivery.second_delivery) continue;
+    lines.push_back(FormatRecordedMove(
+        {{delivery.name, delivery.stamp, today_}, toss_dir_}));
+  }
+  scratch_.Write(kMoveJournalFile, DosLines(lines));
 }
 
 void Scene::WriteProgramFiles() {
@@ -240,6 +268,7 @@ void Scene::WriteProgramFiles() {
   scratch_.Write(kLogFile, DosLines({" An earlier run"}));
   scratch_.Write(kMissingReport, StaleReport());
   scratch_.Write(kCriticalReport, StaleReport());
+  if (run_.after_a_stop) WriteRecordOfMoves();
 }
 
 std::string_view Scene::StaleReport() { return "STALE.ZIP\r\n"; }
@@ -267,6 +296,10 @@ RunEnd Scene::RunInChild(FileSystem& files) const {
   return {RunEnd::Way::kReturned, child.exit_status.value_or(-1), ""};
 }
 
+std::vector<fs::path> Scene::RunDirectories() const {
+  return {scratch_.path(), inbound_, toss_, scratch_.path() / kArchive};
+}
+
 std::optional<std::string> Scene::Inbound(std::string_view name) const {
   return ReadIfFile(inbound_ / name);
 }
@@ -291,9 +324,16 @@ std::vector<std::string> CleanTrace(const ReferenceRun& run) {
   Scene scene(run);
   PosixFileSystem real;
   FaultyFileSystem faulty(real);
-  const RunEnd end = scene.Run(faulty);
-  if (end.way != RunEnd::Way::kReturned || end.status != 0) {
-    ADD_FAILURE() << run.name << " does not run cleanly: " << end.report_line;
+  Moment moment;
+  moment.end = scene.Run(faulty);
+  moment.expect_reference_state = true;
+  moment.trace = faulty.trace();
+  if (moment.end.way != RunEnd::Way::kReturned || moment.end.status != 0) {
+    ADD_FAILURE() << run.name
+                  << " does not run cleanly: " << moment.end.report_line;
+  }
+  for (const std::string& problem : BrokenInvariants(scene, moment)) {
+    ADD_FAILURE() << run.name << ", clean run: " << problem;
   }
   return faulty.trace();
 }
@@ -320,7 +360,8 @@ struct Way {
 TEST(ReferenceRunTest, EachTakesItsWayAndEndsInTheReferenceState) {
   const std::vector<Way> ways = {{"RenamePath", true, false},
                                  {"CopyPath", false, true},
-                                 {"AcrossFileSystems", true, true}};
+                                 {"AcrossFileSystems", true, true},
+                                 {"RenamePathAfterAStop", true, false}};
   ASSERT_EQ(ways.size(), ReferenceRuns().size());
   for (size_t i = 0; i < ways.size(); ++i) {
     const ReferenceRun& run = ReferenceRuns()[i];

@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace kestrove {
 namespace {
@@ -117,21 +118,51 @@ void RemoveFaketimeLeftovers(pid_t pid) {
 
 }  // namespace
 
-ProgramRun RunProgram(const std::filesystem::path& directory,
-                      std::string_view faked_time, const RunOptions& options) {
-  const std::string output = TemporaryFile();
-  const std::string console = TemporaryFile();
-  const pid_t pid = fork();
-  if (pid == 0) ExecProgram(directory, faked_time, options, output, console);
-  int wait_status = 0;
-  waitpid(pid, &wait_status, 0);
-  RemoveFaketimeLeftovers(pid);
+StartedProgram::StartedProgram(StartedProgram&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      output_(std::move(other.output_)),
+      console_(std::move(other.console_)) {}
+
+StartedProgram::~StartedProgram() {
+  if (pid_ >= 0) (void)Wait();
+}
+
+// The run leads a process group of its own (setsid), which holds faketime
+// and the program both; before its setsid the child is alone.
+void StartedProgram::Kill() {
+  if (pid_ >= 0 && kill(-pid_, SIGKILL) != 0) kill(pid_, SIGKILL);
+}
+
+ProgramRun StartedProgram::Wait() {
   ProgramRun run;
+  if (pid_ < 0) {
+    ADD_FAILURE() << "waited twice for one run";
+    return run;
+  }
+  int wait_status = 0;
+  waitpid(pid_, &wait_status, 0);
+  RemoveFaketimeLeftovers(pid_);
+  pid_ = -1;
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
                                       : 128 + WTERMSIG(wait_status);
-  run.output = ReadAndRemove(output);
-  run.console = ReadAndRemove(console);
+  run.output = ReadAndRemove(output_);
+  run.console = ReadAndRemove(console_);
   return run;
+}
+
+StartedProgram StartProgram(const std::filesystem::path& directory,
+                            std::string_view faked_time,
+                            const RunOptions& options) {
+  std::string output = TemporaryFile();
+  std::string console = TemporaryFile();
+  const pid_t pid = fork();
+  if (pid == 0) ExecProgram(directory, faked_time, options, output, console);
+  return StartedProgram(pid, std::move(output), std::move(console));
+}
+
+ProgramRun RunProgram(const std::filesystem::path& directory,
+                      std::string_view faked_time, const RunOptions& options) {
+  return StartProgram(directory, faked_time, options).Wait();
 }
 
 bool RunningAsRoot() { return geteuid() == 0; }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrove {
@@ -42,10 +43,38 @@ struct RunOptions {
   std::vector<std::string> wrap;
 };
 
-// Runs the built kestrove in `directory` with the clock frozen at
+// A run of the built program under way, from StartProgram to Wait.
+class StartedProgram {
+ public:
+  StartedProgram(int pid, std::string output, std::string console)
+      : pid_(pid), output_(std::move(output)), console_(std::move(console)) {}
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+  StartedProgram(StartedProgram&& other) noexcept;
+  ~StartedProgram();
+
+  // Ends the run at once, as a power cut or an out-of-memory kill would,
+  // with every process of it.
+  void Kill();
+  // Waits for the run to end, once.
+  ProgramRun Wait();
+
+ private:
+  int pid_;
+  std::string output_;   // the file that takes standard output
+  std::string console_;  // the file that takes standard error
+};
+
+// Starts the built kestrove in `directory` with the clock frozen at
 // `faked_time` ("2026-12-22 10:00:00", UTC), without a controlling terminal,
-// as a batch job would. File times are not faked, so stamps stay real.
-// Standard output and error are read back when they lead to files.
+// as a batch job would, and returns at once. File times are not faked, so
+// stamps stay real. Standard output and error are read back when they lead
+// to files.
+StartedProgram StartProgram(const std::filesystem::path& directory,
+                            std::string_view faked_time,
+                            const RunOptions& options = {});
+
+// StartProgram, then Wait.
 ProgramRun RunProgram(const std::filesystem::path& directory,
                       std::string_view faked_time,
                       const RunOptions& options = {});

@@ -58,7 +58,60 @@ std::optional<struct stat> StatusOfPlainFile(int directory_fd,
   return status;
 }
 
+// What a DOS-named candidate is, when it is not a plain file.
+std::optional<LeftOutKind> KindLeftOut(int directory_fd,
+                                       const Candidate& candidate) {
+  struct stat status {};
+  if (fstatat(directory_fd, candidate.name.c_str(), &status,
+              AT_SYMLINK_NOFOLLOW) != 0 ||
+      S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  if (S_ISLNK(status.st_mode)) return LeftOutKind::kLink;
+  if (S_ISDIR(status.st_mode)) return LeftOutKind::kDirectory;
+  return LeftOutKind::kSystem;
+}
+
 }  // namespace
+
+std::vector<LeftOutEntry> LeftOutOfDosDirectory(const std::string& directory) {
+  std::vector<LeftOutEntry> left_out;
+  DIR* stream = opendir(directory.c_str());
+  if (stream == nullptr) return left_out;
+  std::vector<Candidate> candidates;
+  while (const dirent* entry = readdir(stream)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string upper = UpperAsciiName(name);
+    if (name.starts_with('.')) {
+      left_out.push_back({name, LeftOutKind::kHidden});
+    } else if (!IsDosName(upper)) {
+      left_out.push_back({name, LeftOutKind::kNotDosName});
+    } else {
+      candidates.push_back({std::move(upper), name, entry->d_type});
+    }
+  }
+  // The same order and first-spelling rule as the listing itself.
+  std::sort(candidates.begin(), candidates.end());
+  const std::string* previous = nullptr;
+  for (const Candidate& candidate : candidates) {
+    const bool first_spelling =
+        previous == nullptr || *previous != candidate.upper;
+    previous = &candidate.upper;
+    if (!first_spelling) {
+      left_out.push_back({candidate.name, LeftOutKind::kOtherSpelling});
+    } else if (std::optional<LeftOutKind> kind =
+                   KindLeftOut(dirfd(stream), candidate)) {
+      left_out.push_back({candidate.name, *kind});
+    }
+  }
+  closedir(stream);
+  std::sort(left_out.begin(), left_out.end(),
+            [](const LeftOutEntry& a, const LeftOutEntry& b) {
+              return a.name < b.name;
+            });
+  return left_out;
+}
 
 std::vector<ListedFile> ListDosDirectory(const std::string& directory,
                                          std::string_view mask,

@@ -21,6 +21,10 @@ std::vector<ListedFile> ListDosDirectory(const std::string& directory,
                                          std::string_view mask,
                                          bool with_stamps);
 
+// The entries of the host `directory` that ListDosDirectory with the mask
+// "*.*" leaves out, sorted by name, each with why.
+std::vector<LeftOutEntry> LeftOutOfDosDirectory(const std::string& directory);
+
 }  // namespace kestrove
 
 #endif  // KESTROVE_PLATFORM_POSIX_DOS_LISTING_H_

@@ -57,6 +57,7 @@ bool OnOneFileSystem(const std::string& first, const std::string& second) {
 PosixFileSystem::~PosixFileSystem() {
   for (const auto& [id, file] : texts_) close(file.fd);
   for (const auto& [id, file] : raws_) close(file.fd);
+  UnlockCurrentDirectory();
 }
 
 void PosixFileSystem::MapDrive(char letter, std::string host_directory) {
@@ -96,6 +97,13 @@ std::vector<ListedFile> PosixFileSystem::List(std::string_view mask,
   }
   return {{std::move(upper),
            with_stamps ? PackLocalTime(status.st_mtim.tv_sec) : 0}};
+}
+
+std::vector<LeftOutEntry> PosixFileSystem::ListLeftOut(
+    std::string_view prefix) {
+  Result<std::string> directory = paths_.LocatePrefix(prefix);
+  if (!directory.ok()) return {};
+  return LeftOutOfDosDirectory(directory.value());
 }
 
 Result<FileAttributes> PosixFileSystem::Attributes(std::string_view path) {
@@ -248,6 +256,15 @@ Result<std::string> PosixFileSystem::CurrentDirectory() {
   Result<std::string> text = paths_.CurrentDirectoryText();
   if (!text.ok()) return WithPlace(text.error(), "get the current directory");
   return text;
+}
+
+Result<std::string> PosixFileSystem::HostPath(std::string_view path) {
+  Result<HostEntry> entry = paths_.Locate(path);
+  if (!entry.ok()) {
+    return WithPlace(entry.error(),
+                     "find the host path of " + std::string(path));
+  }
+  return entry.value().path();
 }
 
 int64_t PosixFileSystem::FreeBytes(std::string_view directory) {

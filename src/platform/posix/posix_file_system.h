@@ -28,8 +28,8 @@ namespace kestrove {
 class PosixFileSystem : public FileSystem {
  public:
   PosixFileSystem() = default;
-  // Closes every file still open: a run that stops on a failure leaves
-  // handles behind.
+  // Closes every file still open, and lets go of the run lock: a run that
+  // stops on a failure leaves handles behind.
   ~PosixFileSystem() override;
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
@@ -38,6 +38,7 @@ class PosixFileSystem : public FileSystem {
 
   std::vector<ListedFile> ListFiles(std::string_view mask) override;
   std::vector<std::string> ListFileNames(std::string_view mask) override;
+  std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) override;
 
   Result<FileAttributes> Attributes(std::string_view path) override;
   bool SameDirectory(std::string_view first, std::string_view second) override;
@@ -45,7 +46,10 @@ class PosixFileSystem : public FileSystem {
   Status Replace(std::string_view from, std::string_view to) override;
   Status Delete(std::string_view path) override;
   Result<std::string> CurrentDirectory() override;
+  Result<bool> LockCurrentDirectory() override;
+  void UnlockCurrentDirectory() override;
   int64_t FreeBytes(std::string_view directory) override;
+  Result<std::string> HostPath(std::string_view path) override;
 
   Result<TextFile> CreateText(std::string_view path) override;
   Result<TextFile> OpenTextForReading(std::string_view path) override;
@@ -128,6 +132,7 @@ class PosixFileSystem : public FileSystem {
   std::map<int, OpenText> texts_;
   std::map<int, OpenRaw> raws_;
   int next_handle_ = 1;
+  int lock_fd_ = -1;  // the open current directory while the run lock is held
 };
 
 }  // namespace kestrove

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/testing/child_run.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -220,6 +221,44 @@ TEST_F(PosixFileSystemTest, TellsTheAttributesOfAnEntry) {
     EXPECT_EQ(attributes.value().system, c.attributes.system);
     EXPECT_EQ(attributes.value().read_only, c.attributes.read_only);
   }
+}
+
+bool Locks(FileSystem& files) {
+  const Result<bool> locked = files.LockCurrentDirectory();
+  EXPECT_TRUE(locked.ok());
+  return locked.ok() && locked.value();
+}
+
+// The lock is held against every other holder, in this process or another,
+// survives the listing of the directory (which closes a descriptor of it)
+// and goes with its holder, even one that dies without letting go.
+TEST_F(PosixFileSystemTest, RunLockHasOneHolderUntilItLetsGoOrEnds) {
+  scratch_.Write("FOO.ZIP", "");
+  ASSERT_TRUE(Locks(files_));
+  EXPECT_TRUE(Locks(files_)) << "a holder asking again";
+  EXPECT_EQ(files_.ListFileNames("*.*"), std::vector<std::string>{"FOO.ZIP"})
+      << "the lock shows in a listing";
+  PosixFileSystem other;
+  EXPECT_FALSE(Locks(other));
+  const ChildRun child = RunInChild([] {
+    PosixFileSystem files;
+    const Result<bool> locked = files.LockCurrentDirectory();
+    _exit(locked.ok() && !locked.value() ? 0 : 1);
+  });
+  EXPECT_EQ(child.exit_status, 0) << "another process took the lock";
+
+  files_.UnlockCurrentDirectory();
+  EXPECT_TRUE(Locks(other));
+  other.UnlockCurrentDirectory();
+
+  const ChildRun dying = RunInChild([] {
+    PosixFileSystem files;
+    const Result<bool> locked = files.LockCurrentDirectory();
+    // Ends without a destructor, as a killed run does.
+    _exit(locked.ok() && locked.value() ? 0 : 1);
+  });
+  EXPECT_EQ(dying.exit_status, 0);
+  EXPECT_TRUE(Locks(files_)) << "a dead holder kept the lock";
 }
 
 }  // namespace

@@ -76,6 +76,28 @@ TEST_F(PosixListingTest, ListsPlainFilesWithUpperCaseDosNamesInOrder) {
   EXPECT_EQ(names, all);
 }
 
+// What a listing passes over, and why, so that a check can tell it.
+TEST_F(PosixListingTest, TellsWhatAListingLeavesOutAndWhy) {
+  using enum LeftOutKind;
+  const std::vector<LeftOutEntry> expected = {
+      {".ZIP", kHidden},
+      {".hidden", kHidden},
+      {"Case.dat", kOtherSpelling},
+      {"a b.txt", kNotDosName},
+      {"caf\xC3\xA9.txt", kNotDosName},
+      {"dirlink", kLink},
+      {"fifo.zip", kSystem},
+      {"link.zip", kLink},
+      {"lower.dat", kOtherSpelling},
+      {"sub.zip", kDirectory},
+      {"toolongname.txt", kNotDosName},
+      {"two.dots.z", kNotDosName},
+      {"x.html", kNotDosName},
+  };
+  EXPECT_EQ(files_.ListLeftOut("IN\\"), expected);
+  EXPECT_EQ(files_.ListLeftOut("NOPE\\"), std::vector<LeftOutEntry>{});
+}
+
 TEST_F(PosixListingTest, MatchesMasksTheWayADirectorySearchDoes) {
   struct Case {
     std::string mask;

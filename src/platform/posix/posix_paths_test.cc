@@ -101,6 +101,37 @@ TEST_F(PosixPathsTest, MappedDrivesReachTheirHostDirectories) {
   EXPECT_EQ(FirstLine(files_, "E:\\IN\\X.TXT"), "on D");
 }
 
+TEST_F(PosixPathsTest, TellsTheHostPathOfAPathForShowingIt) {
+  scratch_.Write("inbound/foo.zip", "x");
+  scratch_.Write("backup/x.txt", "x");
+  files_.MapDrive('D', UpperRoot() + "/BACKUP");
+  const std::string root = root_.string();
+  struct Case {
+    std::string path;
+    std::string host;  // or "error N"
+  };
+  const std::vector<Case> cases = {
+      {"", root},
+      {"INBOUND\\", root + "/inbound"},
+      {"INBOUND/FOO.ZIP", root + "/inbound/foo.zip"},
+      {"INBOUND\\NEW.ZIP", root + "/inbound/NEW.ZIP"},
+      {"INBOUND", root + "/inbound"},
+      {"D:", root + "/backup"},
+      {"D:\\X.TXT", root + "/backup/x.txt"},
+      {"C:\\", "/"},
+      {"NOPE\\", "error 3"},
+      {"NOPE\\FOO.ZIP", "error 3"},
+      {"E:\\IN\\", "error 15"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Result<std::string> host = files_.HostPath(c.path);
+    EXPECT_EQ(
+        host.ok() ? host.value() : "error " + std::to_string(host.error().code),
+        c.host);
+  }
+}
+
 TEST_F(PosixPathsTest, SeesFilesThatOthersAddAfterALookUp) {
   scratch_.Write("in/a.txt", "a");
   scratch_.Write("in/OLD.TXT", "old");

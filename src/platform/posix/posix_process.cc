@@ -48,4 +48,16 @@ void PosixProcess::WriteReportLine(std::string_view line) {
   std::fflush(stdout);
 }
 
+bool PosixProcess::WriteOutput(std::string_view text) {
+  const size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
+  // A full disk or a closed pipe may show only when the buffer is flushed.
+  return std::fflush(stdout) == 0 && written == text.size() &&
+         !std::ferror(stdout);
+}
+
+void PosixProcess::WriteError(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 }  // namespace kestrove

@@ -18,6 +18,8 @@ class PosixProcess : public Process {
   // it by SIGXFSZ.
   void InstallBreakHandler() override;
   void WriteReportLine(std::string_view line) override;
+  bool WriteOutput(std::string_view text) override;
+  void WriteError(std::string_view text) override;
 };
 
 }  // namespace kestrove

@@ -99,6 +99,12 @@ std::vector<std::string> FaultyFileSystem::ListFileNames(
   return real_.ListFileNames(mask);
 }
 
+std::vector<LeftOutEntry> FaultyFileSystem::ListLeftOut(
+    std::string_view prefix) {
+  if (Check("ListLeftOut", Place("list", prefix), {prefix})) return {};
+  return real_.ListLeftOut(prefix);
+}
+
 Result<FileAttributes> FaultyFileSystem::Attributes(std::string_view path) {
   if (auto failure =
           Check("Attributes", Place("get the attributes of", path), {path})) {
@@ -145,6 +151,26 @@ Result<std::string> FaultyFileSystem::CurrentDirectory() {
     return *failure;
   }
   return real_.CurrentDirectory();
+}
+
+Result<std::string> FaultyFileSystem::HostPath(std::string_view path) {
+  if (auto failure =
+          Check("HostPath", Place("find the host path of", path), {path})) {
+    return *failure;
+  }
+  return real_.HostPath(path);
+}
+
+Result<bool> FaultyFileSystem::LockCurrentDirectory() {
+  if (auto failure =
+          Check("LockCurrentDirectory", "lock the current directory", {})) {
+    return *failure;
+  }
+  return real_.LockCurrentDirectory();
+}
+
+void FaultyFileSystem::UnlockCurrentDirectory() {
+  real_.UnlockCurrentDirectory();
 }
 
 int64_t FaultyFileSystem::FreeBytes(std::string_view directory) {

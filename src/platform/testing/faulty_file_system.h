@@ -19,7 +19,8 @@ namespace kestrove {
 // A file system that passes every operation on to a real one, except those a
 // test told it to fail or to stop at. Operations are numbered from 1 in the
 // order they are called; every operation of the interface counts, MapDrive
-// excepted.
+// and UnlockCurrentDirectory excepted: letting go of the run lock cannot
+// fail, and a stop there is a stop after the run.
 //
 // An operation that fails does nothing: it returns an IoError with the
 // chosen number and a place such as "write Kestrove.Log" (operation words,
@@ -71,13 +72,17 @@ class FaultyFileSystem : public FileSystem {
   void MapDrive(char letter, std::string host_directory) override;
   std::vector<ListedFile> ListFiles(std::string_view mask) override;
   std::vector<std::string> ListFileNames(std::string_view mask) override;
+  std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) override;
   Result<FileAttributes> Attributes(std::string_view path) override;
   bool SameDirectory(std::string_view first, std::string_view second) override;
   Status Rename(std::string_view from, std::string_view to) override;
   Status Replace(std::string_view from, std::string_view to) override;
   Status Delete(std::string_view path) override;
   Result<std::string> CurrentDirectory() override;
+  Result<bool> LockCurrentDirectory() override;
+  void UnlockCurrentDirectory() override;
   int64_t FreeBytes(std::string_view directory) override;
+  Result<std::string> HostPath(std::string_view path) override;
   Result<TextFile> CreateText(std::string_view path) override;
   Result<TextFile> OpenTextForReading(std::string_view path) override;
   Result<TextFile> OpenTextForAppending(std::string_view path) override;

@@ -45,7 +45,7 @@ void PowerCutFileSystem::CutPower() {
   }
 }
 
-std::string PowerCutFileSystem::HostPath(std::string_view path) const {
+std::string PowerCutFileSystem::HostFilePath(std::string_view path) const {
   HostPaths paths;
   for (const auto& [letter, host_directory] : drives_) {
     paths.MapDrive(letter, host_directory);
@@ -56,7 +56,7 @@ std::string PowerCutFileSystem::HostPath(std::string_view path) const {
 }
 
 std::string PowerCutFileSystem::Track(std::string_view path) {
-  std::string host_path = HostPath(path);
+  std::string host_path = HostFilePath(path);
   if (!host_path.empty() && !tracked_.contains(host_path)) {
     std::optional<Image> now;
     if (IsFile(host_path)) now = Image{ReadBytes(host_path), TimeOf(host_path)};
@@ -66,7 +66,7 @@ std::string PowerCutFileSystem::Track(std::string_view path) {
 }
 
 void PowerCutFileSystem::NoteCreated(std::string_view path) {
-  const std::string host_path = HostPath(path);
+  const std::string host_path = HostFilePath(path);
   if (host_path.empty()) return;
   // Had it existed before, Track would have found it under this name; a
   // file that was emptied keeps its old content on disk.
@@ -89,7 +89,7 @@ void PowerCutFileSystem::SyncDirectories() {
 
 Result<RawFile> PowerCutFileSystem::RememberRaw(Result<RawFile> opened,
                                                 std::string_view path) {
-  if (opened.ok()) raw_host_paths_[opened.value().id] = HostPath(path);
+  if (opened.ok()) raw_host_paths_[opened.value().id] = HostFilePath(path);
   return opened;
 }
 
@@ -107,6 +107,11 @@ std::vector<std::string> PowerCutFileSystem::ListFileNames(
   return real_.ListFileNames(mask);
 }
 
+std::vector<LeftOutEntry> PowerCutFileSystem::ListLeftOut(
+    std::string_view prefix) {
+  return real_.ListLeftOut(prefix);
+}
+
 Result<FileAttributes> PowerCutFileSystem::Attributes(std::string_view path) {
   return real_.Attributes(path);
 }
@@ -121,7 +126,7 @@ Status PowerCutFileSystem::Rename(std::string_view from, std::string_view to) {
   Track(to);
   Status renamed = real_.Rename(from, to);
   if (!renamed.ok()) return renamed;
-  const std::string to_host = HostPath(to);
+  const std::string to_host = HostFilePath(to);
   Tracked& target = tracked_[to_host];
   // The file itself was not written: what of it was on disk moves along.
   target.content = std::exchange(tracked_[from_host].content, std::nullopt);
@@ -135,7 +140,7 @@ Status PowerCutFileSystem::Replace(std::string_view from, std::string_view to) {
   Track(to);
   Status replaced = real_.Replace(from, to);
   if (!replaced.ok()) return replaced;
-  const std::string to_host = HostPath(to);
+  const std::string to_host = HostFilePath(to);
   tracked_[from_host].content = std::nullopt;
   tracked_[to_host].content = Image{ReadBytes(to_host), TimeOf(to_host)};
   NoteChangedDirectory(from_host);
@@ -156,6 +161,19 @@ Status PowerCutFileSystem::Delete(std::string_view path) {
 
 Result<std::string> PowerCutFileSystem::CurrentDirectory() {
   return real_.CurrentDirectory();
+}
+
+Result<std::string> PowerCutFileSystem::HostPath(std::string_view path) {
+  return real_.HostPath(path);
+}
+
+// The lock writes nothing to disk.
+Result<bool> PowerCutFileSystem::LockCurrentDirectory() {
+  return real_.LockCurrentDirectory();
+}
+
+void PowerCutFileSystem::UnlockCurrentDirectory() {
+  real_.UnlockCurrentDirectory();
 }
 
 int64_t PowerCutFileSystem::FreeBytes(std::string_view directory) {

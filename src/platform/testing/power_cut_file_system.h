@@ -45,13 +45,17 @@ class PowerCutFileSystem : public FileSystem {
   void MapDrive(char letter, std::string host_directory) override;
   std::vector<ListedFile> ListFiles(std::string_view mask) override;
   std::vector<std::string> ListFileNames(std::string_view mask) override;
+  std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) override;
   Result<FileAttributes> Attributes(std::string_view path) override;
   bool SameDirectory(std::string_view first, std::string_view second) override;
   Status Rename(std::string_view from, std::string_view to) override;
   Status Replace(std::string_view from, std::string_view to) override;
   Status Delete(std::string_view path) override;
   Result<std::string> CurrentDirectory() override;
+  Result<bool> LockCurrentDirectory() override;
+  void UnlockCurrentDirectory() override;
   int64_t FreeBytes(std::string_view directory) override;
+  Result<std::string> HostPath(std::string_view path) override;
   Result<TextFile> CreateText(std::string_view path) override;
   Result<TextFile> OpenTextForReading(std::string_view path) override;
   Result<TextFile> OpenTextForAppending(std::string_view path) override;
@@ -87,7 +91,7 @@ class PowerCutFileSystem : public FileSystem {
   };
 
   // The host path that `path` names now; empty when it names none.
-  std::string HostPath(std::string_view path) const;
+  std::string HostFilePath(std::string_view path) const;
   // The host path of `path`, which is tracked from its first change on: as
   // it is now, since it had not been changed.
   std::string Track(std::string_view path);

@@ -1,0 +1,26 @@
+#ifndef KESTROVE_RUN_CHECK_H_
+#define KESTROVE_RUN_CHECK_H_
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "run/check_report.h"
+
+namespace kestrove {
+
+// The exit statuses of kestrove --check.
+inline constexpr int kCheckFoundNothing = 0;
+inline constexpr int kCheckFoundProblems = 1;
+inline constexpr int kCheckCouldNotRead = 2;
+
+// Reads Kestrove.Cfg, the ledger and the expected list of the current
+// directory as a run would, through the run's own rules, and fills
+// `report` with the settings, every problem found and what a run now would
+// do. Only looks up, lists and reads: no file is created, written, moved or
+// deleted, and nothing is shown on the console. Gives the check's status;
+// without Kestrove.Cfg, kCheckCouldNotRead. A file that cannot be read
+// raises RunFailure, which means kCheckCouldNotRead too.
+int CheckKestrove(FileSystem& files, Clock& clock, CheckReport& report);
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_RUN_CHECK_H_

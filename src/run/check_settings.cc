@@ -1,0 +1,180 @@
+#include "run/check_settings.h"
+
+#include <optional>
+#include <string>
+
+#include "run/collection.h"
+#include "run/comparison.h"
+#include "run/reports.h"
+#include "support/calendar.h"
+#include "support/text_helpers.h"
+
+namespace kestrove {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string HostText(const Result<std::string>& host) {
+  return host.ok() ? host.value() : "-";
+}
+
+// "D:" of a path on drive D, for a drive that has no mapping.
+std::string DriveOf(std::string_view path) {
+  return std::string(path.substr(0, 2));
+}
+
+// A clock time in minutes after midnight as hours:minutes, "3:00".
+std::string ClockTimeText(uint32_t minutes) {
+  const std::string minute = IntToText(static_cast<int32_t>(minutes % 60));
+  return IntToText(static_cast<int32_t>(minutes / 60)) + ":" +
+         (minute.size() < 2 ? "0" : "") + minute;
+}
+
+std::string CalendarDateText(const CalendarDate& date) {
+  return DateText(DateTimeParts{date.year, date.month, date.day});
+}
+
+// Why the directory `prefix` names cannot be resolved.
+std::string UnresolvedDirectory(FileSystem& files, std::string_view prefix,
+                                const IoError& error) {
+  if (error.code == kErrorInvalidDrive) {
+    return "drive " + DriveOf(prefix) + " has no DRIVE line";
+  }
+  std::string_view bare = prefix;
+  while (!bare.empty() && IsSeparator(bare.back())) bare.remove_suffix(1);
+  const Result<FileAttributes> attributes = files.Attributes(bare);
+  if (attributes.ok() && !attributes.value().directory) {
+    return "is not a directory";
+  }
+  return "directory does not exist";
+}
+
+void CheckDirectory(CheckState& check, std::string_view keyword,
+                    const std::string& prefix) {
+  FileSystem& files = check.run.files;
+  const Result<std::string> host = files.HostPath(prefix);
+  check.report.settings.push_back("setting: " + std::string(keyword) +
+                                  " value=" + prefix +
+                                  " host=" + HostText(host));
+  const std::string subject = std::string(keyword) + " " + prefix + ": ";
+  if (!EndsAsDirectoryPrefix(prefix)) {
+    check.Problem(subject +
+                  "does not end in \\, / or a drive colon, so names are "
+                  "glued onto it (" +
+                  prefix + "FOO.ZIP)");
+  } else if (!host.ok()) {
+    check.Problem(subject + UnresolvedDirectory(files, prefix, host.error()));
+  }
+}
+
+void ShowNewDay(CheckState& check) {
+  const uint16_t minutes = check.run.settings.new_day_minutes;
+  check.report.settings.push_back(
+      "setting: NEWDAY minutes=" + IntToText(minutes) +
+      " time=" + ClockTimeText(minutes));
+}
+
+void ShowPatterns(CheckState& check) {
+  for (const std::string& pattern : check.run.audit_list) {
+    check.report.settings.push_back("setting: AUDIT value=" + pattern);
+  }
+  for (const std::string& pattern : check.run.critical_list) {
+    check.report.settings.push_back("setting: CRITICAL value=" + pattern);
+  }
+  if (check.run.audit_list.empty()) {
+    check.Problem(
+        "no AUDIT or CRITICAL pattern: no name is ever reported missing");
+  }
+}
+
+void ShowDrives(CheckState& check, const std::vector<DriveMapping>& drives) {
+  for (const DriveMapping& drive : drives) {
+    const std::string root = std::string(1, drive.letter) + ":";
+    const Result<std::string> host = check.run.files.HostPath(root);
+    check.report.settings.push_back("setting: DRIVE letter=" + root +
+                                    " value=" + drive.host_directory +
+                                    " host=" + HostText(host));
+    if (!host.ok()) {
+      check.Problem("DRIVE " + root + " " + drive.host_directory +
+                    ": directory does not exist");
+    }
+  }
+}
+
+// Why the list file `path` yields no stamp: the listing of one name finds
+// only a plain file with an 8.3 name.
+std::string MissingList(FileSystem& files, const std::string& path) {
+  const Result<FileAttributes> attributes = files.Attributes(path);
+  if (!attributes.ok()) {
+    const int code = attributes.error().code;
+    if (code == kErrorInvalidDrive) {
+      return "drive " + DriveOf(path) + " has no DRIVE line";
+    }
+    if (code == kErrorPathNotFound) return "its directory does not exist";
+    return "does not exist";
+  }
+  if (attributes.value().directory) return "is a directory, not a plain file";
+  if (attributes.value().system) return "is not a plain file";
+  return "its name is not a DOS 8.3 name, so it is never found";
+}
+
+// The dates a run now audits, with its NEWDAY turnover.
+std::string CurrentDates(const RunContext& run) {
+  const RunClock& clock = run.clock;
+  return "a run at " + IntToText(clock.month) + "/" + IntToText(clock.day) +
+         "/" + IntToText(clock.year) + " " +
+         ClockTimeText(clock.hour * 60u + clock.minute) +
+         " audits a list dated " + CalendarDateText(DaysToDate(clock.today)) +
+         ", or " +
+         CalendarDateText(DaysToDate(static_cast<DayNumber>(clock.today - 1))) +
+         " before NEWDAY " + ClockTimeText(run.settings.new_day_minutes);
+}
+
+void CheckList(CheckState& check) {
+  RunContext& run = check.run;
+  const std::string& up_list = run.settings.up_list;
+  check.report.settings.push_back(
+      "setting: UPLIST value=" + up_list +
+      " host=" + HostText(run.files.HostPath(up_list)));
+  if (up_list.empty()) {
+    check.Problem("UPLIST is not set: a run finds no list to audit");
+    return;
+  }
+  const std::optional<PackedStamp> stamp = ListStamp(run);
+  if (!stamp) {
+    check.Problem("UPLIST " + up_list + ": " + MissingList(run.files, up_list));
+    return;
+  }
+  const DateTimeParts date = UnpackStamp(*stamp);
+  if (IsListCurrent(run.clock, run.settings.new_day_minutes, date)) {
+    check.current_list = date;
+    return;
+  }
+  check.Problem("UPLIST " + up_list + ": dated " + DateText(date) +
+                ", not current: " + CurrentDates(run));
+}
+
+}  // namespace
+
+bool EndsAsDirectoryPrefix(std::string_view prefix) {
+  if (prefix.empty() || IsSeparator(prefix.back())) return true;
+  return prefix.size() == 2 && prefix[1] == ':';
+}
+
+void CheckSettings(CheckState& check, const std::vector<DriveMapping>& drives) {
+  RunContext& run = check.run;
+  CheckDirectory(check, "FILES", run.settings.files_dir);
+  CheckDirectory(check, "TOSS", run.settings.toss_dir);
+  CheckList(check);
+  ShowNewDay(check);
+  for (const std::string& prefix : run.path_list) {
+    CheckDirectory(check, "PATHLST", prefix);
+  }
+  ShowPatterns(check);
+  ShowDrives(check, drives);
+  if (CollectionSkipped(run)) {
+    check.Problem("FILES and TOSS name one directory: a run moves nothing");
+  }
+}
+
+}  // namespace kestrove

@@ -1,0 +1,65 @@
+#include "run/command_line.h"
+
+#include <array>
+
+namespace kestrove {
+namespace {
+
+struct Option {
+  std::string_view text;
+  Command command;
+};
+
+constexpr std::array<Option, 3> kOptions = {{
+    {"--check", Command::kCheck},
+    {"--help", Command::kHelp},
+    {"--version", Command::kVersion},
+}};
+
+constexpr std::string_view kUsage =
+    "Usage: kestrove [--check | --help | --version]\n"
+    "Run in the directory that holds Kestrove.Cfg: moves new inbound files to\n"
+    "the destination, deletes second deliveries, audits the expected list and\n"
+    "exits with the number of critical missing files (0 when none, 231 when\n"
+    "the list was not current, 3 without Kestrove.Cfg).\n"
+    "\n"
+    "  --check    show the settings as understood, every problem found and\n"
+    "             what a run now would do, changing no file; exits 0 when\n"
+    "             no problem was found, 1 when one was, 2 when Kestrove.Cfg\n"
+    "             or a file it needs cannot be read\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n"
+    "\n"
+    "See kestrove(1).\n";
+
+Command CommandOf(std::string_view argument) {
+  for (const Option& option : kOptions) {
+    if (argument == option.text) return option.command;
+  }
+  return Command::kUnknownOption;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
+  CommandLine line;
+  for (std::string_view argument : arguments) {
+    if (!argument.starts_with('-')) continue;
+    const Command command = CommandOf(argument);
+    // A second option is refused too: which of two to follow is a guess.
+    if (command == Command::kUnknownOption || line.command != Command::kRun) {
+      return {Command::kUnknownOption, std::string(argument)};
+    }
+    line.command = command;
+  }
+  return line;
+}
+
+std::string_view UsageText() { return kUsage; }
+
+std::string UnknownOptionText(std::string_view option) {
+  return "kestrove: unknown option '" + std::string(option) +
+         "'\nTry 'kestrove --help'.\n";
+}
+
+}  // namespace kestrove

@@ -1,0 +1,60 @@
+#include "run/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kestrove {
+namespace {
+
+TEST(CommandLineTest, OneKnownOptionOrNoneIsUnderstood) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    Command command;
+    std::string unknown_option;
+  };
+  const std::vector<Case> cases = {
+      {{}, Command::kRun, ""},
+      {{"anything", "C:\\IN\\"}, Command::kRun, ""},
+      {{"--help"}, Command::kHelp, ""},
+      {{"--version"}, Command::kVersion, ""},
+      {{"--check"}, Command::kCheck, ""},
+      {{"old", "--check", "words"}, Command::kCheck, ""},
+      {{"--check", "--check"}, Command::kUnknownOption, "--check"},
+      {{"--check", "x", "-n"}, Command::kUnknownOption, "-n"},
+      {{"--CHECK"}, Command::kUnknownOption, "--CHECK"},
+      {{"-n"}, Command::kUnknownOption, "-n"},
+      {{"--dry-run"}, Command::kUnknownOption, "--dry-run"},
+      {{"-"}, Command::kUnknownOption, "-"},
+      {{"--verbose"}, Command::kUnknownOption, "--verbose"},
+      {{"--HELP"}, Command::kUnknownOption, "--HELP"},
+      {{"--help="}, Command::kUnknownOption, "--help="},
+      {{"--help", "--version"}, Command::kUnknownOption, "--version"},
+      {{"--help", "x", "-n"}, Command::kUnknownOption, "-n"},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (std::string_view argument : c.arguments) {
+      trace += std::string(argument) + " ";
+    }
+    SCOPED_TRACE(trace);
+    const CommandLine line = ParseCommandLine(c.arguments);
+    EXPECT_EQ(line.command, c.command);
+    EXPECT_EQ(line.unknown_option, c.unknown_option);
+  }
+}
+
+TEST(CommandLineTest, HelpNamesEveryOption) {
+  for (std::string_view option : {"--check", "--help", "--version"}) {
+    EXPECT_NE(UsageText().find(option), std::string_view::npos) << option;
+  }
+}
+
+TEST(CommandLineTest, UnknownOptionTextNamesItAndTheHelp) {
+  EXPECT_EQ(UnknownOptionText("-n"),
+            "kestrove: unknown option '-n'\nTry 'kestrove --help'.\n");
+}
+
+}  // namespace
+}  // namespace kestrove

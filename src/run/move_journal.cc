@@ -1,0 +1,137 @@
+#include "run/move_journal.h"
+
+#include <map>
+#include <utility>
+
+#include "run/ledger.h"
+#include "run/program_files.h"
+#include "run/run_output.h"
+#include "support/run_failure.h"
+#include "support/text_helpers.h"
+
+namespace kestrove {
+namespace {
+
+constexpr size_t kLineLength = 80;
+
+std::vector<RecordedMove> ReadRecordedMoves(RunContext& run, TextFile journal) {
+  std::vector<RecordedMove> moves;
+  while (!OrFail(run.files.AtEnd(journal))) {
+    std::optional<RecordedMove> move = ParseRecordedMove(
+        OrFail(run.files.ReadLine(journal, kLineLength)), run.clock.today);
+    if (move) moves.push_back(std::move(*move));
+  }
+  return moves;
+}
+
+// The plain files of each destination directory, listed once. A listing
+// leaves links out, so a link that an outsider put in place of a file never
+// passes for the file.
+class Destinations {
+ public:
+  explicit Destinations(FileSystem& files) : files_(files) {}
+
+  const std::vector<ListedFile>& FilesIn(const std::string& toss_dir) {
+    auto found = listings_.find(toss_dir);
+    if (found == listings_.end()) {
+      found =
+          listings_.emplace(toss_dir, files_.ListFiles(toss_dir + "*.*")).first;
+    }
+    return found->second;
+  }
+
+ private:
+  FileSystem& files_;
+  std::map<std::string, std::vector<ListedFile>> listings_;
+};
+
+// Whether the recorded file lies in its destination under its name and with
+// its stamp. One that is not there never moved, or its move did not reach
+// the disk: it is still in the inbound directory and must not be taken for a
+// second delivery there. Only a certain answer counts: a file that is there
+// but that the listing does not show (the listing failed, or it is a link)
+// stops the run, and the record stays for a later run.
+bool Arrived(RunContext& run, Destinations& destinations,
+             const RecordedMove& move) {
+  const std::string path = move.toss_dir + move.entry.name;
+  Result<FileAttributes> attributes = run.files.Attributes(path);
+  if (!attributes.ok() && (attributes.error().code == kErrorFileNotFound ||
+                           attributes.error().code == kErrorPathNotFound)) {
+    return false;
+  }
+  const FileAttributes found = OrFail(std::move(attributes));
+  if (found.directory || found.system) return false;
+  for (const ListedFile& file : destinations.FilesIn(move.toss_dir)) {
+    if (file.name == move.entry.name) return file.stamp == move.entry.stamp;
+  }
+  throw RunFailure(kErrorAccessDenied, "list " + move.toss_dir + "*.*");
+}
+
+int32_t AddMovesThatArrived(RunContext& run,
+                            const std::vector<RecordedMove>& moves) {
+  Destinations destinations(run.files);
+  int32_t added = 0;
+  for (const RecordedMove& move : moves) {
+    const HaveEntry& entry = move.entry;
+    if (run.have_list.Contains(entry.name, entry.stamp) ||
+        !Arrived(run, destinations, move)) {
+      continue;
+    }
+    // What the table cannot hold is left out as the entries beyond the
+    // loaded ones are.
+    if (!run.have_list.Add(entry)) break;
+    ++added;
+  }
+  return added;
+}
+
+}  // namespace
+
+void RecordMovesAhead(RunContext& run, const std::vector<ListedFile>& files) {
+  std::vector<std::string> lines;
+  for (const ListedFile& file : files) {
+    if (run.have_list.Contains(file.name, file.stamp)) continue;
+    lines.push_back(FormatRecordedMove(
+        {{file.name, file.stamp, run.clock.today}, run.settings.toss_dir}));
+  }
+  if (lines.empty()) return;
+  RefuseReadOnlyLedger(run);
+  ReplaceWithLines(run, kMoveJournalFile, lines);
+}
+
+void RecoverRecordedMoves(RunContext& run) {
+  const std::optional<int32_t> added = AddRecordedMoves(run);
+  if (!added) return;
+  // Saved at once, so that the ledger on disk records these files from the
+  // start of this run on, whatever stops it later.
+  SaveHaveList(run);
+  AppendLogLine(run, " Recorded " + IntToText(*added) +
+                         " file(s) moved by a run that was stopped");
+}
+
+std::optional<int32_t> AddRecordedMoves(RunContext& run) {
+  Result<TextFile> opened = run.files.OpenTextForReading(kMoveJournalFile);
+  if (!opened.ok() && opened.error().code == kErrorFileNotFound) {
+    return std::nullopt;
+  }
+  const TextFile journal = OrFail(std::move(opened));
+  const std::vector<RecordedMove> moves = ReadRecordedMoves(run, journal);
+  OrFail(run.files.CloseText(journal));
+  return AddMovesThatArrived(run, moves);
+}
+
+std::string FormatRecordedMove(const RecordedMove& move) {
+  return FormatLedgerLine(move.entry) + " " + move.toss_dir;
+}
+
+std::optional<RecordedMove> ParseRecordedMove(std::string_view line,
+                                              DayNumber today) {
+  std::optional<HaveEntry> entry = ParseLedgerLine(line, today);
+  if (!entry) return std::nullopt;
+  std::string upper(line);
+  UpperCaseAscii(upper);
+  return RecordedMove{std::move(*entry),
+                      std::string(WordAt(SplitWords(upper), 4))};
+}
+
+}  // namespace kestrove

@@ -1,0 +1,157 @@
+#include "run/move_journal.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_file_system.h"
+#include "platform/testing/fake_clock.h"
+#include "platform/testing/recording_console.h"
+#include "run/ledger.h"
+#include "run/program_files.h"
+#include "support/run_failure.h"
+#include "support/run_log.h"
+#include "testing/dos_lines.h"
+#include "testing/program_run.h"
+#include "testing/scratch_directory.h"
+
+namespace kestrove {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DayNumber kToday = 46377;
+constexpr char kDeliveryTime[] = "2026-12-22 08:00:00";
+constexpr char kOtherTime[] = "2026-12-21 08:00:00";
+
+TEST(RecordedMoveTest, LineHoldsTheLedgerLineAndTheDestination) {
+  struct Case {
+    std::string name;
+    RecordedMove move;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"relative destination",
+       {{"FOO.ZIP", 1570127872, kToday}, "OUT\\"},
+       "FOO.ZIP       1570127872     46377 OUT\\"},
+      {"host path of 40 characters",
+       {{"A.B", -1, kToday}, "/" + std::string(38, 'D') + "/"},
+       "A.B                   -1     46377 /" + std::string(38, 'D') + "/"},
+      {"the current directory",
+       {{"A.B", 7, kToday}, ""},
+       "A.B                    7     46377 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FormatRecordedMove(c.move), c.line);
+    EXPECT_EQ(ParseRecordedMove(c.line, kToday), c.move);
+  }
+  EXPECT_EQ(ParseRecordedMove("FOO.ZIP 1 46375 OUT\\", kToday), std::nullopt)
+      << "a move older than yesterday is no entry a ledger keeps";
+  EXPECT_EQ(ParseRecordedMove("FOO.ZIP 1", kToday), std::nullopt);
+}
+
+class MoveJournalTest : public ::testing::Test {
+ protected:
+  MoveJournalTest() {
+    run_.clock.today = kToday;
+    run_.settings.files_dir = "IN\\";
+    run_.settings.toss_dir = "OUT\\";
+    scratch_.MakeDirectory("IN");
+    scratch_.MakeDirectory("OUT");
+    scratch_.Write(kLogFile, "");
+    log_.Open(kLogFile);
+  }
+
+  void Deliver(const std::string& path, const char* time = kDeliveryTime) {
+    scratch_.Write(path, path);
+    SetFileTime(scratch_.path() / path, time);
+  }
+  PackedStamp StampOf(const std::string& path) {
+    return files_.ListFiles(path).at(0).stamp;
+  }
+  std::vector<HaveEntry> Entries() const {
+    return {run_.have_list.begin(), run_.have_list.end()};
+  }
+
+  ScratchDirectory scratch_;
+  PosixFileSystem files_;
+  RecordingConsole console_;
+  RunLog log_{files_};
+  FakeClock timer_;
+  RunContext run_{files_, console_, log_, timer_, RunClock{}};
+};
+
+TEST_F(MoveJournalTest, RecordsEveryFileTheLedgerDoesNotKnowAheadOfTheMoves) {
+  Deliver("IN/NEW.ZIP");
+  Deliver("IN/DUP.ZIP");
+  const PackedStamp stamp = StampOf("IN\\NEW.ZIP");
+  ASSERT_TRUE(run_.have_list.Add({"DUP.ZIP", stamp, kToday - 1}));
+  RecordMovesAhead(run_, files_.ListFiles("IN\\*.*"));
+  EXPECT_EQ(
+      scratch_.Read(std::string(kMoveJournalFile)),
+      DosLines({FormatRecordedMove({{"NEW.ZIP", stamp, kToday}, "OUT\\"})}));
+
+  fs::remove(scratch_.path() / kMoveJournalFile);
+  fs::remove(scratch_.path() / "IN/NEW.ZIP");
+  RecordMovesAhead(run_, files_.ListFiles("IN\\*.*"));
+  EXPECT_FALSE(scratch_.Exists(std::string(kMoveJournalFile)))
+      << "a run with nothing to move writes no record";
+}
+
+TEST_F(MoveJournalTest, ReadOnlyLedgerStopsTheRunBeforeTheRecord) {
+  Deliver("IN/NEW.ZIP");
+  scratch_.Write(kLedgerFile, "");
+  MakeReadOnly(scratch_.path() / kLedgerFile);
+  try {
+    RecordMovesAhead(run_, files_.ListFiles("IN\\*.*"));
+    ADD_FAILURE() << "a read-only ledger let the moves begin";
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(failure.ReportLine(),
+              "Runtime error 005 at create Kestrove.Hav.");
+  }
+  EXPECT_FALSE(scratch_.Exists(std::string(kMoveJournalFile)));
+}
+
+// What a stopped run recorded counts only where the file lies in its
+// destination under its name and with its stamp; everything else is still
+// in the inbound directory, or no delivery of the recorded one.
+TEST_F(MoveJournalTest, RecoveryRecordsOnlyTheFilesThatArrived) {
+  Deliver("OUT/ARRIVED.ZIP");
+  Deliver("IN/WAITING.ZIP");
+  Deliver("OUT/OTHER.ZIP", kOtherTime);
+  scratch_.MakeDirectory("OUT/DIR.ZIP");
+  Deliver("OUT/KNOWN.ZIP");
+  const PackedStamp stamp = StampOf("OUT\\ARRIVED.ZIP");
+  ASSERT_TRUE(run_.have_list.Add({"KNOWN.ZIP", stamp, kToday - 1}));
+  std::vector<std::string> lines;
+  for (const char* name :
+       {"ARRIVED.ZIP", "WAITING.ZIP", "OTHER.ZIP", "DIR.ZIP", "KNOWN.ZIP"}) {
+    lines.push_back(FormatRecordedMove({{name, stamp, kToday}, "OUT\\"}));
+  }
+  scratch_.Write(std::string(kMoveJournalFile), DosLines(lines));
+
+  RecoverRecordedMoves(run_);
+
+  const std::vector<HaveEntry> expected = {{"KNOWN.ZIP", stamp, kToday - 1},
+                                           {"ARRIVED.ZIP", stamp, kToday}};
+  EXPECT_EQ(Entries(), expected);
+  EXPECT_EQ(
+      scratch_.Read(kLedgerFile),
+      DosLines({FormatLedgerLine(expected[0]), FormatLedgerLine(expected[1])}));
+  EXPECT_FALSE(scratch_.Exists(std::string(kMoveJournalFile)));
+  EXPECT_EQ(scratch_.Read(kLogFile),
+            DosLines({" Recorded 1 file(s) moved by a run that was stopped"}));
+}
+
+TEST_F(MoveJournalTest, WithoutARecordRecoveryDoesNothing) {
+  RecoverRecordedMoves(run_);
+  EXPECT_FALSE(scratch_.Exists(kLedgerFile));
+  EXPECT_EQ(scratch_.Read(kLogFile), "");
+}
+
+}  // namespace
+}  // namespace kestrove

@@ -1,0 +1,127 @@
+// No record of a move is lost, whatever stops the run: a failure after some
+// moves, or the run killed at any moment. The next run then records every
+// file that reached the destination, so it neither calls one missing nor
+// passes a second delivery of it on.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/dos_lines.h"
+#include "testing/program_run.h"
+#include "testing/scratch_directory.h"
+
+namespace kestrove {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kRunTime[] = "2026-12-22 10:00:00";
+constexpr char kDeliveryTime[] = "2026-12-22 08:00:00";
+constexpr char kListTime[] = "2026-12-22 07:00:00";
+// The DOS stamp of kDeliveryTime, and the day of kRunTime.
+constexpr char kDeliveryStampAndDay[] = "  1570127872     46377";
+
+void Deliver(const ScratchDirectory& dir, const std::string& path,
+             const std::string& bytes) {
+  dir.Write(path, bytes);
+  SetFileTime(dir.path() / path, kDeliveryTime);
+}
+
+void Configure(const ScratchDirectory& dir, const std::string& toss,
+               const std::vector<std::string>& expected) {
+  dir.Write("Kestrove.Cfg",
+            DosLines({"FILES IN\\", "TOSS " + toss + "\\",
+                      "UPLIST EXPECTED.LST", "CRITICAL *.DAT"}));
+  dir.MakeDirectory("IN");
+  dir.MakeDirectory(toss);
+  dir.Write("EXPECTED.LST", DosLines(expected));
+  SetFileTime(dir.path() / "EXPECTED.LST", kListTime);
+}
+
+std::string LedgerLine(const std::string& name) {
+  return name + std::string(12 - name.size(), ' ') + kDeliveryStampAndDay +
+         "\r\n";
+}
+
+// B.DAT finds its name taken in TOSS, which ends the run; A.DAT had moved
+// by then and is recorded all the same.
+TEST(MoveRecord, RunThatFailsAfterAMoveStillRecordsIt) {
+  ScratchDirectory dir;
+  Configure(dir, "INSTORE", {"A.DAT", "B.DAT"});
+  Deliver(dir, "IN/A.DAT", "a");
+  Deliver(dir, "IN/B.DAT", "b");
+  dir.Write("INSTORE/B.DAT", "an older b");
+
+  const ProgramRun run = RunProgram(dir.path(), kRunTime);
+
+  EXPECT_EQ(run.status, 5);
+  EXPECT_EQ(run.output,
+            "Runtime error 005 at rename IN\\B.DAT to INSTORE\\B.DAT.\n");
+  EXPECT_EQ(dir.Read("Kestrove.Hav"), LedgerLine("A.DAT"));
+  EXPECT_FALSE(dir.Exists("Kestrove.Hav.journal"));
+  EXPECT_EQ(dir.Read("INSTORE/A.DAT"), "a");
+  EXPECT_EQ(dir.Read("IN/B.DAT"), "b");
+}
+
+struct Path {
+  const char* name;
+  const char* toss;
+};
+
+// A run killed at a random moment of its work, then a normal run: every
+// file is in TOSS with its bytes, every one recorded, none called missing.
+TEST(MoveRecord, KilledRunLosesNoRecord) {
+  constexpr int kFiles = 200;
+  constexpr int kKills = 4;
+  const std::vector<Path> paths = {{"rename path", "INSTORE"},
+                                   {"copy path", "OUT"}};
+  std::mt19937 random(20261222);
+  for (const Path& path : paths) {
+    SCOPED_TRACE(path.name);
+    std::chrono::steady_clock::duration whole_run{};
+    for (int kill = 0; kill <= kKills; ++kill) {
+      SCOPED_TRACE("kill " + std::to_string(kill));
+      ScratchDirectory dir;
+      std::vector<std::string> names;
+      for (int i = 0; i < kFiles; ++i) {
+        names.push_back("F" + std::to_string(i) + ".DAT");
+        Deliver(dir, "IN/" + names.back(), names.back() + " bytes");
+      }
+      Configure(dir, path.toss, names);
+      // The first run goes uninterrupted and tells how long a run takes.
+      const auto start = std::chrono::steady_clock::now();
+      StartedProgram started = StartProgram(dir.path(), kRunTime);
+      if (kill > 0) {
+        std::this_thread::sleep_for(
+            std::uniform_int_distribution<long>(0, whole_run.count())(random) *
+            std::chrono::steady_clock::duration(1));
+        started.Kill();
+      }
+      started.Wait();
+      if (kill == 0) whole_run = std::chrono::steady_clock::now() - start;
+
+      const ProgramRun rerun = RunProgram(dir.path(), kRunTime);
+
+      EXPECT_EQ(rerun.status, 0) << rerun.output;
+      EXPECT_TRUE(fs::is_empty(dir.path() / "IN"));
+      const std::string ledger = dir.Read("Kestrove.Hav");
+      for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(dir.Exists(std::string(path.toss) + "/" + name));
+        EXPECT_EQ(dir.Read(std::string(path.toss) + "/" + name),
+                  name + " bytes");
+        EXPECT_NE(ledger.find(LedgerLine(name)), std::string::npos);
+      }
+      EXPECT_FALSE(dir.Exists("Kestrove.Mis"));
+      EXPECT_FALSE(dir.Exists("Kestrove.Hav.journal"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrove
