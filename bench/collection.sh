@@ -2,7 +2,7 @@
 # Times the inbound collection against the shell tools that do the same job,
 # each figure a ratio of medians over alternating runs:
 #   (a) rename path, 2000 new files of 1 KiB:  full run vs mv IN/* OUT/
-#   (b) copy path, one 512 MiB file:           full run vs cp + sync
+#   (b) copy path, one 512 MiB file:           full run vs cp + sync + rm
 #   (c) peak memory, 512 MiB copy vs 1 KiB copy (difference in KiB)
 # Usage: bench/collection.sh [path/to/kestrove]   (default build/kestrove)
 # RUNS sets the number of runs of each side (default 11).
@@ -17,9 +17,8 @@ runs=${RUNS:-11}
 }
 
 # On the disk rather than on tmpfs: the copy's flush must reach a device.
-# TMPDIR picks the file system. The run also deletes the 512 MiB source,
-# which the cp + sync anchor never does; the cp+sync+rm line puts the
-# deletion on both sides.
+# TMPDIR picks the file system. The anchor does the same work as the run:
+# copy with the time, put the copy on disk, delete the source.
 # The prefix stays short, as a configured directory holds 40 characters.
 work=$(mktemp -d "${TMPDIR:-/tmp}/kb-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -89,7 +88,7 @@ echo "(b, c) copy path, one 512 MiB file, $runs runs each"
 mkdir -p "$work/b" && cd "$work/b"
 configure 'IN\' 'OUT\'
 head -c $((512 << 20)) /dev/urandom >"$work/big"
-program_b=() anchor_b=() anchor_move=() memory_big=()
+program_b=() anchor_b=() memory_big=()
 for ((run = 0; run < runs; run++)); do
   reset_run_files && cp "$work/big" IN/BIG.DAT && sync
   read -r elapsed rss < <(timed_run)
@@ -99,15 +98,12 @@ for ((run = 0; run < runs; run++)); do
     exit 1
   }
   reset_run_files && cp "$work/big" SRC && rm -f DST && sync
-  copied=$(timed sh -c 'cp --preserve=timestamps SRC DST && sync DST')
-  anchor_b+=("$copied")
-  # A move also removes its source, which the anchor above leaves out.
-  anchor_move+=("$((copied + $(timed rm SRC)))")
+  anchor_b+=("$(timed sh -c \
+    'cp --preserve=timestamps SRC DST && sync DST && rm SRC')")
   rm DST
 done
 median_program_b=$(printf '%s\n' "${program_b[@]}" | median)
 median_anchor_b=$(printf '%s\n' "${anchor_b[@]}" | median)
-median_anchor_move=$(printf '%s\n' "${anchor_move[@]}" | median)
 rm -f "$work/big"
 
 memory_small=()
@@ -120,17 +116,14 @@ median_memory_small=$(printf '%s\n' "${memory_small[@]}" | median)
 
 ratio_a=$(ratio "$median_program_a" "$median_anchor_a")
 ratio_b=$(ratio "$median_program_b" "$median_anchor_b")
-ratio_move=$(ratio "$median_program_b" "$median_anchor_move")
 memory_c=$((median_memory_big - median_memory_small))
 verdict() { awk -v v="$1" -v g="$2" 'BEGIN { print (v <= g ? "ok" : "OVER") }'; }
-printf '(a) rename: %s ms vs mv %s ms: %sx (goal 1.5x) %s\n' \
+printf '(a) rename: %s ms vs mv %s ms: %sx (goal 1.25x) %s\n' \
   $((median_program_a / 1000000)) $((median_anchor_a / 1000000)) \
-  "$ratio_a" "$(verdict "$ratio_a" 1.5)"
-printf '(b) copy:   %s ms vs cp+sync %s ms: %sx (goal 1.15x) %s\n' \
+  "$ratio_a" "$(verdict "$ratio_a" 1.25)"
+printf '(b) copy:   %s ms vs cp+sync+rm %s ms: %sx (goal 1.0x) %s\n' \
   $((median_program_b / 1000000)) $((median_anchor_b / 1000000)) \
-  "$ratio_b" "$(verdict "$ratio_b" 1.15)"
-printf '    (for comparison, cp+sync+rm %s ms: %sx)\n' \
-  $((median_anchor_move / 1000000)) "$ratio_move"
+  "$ratio_b" "$(verdict "$ratio_b" 1.0)"
 printf '(c) memory: %s KiB vs %s KiB: %+d KiB (goal 1024 KiB) %s\n' \
   "$median_memory_big" "$median_memory_small" "$memory_c" \
   "$(verdict "$memory_c" 1024)"

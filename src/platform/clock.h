@@ -14,6 +14,9 @@ struct ClockReading {
   uint16_t minute = 0;
   uint16_t second = 0;
   uint16_t hundredths = 0;
+  // The same moment as seconds since 1970-01-01 UTC, the scale on which the
+  // file system gives the times of files.
+  int64_t epoch_seconds = 0;
 };
 
 class Clock {

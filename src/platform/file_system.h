@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,12 +18,22 @@ namespace kestrove {
 // word (bits 15-11 hour, 10-5 minute, 4-0 seconds / 2) in the low half.
 using PackedStamp = int32_t;
 
-// One plain file of a listing: its upper-case 8.3 name and its stamp.
+// Which file a name stood for: two equal identities are one file.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// One plain file of a listing: its upper-case 8.3 name, its stamp, the
+// later of the times its content and its status last changed (seconds since
+// 1970-01-01 UTC, which a touch cannot set back), and which file it is.
 struct ListedFile {
   std::string name;
   PackedStamp stamp = 0;
-
-  bool operator==(const ListedFile&) const = default;
+  int64_t changed = 0;
+  FileIdentity identity;
 };
 
 // Why a listing leaves an entry of its directory out.
@@ -66,6 +77,15 @@ struct CopiedBytes {
   size_t written = 0;
 };
 
+// What shows that a file is still being written: its length, the time its
+// status last changed (nanoseconds since 1970-01-01 UTC), and whether
+// another process has it open, which not every system can tell.
+struct WriteSigns {
+  int64_t length = 0;
+  int64_t changed = 0;
+  std::optional<bool> open_elsewhere;
+};
+
 // DOS error numbers that callers test for.
 inline constexpr int kErrorFileNotFound = 2;
 inline constexpr int kErrorPathNotFound = 3;
@@ -97,6 +117,9 @@ class FileSystem {
   virtual std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) = 0;
 
   virtual Result<FileAttributes> Attributes(std::string_view path) = 0;
+  // The identity of the plain file `path` names, not following a link;
+  // error 5 for anything else that stands there.
+  virtual Result<FileIdentity> PlainFileIdentity(std::string_view path) = 0;
   // Whether both prefixes name one existing directory, however spelled.
   virtual bool SameDirectory(std::string_view first,
                              std::string_view second) = 0;
@@ -148,14 +171,25 @@ class FileSystem {
   virtual Status WriteLine(TextFile file, std::string_view line) = 0;
   virtual Status CloseText(TextFile file) = 0;
 
-  // Opens an existing file for reading and writing without following a
-  // symbolic link; a read-only file is refused.
+  // Opens an existing plain file for reading and writing without following
+  // a symbolic link and without waiting; a read-only file, and anything
+  // that is not a plain file, is refused with error 5.
   virtual Result<RawFile> OpenRawForUpdate(std::string_view path) = 0;
-  // Creates or truncates `path` to take a copy of `source`. A new file keeps
-  // the spelling of `source`'s own name when the two differ only by case.
+  // Starts the copy of `source` that CommitCopy puts at `path`: a new file
+  // under a temporary name beside `path` that no listing shows, with the
+  // permission bits of `source` as the process may give them (its umask
+  // applied). The temporary copies that earlier runs left in that directory
+  // are removed first. Fails with error 5, creating nothing, when anything
+  // stands at `path` under any spelling of its name. Until the copy is
+  // committed, a break of the process removes it, and so does CloseRaw.
   virtual Result<RawFile> CreateRawCopyOf(std::string_view path,
                                           RawFile source) = 0;
-  // A handle for setting the stamp of an existing file.
+  // Puts a flushed copy under its final name in one step, durably, never
+  // replacing anything that stands there by then (error 5); the name keeps
+  // the spelling of the source's own name when the two differ only by case.
+  virtual Status CommitCopy(RawFile copy) = 0;
+  // A handle for reading, or setting the stamp of, an existing file; a link
+  // is not followed.
   virtual Result<RawFile> OpenRawReadOnly(std::string_view path) = 0;
   // The number of bytes actually read; 0 at the end of the file.
   virtual Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) = 0;
@@ -172,6 +206,7 @@ class FileSystem {
   virtual Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
                                         std::span<char> buffer, size_t most);
   virtual Result<int64_t> Length(RawFile file) = 0;
+  virtual Result<WriteSigns> WriteSignsOf(RawFile file) = 0;
   // Puts the file's content and its directory entry on disk, and every
   // earlier rename.
   virtual Status Flush(RawFile file) = 0;

@@ -18,10 +18,14 @@ namespace {
 // case here.
 std::string_view ActionWords(InboundAction action) {
   switch (action) {
+    case InboundAction::kLeaveUnsettled:
+      return "leave younger-than-minage";
     case InboundAction::kDeleteDuplicate:
       return "delete second-delivery";
     case InboundAction::kLeaveLedgerFull:
       return "leave ledger-full";
+    case InboundAction::kLeaveProgramName:
+      return "leave program-file-name";
     case InboundAction::kMove:
       return "move";
   }
@@ -58,7 +62,7 @@ void StopAtRename(CheckState& check, int code, const std::string& source,
 
 // A new file: renamed or copied into TOSS, as the run would try it. A name
 // already in TOSS, or a TOSS that is not there, stops a rename; a copy
-// overwrites the one, and fails on the other, leaving the file.
+// refuses both and leaves the file.
 void PlanMove(CheckState& check, const ListedFile& file) {
   RunContext& run = check.run;
   const std::string source = run.settings.files_dir + file.name;
@@ -79,9 +83,11 @@ void PlanMove(CheckState& check, const ListedFile& file) {
   } else if (!toss.ok()) {
     check.Plan("file: leave copy-fails" + to);
     return;
+  } else if (in_toss) {
+    check.Plan("file: leave name-in-toss" + to);
+    return;
   } else {
-    check.Plan(std::string("file: move ") + (in_toss ? "copy-over" : "copy") +
-               to);
+    check.Plan("file: move copy" + to);
   }
   RecordReceived(run, file);
 }
@@ -98,8 +104,9 @@ void PlanCollection(CheckState& check) {
     check.Plan("file: leave " + std::string(LeftOutWords(entry.kind)) + " " +
                run.settings.files_dir + entry.name);
   }
-  for (const ListedFile& file : InboundFiles(run)) {
-    const InboundAction action = ChooseInboundAction(run, file);
+  const InboundSurroundings around = SurroundingsOf(run);
+  for (const ListedFile& file : InboundFiles(run, around)) {
+    const InboundAction action = ChooseInboundAction(run, around, file);
     if (action == InboundAction::kMove) {
       PlanMove(check, file);
       if (check.stop) return;

@@ -1,5 +1,6 @@
 #include "run/check_settings.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -72,6 +73,12 @@ void ShowNewDay(CheckState& check) {
   check.report.settings.push_back(
       "setting: NEWDAY minutes=" + IntToText(minutes) +
       " time=" + ClockTimeText(minutes));
+}
+
+void ShowMinAge(CheckState& check) {
+  check.report.settings.push_back(
+      "setting: MINAGE seconds=" +
+      IntToText(std::max(check.run.settings.min_age_seconds, 0)));
 }
 
 void ShowPatterns(CheckState& check) {
@@ -167,6 +174,7 @@ void CheckSettings(CheckState& check, const std::vector<DriveMapping>& drives) {
   CheckDirectory(check, "TOSS", run.settings.toss_dir);
   CheckList(check);
   ShowNewDay(check);
+  ShowMinAge(check);
   for (const std::string& prefix : run.path_list) {
     CheckDirectory(check, "PATHLST", prefix);
   }

@@ -214,7 +214,7 @@ TEST_F(CheckTest, ShowsTheSettingsAsUnderstoodWithTheirHostPaths) {
   const std::string root = std::filesystem::canonical(scratch_.path()).string();
   const CheckReport report =
       Check({"files in\\", "TOSS OUT\\", "UPLIST EXPECTED.LST", "NEWDAY 6:05",
-             "DRIVE D " + root + "/backup", "PATHLST D:\\LISTS\\",
+             "MINAGE 90", "DRIVE D " + root + "/backup", "PATHLST D:\\LISTS\\",
              "CRITICAL *.ZIP", "AUDIT *.TXT"});
   const std::string upper_root = [&] {
     std::string text = root;
@@ -226,6 +226,7 @@ TEST_F(CheckTest, ShowsTheSettingsAsUnderstoodWithTheirHostPaths) {
       "setting: TOSS value=OUT\\ host=" + root + "/out",
       "setting: UPLIST value=EXPECTED.LST host=" + root + "/EXPECTED.LST",
       "setting: NEWDAY minutes=365 time=6:05",
+      "setting: MINAGE seconds=90",
       "setting: PATHLST value=D:\\LISTS\\ host=" + root + "/backup/lists",
       "setting: AUDIT value=*.ZIP",
       "setting: AUDIT value=*.TXT",
@@ -330,12 +331,12 @@ TEST_F(CheckTest, ForeseesWhereTheCollectionWouldStopCopyOrLeave) {
         "file: leave directory ./IN/sub", "file: stop toss-missing ./IN/A.ZIP"},
        "status: 3 stops ./IN/A.ZIP: Runtime error 003 at rename ./IN/A.ZIP "
        "to ./NOPE/A.ZIP."},
-      {"copy over a name in TOSS",
+      {"copy onto a name in TOSS",
        kSound,
        {"file: leave hidden IN\\.hidden",
         "file: leave not-8.3-name IN\\long_name.zip",
         "file: leave directory IN\\sub",
-        "file: move copy-over IN\\A.ZIP to OUT\\A.ZIP",
+        "file: leave name-in-toss IN\\A.ZIP to OUT\\A.ZIP",
         "file: move copy IN\\B.ZIP to OUT\\B.ZIP"},
        "status: 0 missing=0 critical=0"},
       {"copy into a TOSS that is not there",

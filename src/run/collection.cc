@@ -15,8 +15,8 @@
 namespace kestrove {
 namespace {
 
-// The configuration, log and ledger live in the current directory; when the
-// inbound directory is that directory they must stay where they are.
+// The configuration, log, ledger and reports: names that only the program
+// may write in the current directory.
 bool IsProgramFile(std::string_view listed_name) {
   for (std::string_view program_file : kProgramFiles) {
     std::string upper(program_file);
@@ -30,6 +30,15 @@ bool IsProgramFile(std::string_view listed_name) {
 // other; two empty prefixes both name the current directory.
 bool OnSameDrive(std::string_view first, std::string_view second) {
   return first.substr(0, 1) == second.substr(0, 1);
+}
+
+// Whether the file had stood unchanged for MINAGE seconds when the run
+// began. A change time ahead of the clock counts as settled, so that a clock
+// set back never holds a file for ever.
+bool Settled(const RunContext& run, const ListedFile& file) {
+  if (run.settings.min_age_seconds <= 0) return true;
+  const int64_t age = run.clock.epoch_seconds - file.changed;
+  return age < 0 || age >= run.settings.min_age_seconds;
 }
 
 void DeleteDuplicate(RunContext& run, const std::string& source) {
@@ -49,10 +58,26 @@ bool RenameUnlessOtherFileSystem(RunContext& run, const std::string& source,
   throw RunFailure(renamed.error());
 }
 
+// Whether what the rename moved is the plain file that was listed. Anything
+// else that took its place in the meantime (a link, a FIFO, a directory,
+// another file) is not received: it goes back, or, where it cannot, stays
+// where it is with a log line.
+bool RenamedAsListed(RunContext& run, const ListedFile& file,
+                     const std::string& source, const std::string& dest) {
+  const Result<FileIdentity> moved = run.files.PlainFileIdentity(dest);
+  if (moved.ok() && moved.value() == file.identity) return true;
+  if (run.files.Rename(dest, source).ok()) {
+    AppendLogLine(run, " Changed since listed, put back " + source);
+  } else {
+    AppendLogLine(run, " Changed since listed, left at " + dest);
+  }
+  return false;
+}
+
 bool CopyShowingProgress(RunContext& run, const std::string& source,
-                         const std::string& dest) {
+                         const std::string& dest, const DateTimeParts& parts) {
   CopyProgress progress(run);
-  return CopyFileChecked(run.files, run.log, source, dest,
+  return CopyFileChecked(run.files, run.log, source, dest, parts,
                          [&progress](int64_t copied, int64_t size) {
                            progress.Update(copied, size);
                          });
@@ -65,29 +90,35 @@ void MoveNewFile(RunContext& run, const ListedFile& file) {
 
   const bool renamed = MovesByRename(run.settings) &&
                        RenameUnlessOtherFileSystem(run, source, dest);
+  if (renamed && !RenamedAsListed(run, file, source, dest)) return;
   // A failed copy has logged its own line and leaves the source in place.
-  if (!renamed && !CopyShowingProgress(run, source, dest)) return;
+  if (!renamed &&
+      !CopyShowingProgress(run, source, dest, UnpackStamp(file.stamp))) {
+    return;
+  }
 
   RecordReceived(run, file);
-  if (!renamed) {
-    // The stamp goes on while the source is still there: a stop between the
-    // two then leaves the source to be copied again, not a copy whose time
-    // no later run would set.
-    SetFileStamp(run.files, dest, UnpackStamp(file.stamp));
-    // A source that stays is found again next run, a duplicate by then.
-    DeleteFileQuiet(run.files, source);
-  }
+  // A source that stays is found again next run, a duplicate by then.
+  if (!renamed) DeleteFileQuiet(run.files, source);
   AppendLogLine(run, " Moved         " + source + " to " + dest);
 }
 
-void CollectFile(RunContext& run, const ListedFile& file) {
+void CollectFile(RunContext& run, const InboundSurroundings& around,
+                 const ListedFile& file) {
   const std::string source = run.settings.files_dir + file.name;
-  switch (ChooseInboundAction(run, file)) {
+  switch (ChooseInboundAction(run, around, file)) {
+    case InboundAction::kLeaveUnsettled:
+      AppendLogLine(run, " Younger than MINAGE, left in place " + source);
+      return;
     case InboundAction::kDeleteDuplicate:
       DeleteDuplicate(run, source);
       return;
     case InboundAction::kLeaveLedgerFull:
       AppendLogLine(run, " Ledger full, left in place " + source);
+      return;
+    case InboundAction::kLeaveProgramName:
+      AppendLogLine(
+          run, " Named like a file of the program, left in place " + source);
       return;
     case InboundAction::kMove:
       MoveNewFile(run, file);
@@ -108,18 +139,24 @@ void CollectInbound(RunContext& run) {
                   " Collection skipped, FILES and TOSS are the same directory");
     return;
   }
-  const std::vector<ListedFile> files = InboundFiles(run);
+  const InboundSurroundings around = SurroundingsOf(run);
+  const std::vector<ListedFile> files = InboundFiles(run, around);
   RecordMovesAhead(run, files);
-  for (const ListedFile& file : files) CollectFile(run, file);
+  for (const ListedFile& file : files) CollectFile(run, around, file);
 }
 
 InboundAction ChooseInboundAction(const RunContext& run,
+                                  const InboundSurroundings& around,
                                   const ListedFile& file) {
+  if (!Settled(run, file)) return InboundAction::kLeaveUnsettled;
   if (run.have_list.Contains(file.name, file.stamp)) {
     return InboundAction::kDeleteDuplicate;
   }
   // Room for the entry is made sure of before the move begins.
   if (run.have_list.full()) return InboundAction::kLeaveLedgerFull;
+  if (around.toss_is_current && IsProgramFile(file.name)) {
+    return InboundAction::kLeaveProgramName;
+  }
   return InboundAction::kMove;
 }
 
@@ -130,14 +167,27 @@ bool CollectionSkipped(RunContext& run) {
   return run.files.SameDirectory(run.settings.files_dir, run.settings.toss_dir);
 }
 
-std::vector<ListedFile> InboundFiles(RunContext& run) {
-  const bool inbound_is_current =
-      run.files.SameDirectory(run.settings.files_dir, "");
-  std::vector<ListedFile> files = run.files.ListFiles(InboundMask(run));
-  if (inbound_is_current) {
-    std::erase_if(
-        files, [](const ListedFile& file) { return IsProgramFile(file.name); });
+InboundSurroundings SurroundingsOf(RunContext& run) {
+  const AuditSettings& settings = run.settings;
+  InboundSurroundings around;
+  around.inbound_is_current = run.files.SameDirectory(settings.files_dir, "");
+  around.toss_is_current = run.files.SameDirectory(settings.toss_dir, "");
+  const std::string_view list_directory = DirectoryPart(settings.up_list);
+  if (!settings.up_list.empty() &&
+      run.files.SameDirectory(list_directory, settings.files_dir)) {
+    around.expected_list = settings.up_list.substr(list_directory.size());
+    UpperCaseAscii(around.expected_list);
   }
+  return around;
+}
+
+std::vector<ListedFile> InboundFiles(RunContext& run,
+                                     const InboundSurroundings& around) {
+  std::vector<ListedFile> files = run.files.ListFiles(InboundMask(run));
+  std::erase_if(files, [&](const ListedFile& file) {
+    return (around.inbound_is_current && IsProgramFile(file.name)) ||
+           file.name == around.expected_list;
+  });
   return files;
 }
 

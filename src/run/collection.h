@@ -1,6 +1,7 @@
 #ifndef KESTROVE_RUN_COLLECTION_H_
 #define KESTROVE_RUN_COLLECTION_H_
 
+#include <string>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -16,22 +17,43 @@ namespace kestrove {
 // stays where it is without an entry.
 void CollectInbound(RunContext& run);
 
+// Where the inbound and the destination directory lie, as far as the
+// collection must pass files over for it.
+struct InboundSurroundings {
+  // The configuration, log and ledger live in the current directory; when
+  // the inbound directory is that directory they must stay where they are,
+  bool inbound_is_current = false;
+  // and when the destination is, no inbound file may take their names.
+  bool toss_is_current = false;
+  // The upper-case name of the expected list when it lies in the inbound
+  // directory, where it must stay to be audited; else empty.
+  std::string expected_list;
+};
+
+InboundSurroundings SurroundingsOf(RunContext& run);
+
 // What the collection does with one inbound file, decided before it acts.
 enum class InboundAction {
-  kDeleteDuplicate,  // the ledger knows its name and stamp
-  kLeaveLedgerFull,  // new, but the HaveList has no room for it
-  kMove,             // new: recorded and moved
+  kLeaveUnsettled,    // changed fewer than MINAGE seconds ago
+  kDeleteDuplicate,   // the ledger knows its name and stamp
+  kLeaveLedgerFull,   // new, but the HaveList has no room for it
+  kLeaveProgramName,  // TOSS is the current directory, and the name is one
+                      // of the program's own files
+  kMove,              // new: recorded and moved
 };
 
 InboundAction ChooseInboundAction(const RunContext& run,
+                                  const InboundSurroundings& around,
                                   const ListedFile& file);
 
 // Whether FILES and TOSS name one directory, so that nothing is collected.
 bool CollectionSkipped(RunContext& run);
 
 // The files of the inbound directory that the collection handles, in order:
-// the program's own files are passed over when it is the current directory.
-std::vector<ListedFile> InboundFiles(RunContext& run);
+// the program's own files are passed over when it is the current directory,
+// and the expected list when it lies there.
+std::vector<ListedFile> InboundFiles(RunContext& run,
+                                     const InboundSurroundings& around);
 
 // Whether a new file is renamed rather than copied: both prefixes begin
 // alike. A rename that finds two file systems still turns into a copy.

@@ -1,16 +1,20 @@
 #include "run/collection.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
@@ -75,6 +79,7 @@ std::vector<std::string> LogLinesIn(const ScratchDirectory& scratch) {
 
 // One collection as the run makes it: a scratch directory that is the
 // current directory, the real file system, the log open for appending.
+template <typename Files = PosixFileSystem>
 class Collection {
  public:
   Collection()
@@ -109,6 +114,16 @@ class Collection {
     return {run_.have_list.begin(), run_.have_list.end()};
   }
 
+  // MINAGE, and the clock's time as an offset from the real one.
+  void HoldBack(int32_t seconds, int64_t clock_offset) {
+    run_.settings.min_age_seconds = seconds;
+    run_.clock.epoch_seconds = std::time(nullptr) + clock_offset;
+  }
+  void ExpectList(std::string up_list) {
+    run_.settings.up_list = std::move(up_list);
+  }
+  Files& files() { return files_; }
+
   const std::string& files_dir() const { return run_.settings.files_dir; }
   const std::string& toss_dir() const { return run_.settings.toss_dir; }
   const ScratchDirectory& scratch() const { return scratch_; }
@@ -116,7 +131,7 @@ class Collection {
 
  private:
   ScratchDirectory scratch_;
-  PosixFileSystem files_;
+  Files files_;
   RecordingConsole console_;
   FakeClock timer_;
   RunLog log_{files_};
@@ -130,7 +145,7 @@ std::string MovedLine(std::string_view source, std::string_view dest) {
 TEST(CollectInboundTest, EmptyOrMissingInboundShowsOnlyTheMask) {
   for (bool exists : {true, false}) {
     SCOPED_TRACE(exists);
-    Collection collection;
+    Collection<> collection;
     if (exists) collection.scratch().MakeDirectory("IN");
     collection.scratch().MakeDirectory("OUT");
 
@@ -143,7 +158,7 @@ TEST(CollectInboundTest, EmptyOrMissingInboundShowsOnlyTheMask) {
 }
 
 TEST(CollectInboundTest, LeavesEverythingButPlainShortNamedFilesAlone) {
-  Collection collection;
+  Collection<> collection;
   const ScratchDirectory& scratch = collection.scratch();
   scratch.MakeDirectory("OUT");
   scratch.MakeDirectory("IN/SUB.DIR");
@@ -178,7 +193,7 @@ TEST(CollectInboundTest, MovesNewFilesByRenameOrCopy) {
       {"relative prefixes copy", "IN\\", "OUT\\"},
   };
   for (const Case& c : cases) {
-    Collection collection;
+    Collection<> collection;
     SCOPED_TRACE(c.what);
     const std::string big(123456, 'b');
     collection.Deliver("IN/A.TXT", "alpha", "2026-12-20 08:00:03");
@@ -227,7 +242,7 @@ TEST(CollectInboundTest, DeletesWhatTheLedgerKnowsByNameAndStamp) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Collection collection;
+    Collection<> collection;
     collection.Deliver("IN/F.TXT", "again");
     collection.scratch().MakeDirectory("OUT");
     if (c.read_only) MakeReadOnly(collection.scratch().path() / "IN/F.TXT");
@@ -251,9 +266,10 @@ TEST(CollectInboundTest, DeletesWhatTheLedgerKnowsByNameAndStamp) {
   }
 }
 
-// A rename never replaces: the run stops with the file still inbound. A copy
-// creates or truncates its destination.
-TEST(CollectInboundTest, NameAlreadyInTossStopsARenameButNotACopy) {
+// Neither way replaces an earlier delivery: a rename stops the run with the
+// file still inbound, a copy logs that it could not create its file and
+// leaves the source for a later run.
+TEST(CollectInboundTest, NameAlreadyInTossIsNeverReplaced) {
   struct Case {
     const char* what;
     const char* files_dir;
@@ -266,11 +282,11 @@ TEST(CollectInboundTest, NameAlreadyInTossStopsARenameButNotACopy) {
        "old"},
       {"rename into a missing directory", "<root>/IN/", "<root>/NONE/",
        kErrorPathNotFound, "old"},
-      {"copy onto a file", "IN\\", "OUT\\", std::nullopt, "new"},
+      {"copy onto a file", "IN\\", "OUT\\", std::nullopt, "old"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Collection collection;
+    Collection<> collection;
     collection.Deliver("IN/F.TXT", "new");
     collection.scratch().Write("OUT/F.TXT", "old");
 
@@ -281,9 +297,9 @@ TEST(CollectInboundTest, NameAlreadyInTossStopsARenameButNotACopy) {
       failure = stop.code();
     }
     EXPECT_EQ(failure, c.failure);
-    EXPECT_EQ(collection.scratch().Exists("IN/F.TXT"), c.failure.has_value());
+    EXPECT_TRUE(collection.scratch().Exists("IN/F.TXT"));
     EXPECT_EQ(collection.scratch().Read("OUT/F.TXT"), c.toss_content);
-    EXPECT_EQ(collection.Ledger().size(), c.failure ? 0u : 1u);
+    EXPECT_TRUE(collection.Ledger().empty());
   }
 }
 
@@ -308,7 +324,7 @@ TEST(CollectInboundTest, FailedCopyLeavesTheFileForTheNextRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Collection collection;
+    Collection<> collection;
     const fs::path root = collection.scratch().path();
     collection.Deliver("IN/F.TXT", "new", "2026-12-21 09:41:07");
     collection.Deliver("OUT/F.TXT", "old", "2020-06-01 12:00:00");
@@ -399,7 +415,7 @@ TEST(CollectInboundTest, PassesOverTheProgramsOwnFiles) {
       {"current directory spelled out", "<root>/", "<root>/OUT/"},
   };
   for (const Case& c : cases) {
-    Collection collection;
+    Collection<> collection;
     SCOPED_TRACE(c.what);
     const std::vector<const char*> own = {"Kestrove.Cfg", "Kestrove.Hav",
                                           "Kestrove.Mis", "Kestrove.Cri"};
@@ -418,6 +434,115 @@ TEST(CollectInboundTest, PassesOverTheProgramsOwnFiles) {
   }
 }
 
+// The expected list must stay where the audit looks for it; and no inbound
+// file may take the name of one of the program's files, which the program
+// would then read or report from.
+TEST(CollectInboundTest, NeitherMovesTheListNorLandsOnTheProgramsNames) {
+  Collection<> collection;
+  collection.Deliver("EXPECTED.LST", "FOO.ZIP\r\n");
+  collection.Deliver("IN/KESTROVE.MIS", "a fake report");
+  collection.Deliver("IN/kestrove.cfg", "a fake configuration");
+  collection.Deliver("IN/F.TXT", "new");
+  collection.ExpectList("EXPECTED.LST");
+
+  collection.Run("", "<root>/IN/");
+  collection.Run("IN\\", "");
+  EXPECT_EQ(collection.scratch().Read("EXPECTED.LST"), "FOO.ZIP\r\n");
+  EXPECT_FALSE(collection.scratch().Exists("IN/EXPECTED.LST"));
+  EXPECT_FALSE(collection.scratch().Exists("Kestrove.Mis"));
+  EXPECT_EQ(collection.scratch().Read("IN/KESTROVE.MIS"), "a fake report");
+  EXPECT_EQ(collection.scratch().Read("IN/kestrove.cfg"),
+            "a fake configuration");
+  EXPECT_EQ(collection.scratch().Read("F.TXT"), "new");
+  EXPECT_EQ(
+      collection.LogLines(),
+      (std::vector<std::string>{
+          MovedLine("IN\\F.TXT", "F.TXT"),
+          " Named like a file of the program, left in place IN\\KESTROVE.CFG",
+          " Named like a file of the program, left in place "
+          "IN\\KESTROVE.MIS"}));
+}
+
+// MINAGE holds back a file changed fewer seconds ago; a change time ahead
+// of the clock counts as settled.
+TEST(CollectInboundTest, HoldsBackAFileYoungerThanTheSettleTime) {
+  struct Case {
+    const char* what;
+    int32_t min_age;
+    int64_t clock_offset;  // from the real time, which the change time has
+    bool moved;
+  };
+  const std::vector<Case> cases = {
+      {"no settle time", 0, 0, true},
+      {"changed just now", 600, 0, false},
+      {"changed less than MINAGE ago", 600, 500, false},
+      {"changed MINAGE ago", 600, 700, true},
+      {"changed after the clock's time", 600, -3600, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Collection<> collection;
+    // Set back by a touch, which cannot set back the change time.
+    collection.Deliver("IN/F.TXT", "new", "2020-01-01 00:00:00");
+    collection.scratch().MakeDirectory("OUT");
+    collection.HoldBack(c.min_age, c.clock_offset);
+
+    collection.Run("IN\\", "OUT\\");
+    EXPECT_EQ(collection.scratch().Exists("IN/F.TXT"), !c.moved);
+    EXPECT_EQ(collection.LogLines(),
+              std::vector<std::string>{
+                  c.moved ? MovedLine("IN\\F.TXT", "OUT\\F.TXT")
+                          : " Younger than MINAGE, left in place IN\\F.TXT"});
+  }
+}
+
+// The real file system, on which something else takes the place of the
+// listed file just before it is renamed.
+class SwappedBeforeRename : public PosixFileSystem {
+ public:
+  Status Rename(std::string_view from, std::string_view to) override {
+    if (swap) std::exchange(swap, nullptr)();
+    return PosixFileSystem::Rename(from, to);
+  }
+  std::function<void()> swap;
+};
+
+TEST(CollectInboundTest, PutsBackWhatTookTheListedFilesPlace) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& file)> replace;
+  };
+  const std::vector<Case> cases = {
+      {"a link to a file outside",
+       [](const fs::path& file) { fs::create_symlink("/etc/hostname", file); }},
+      {"a FIFO", [](const fs::path& file) { mkfifo(file.c_str(), 0644); }},
+      {"a directory", [](const fs::path& file) { fs::create_directory(file); }},
+      {"another file",
+       [](const fs::path& file) { std::ofstream(file) << "other"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Collection<SwappedBeforeRename> collection;
+    collection.Deliver("IN/F.TXT", "new");
+    collection.scratch().MakeDirectory("OUT");
+    const fs::path file = collection.scratch().path() / "IN/F.TXT";
+    // The listed file is kept aside, so that its inode is not free to be
+    // used again.
+    collection.files().swap = [&] {
+      fs::rename(file, collection.scratch().path() / "ASIDE");
+      c.replace(file);
+    };
+
+    collection.Run("<root>/IN/", "<root>/OUT/");
+    EXPECT_TRUE(fs::is_empty(collection.scratch().path() / "OUT"));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(file)));
+    EXPECT_EQ(collection.LogLines(),
+              std::vector<std::string>{" Changed since listed, put back " +
+                                       collection.files_dir() + "F.TXT"});
+    EXPECT_TRUE(collection.Ledger().empty());
+  }
+}
+
 TEST(CollectInboundTest, SkipsADestinationThatIsTheInboundDirectory) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"IN\\", "IN\\"},
@@ -427,7 +552,7 @@ TEST(CollectInboundTest, SkipsADestinationThatIsTheInboundDirectory) {
       {"", ""},
   };
   for (const auto& [files_dir, toss_dir] : cases) {
-    Collection collection;
+    Collection<> collection;
     SCOPED_TRACE(files_dir + " and " + toss_dir);
     collection.Deliver("IN/F.TXT", "only copy");
     collection.Deliver("F.TXT", "only copy");
@@ -449,7 +574,7 @@ TEST(CollectInboundTest, SkipsADestinationThatIsTheInboundDirectory) {
 // systems; such a file is copied instead.
 TEST(CollectInboundTest, RenameAcrossFileSystemsTakesTheCopyPath) {
   if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
-  Collection collection;
+  Collection<> collection;
   // A directory on tmpfs, removed however the test ends.
   const std::unique_ptr<const fs::path, void (*)(const fs::path*)> other_disk(
       new fs::path(fs::path("/dev/shm") /
@@ -480,12 +605,12 @@ TEST(CollectInboundTest, RenameAcrossFileSystemsTakesTheCopyPath) {
 // With no room left in the ledger a moved file could not be recorded, so it
 // is not moved; duplicates are still recognised.
 TEST(CollectInboundTest, FullLedgerLeavesNewFilesInPlace) {
-  Collection collection;
+  Collection<> collection;
   collection.Deliver("IN/DUP.TXT", "dup");
   collection.Deliver("IN/NEW.TXT", "new");
   collection.scratch().MakeDirectory("OUT");
   for (size_t i = 1; i < HaveList::kCapacity; ++i) {
-    collection.Remember("F" + std::to_string(i), 0, kToday);
+    collection.Remember('F' + std::to_string(i), 0, kToday);
   }
   collection.Remember("DUP.TXT", collection.StampOf("IN\\DUP.TXT"), kToday);
 
@@ -552,18 +677,21 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
           scratch.Write("IN/" + name, bytes);
         }
         scratch.MakeDirectory("OUT");
-        PosixFileSystem real;
-        FaultyFileSystem faulty(real);
+        // The first run's files go with it, open handles and all, as they
+        // go with a process that stops: a source still open would look to
+        // the next run like a file still being written.
+        auto real = std::make_unique<PosixFileSystem>();
+        auto faulty = std::make_unique<FaultyFileSystem>(*real);
         RecordingConsole console;
         FakeClock timer;
-        RunLog first_log(faulty);
-        RunContext first(faulty, console, first_log, timer,
+        auto first_log = std::make_unique<RunLog>(*faulty);
+        RunContext first(*faulty, console, *first_log, timer,
                          RunClock{.today = kToday});
         first.settings.files_dir = Spell(files_spelling, scratch.path());
         first.settings.toss_dir = Spell(toss_spelling, scratch.path());
-        OpenLog(faulty, first_log);
+        OpenLog(*faulty, *first_log);
         bool saved = false;
-        reached = CollectWithFault(fault, n, faulty, first, saved);
+        reached = CollectWithFault(fault, n, *faulty, first, saved);
 
         const std::vector<std::string> log = LogLinesIn(scratch);
         for (const auto& [name, bytes] : deliveries) {
@@ -580,10 +708,14 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
           }
         }
 
-        faulty.ClearFaults();
-        RunLog next_log(real);
+        faulty->ClearFaults();
+        first_log.reset();
+        faulty.reset();
+        real.reset();
+        PosixFileSystem files;
+        RunLog next_log(files);
         next_log.Open(kLogFile);
-        RunContext next(real, console, next_log, timer, first.clock);
+        RunContext next(files, console, next_log, timer, first.clock);
         next.settings = first.settings;
         if (saved) next.have_list = first.have_list;
         CollectInbound(next);

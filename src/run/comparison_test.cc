@@ -213,7 +213,7 @@ TEST(ComparisonTest, NameInSecondPathDirectoryIsReceivedWithItsStamp) {
 TEST(ComparisonTest, NameFoundWithFullHaveListCountsAsFound) {
   AuditRun audit;
   for (size_t i = 0; !audit.run.have_list.full(); ++i) {
-    ASSERT_TRUE(audit.run.have_list.Add({"H" + std::to_string(i) + ".ARC"}));
+    ASSERT_TRUE(audit.run.have_list.Add({'H' + std::to_string(i) + ".ARC"}));
   }
   audit.AddPattern("*.ZIP");
   audit.AddPathDirectory("P1");
@@ -270,7 +270,7 @@ TEST(ComparisonTest, MoreThan1500MissingNamesEndTheRun) {
     audit.AddPattern("*.ZIP");
     std::string list;
     for (int i = 0; i < names; ++i) {
-      list += "N" + std::to_string(i) + ".ZIP\r\n";
+      list += 'N' + std::to_string(i) + ".ZIP\r\n";
     }
     audit.WriteList(list);
     int failure_code = 0;

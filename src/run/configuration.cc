@@ -73,6 +73,13 @@ ConfigEffects StoreToss(RunContext& run, const Words& words) {
   return {};
 }
 
+// A number of seconds; a text that is no number reads as 0, which holds no
+// file back, and so does a negative one.
+ConfigEffects StoreMinAge(RunContext& run, const Words& words) {
+  run.settings.min_age_seconds = TextToIntOrZero(WordAt(words, 2));
+  return {};
+}
+
 ConfigEffects StorePathList(RunContext& run, const Words& words) {
   ConfigEffects effects;
   effects.stop = AppendEntry(
@@ -122,7 +129,7 @@ struct KeywordRule {
   ConfigEffects (*store)(RunContext&, const Words&);
 };
 
-constexpr std::array<KeywordRule, 8> kKeywordRules = {{
+constexpr std::array<KeywordRule, 9> kKeywordRules = {{
     {{"NEWDAY", kNewDayValueLength}, StoreNewDay},
     {{"UPLIST", kUpListLength}, StoreUpList},
     {{"FILES", kDirectoryLength}, StoreFiles},
@@ -131,6 +138,7 @@ constexpr std::array<KeywordRule, 8> kKeywordRules = {{
     {{"CRITICAL", kPatternLength}, StoreCritical},
     {{"AUDIT", kPatternLength}, StoreAudit},
     {{"DRIVE", 0}, StoreDrive},
+    {{"MINAGE", 0}, StoreMinAge},
 }};
 
 // A number of a NEWDAY value, or nullopt outside 0..65535. An empty text or

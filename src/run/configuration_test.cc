@@ -302,5 +302,26 @@ TEST_F(ConfigurationTest, DriveLineMapsALetterToAHostDirectory) {
   }
 }
 
+TEST_F(ConfigurationTest, MinAgeIsANumberOfSeconds) {
+  struct Case {
+    std::vector<std::string> lines;
+    int32_t seconds;
+  };
+  const std::vector<Case> cases = {
+      {{}, 0},
+      {{"MINAGE 300"}, 300},
+      {{"minage 90 seconds"}, 90},
+      {{"MINAGE soon"}, 0},
+      {{"MINAGE 60", "MINAGE 120"}, 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.lines));
+    RecordingConsole console;
+    RunContext run(files_, console, log_, timer_, RunClock{});
+    for (const std::string& line : c.lines) ApplyConfigLine(run, line);
+    EXPECT_EQ(run.settings.min_age_seconds, c.seconds);
+  }
+}
+
 }  // namespace
 }  // namespace kestrove

@@ -24,6 +24,9 @@ struct RunClock {
   uint16_t day = 0;
   uint16_t hour = 0;
   uint16_t minute = 0;
+  // The same moment in seconds since 1970-01-01 UTC, against which the age
+  // of an inbound file is told (MINAGE).
+  int64_t epoch_seconds = 0;
 };
 
 // What the configuration file sets; every text upper case.
@@ -32,6 +35,8 @@ struct AuditSettings {
   std::string toss_dir;   // at most 40 characters
   std::string up_list;    // at most 255 characters
   uint16_t new_day_minutes = 180;
+  // Seconds that an inbound file must have stood unchanged to be moved.
+  int32_t min_age_seconds = 0;
 };
 
 // Everything that lives for the length of one run, handed by reference to

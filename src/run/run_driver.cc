@@ -75,25 +75,6 @@ void WriteLogHeader(RunContext& run) {
   AppendLogLine(run, std::string(10, ' ') + std::string(68, '-'));
 }
 
-// The phases that move files and add entries. When one of them fails, the
-// ledger is saved all the same, so that the moves already made are recorded
-// and the next run neither calls those files missing nor passes their second
-// deliveries on. A save that fails too leaves the record of moves for the
-// next run.
-void CollectAndAudit(RunContext& run) {
-  try {
-    ClearScreen(run);
-    CollectInbound(run);
-    AuditUpList(run);
-  } catch (const RunFailure&) {
-    try {
-      SaveHaveList(run);
-    } catch (const RunFailure&) {
-    }
-    throw;
-  }
-}
-
 int FullRun(RunContext& run) {
   const TextFile config = OrFail(run.files.OpenTextForReading(kConfigFile));
   // A failure from here on leaves the log open, for main to record it.
@@ -101,8 +82,12 @@ int FullRun(RunContext& run) {
   WriteLogHeader(run);
   LoadConfig(run, config);
   LoadHaveList(run);
+  // A stop from here on leaves this run's moves to its record of moves,
+  // which the next run takes in before it collects.
   RecoverRecordedMoves(run);
-  CollectAndAudit(run);
+  ClearScreen(run);
+  CollectInbound(run);
+  AuditUpList(run);
   SaveHaveList(run);
   run.log.Close();
   return run.exit_code;
@@ -122,6 +107,7 @@ RunClock ReadRunClock(Clock& clock) {
   run_clock.day = date.day;
   run_clock.hour = now.hour;
   run_clock.minute = now.minute;
+  run_clock.epoch_seconds = now.epoch_seconds;
   return run_clock;
 }
 

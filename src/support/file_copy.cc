@@ -1,5 +1,6 @@
 #include "support/file_copy.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,15 +22,6 @@ constexpr size_t kProgressPiece = size_t{1} << 20;
 constexpr int kCurrentDrive = 0;
 constexpr int kLastDrive = 'Z' - '@';
 
-// Everything up to and including the last separator, or the "X:" of a
-// relative path on a drive: the directory that will hold `path`.
-std::string_view DirectoryPart(std::string_view path) {
-  const size_t separator = path.find_last_of("\\/");
-  if (separator != std::string_view::npos) return path.substr(0, separator + 1);
-  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
-  return {};
-}
-
 // The free bytes of the drive that `dest` lands on. A drive letter is the
 // character's code minus 64 after upper-casing; codes that give no drive
 // number (below "@") or a number past Z name no drive.
@@ -45,20 +37,77 @@ int64_t FreeBytesFor(FileSystem& files, std::string_view dest) {
   return files.FreeBytes(DirectoryPart(dest));
 }
 
-// Moves every byte, piece by piece; false when the destination took only
-// part of them, which is how a full disk or a file-size limit shows.
-bool CopyAllBytes(FileSystem& files, RawFile source, RawFile dest, int64_t size,
-                  const CopyProgressHook& progress) {
+void LogStillBeingWritten(RunLog& log, std::string_view source) {
+  log.Append(" Still being written, left in place " + std::string(source));
+}
+
+enum class CopyEnd { kWhole, kShort, kSourceMoved };
+
+// Moves every byte, piece by piece, telling `progress` after each piece
+// that more may follow. Short when the destination took only part of them,
+// which is how a full disk or a file-size limit shows; the source moved when
+// it grew, shrank or changed while it was read, or another process has it
+// open still, whose next write would be missing from the copy.
+CopyEnd CopyWhole(FileSystem& files, RawFile source, RawFile dest,
+                  const WriteSigns& before, const CopyProgressHook& progress) {
   std::vector<char> buffer(kCopyBlockSize);
   int64_t copied = 0;
   while (true) {
     const CopiedBytes piece =
         OrFail(files.CopyPiece(source, dest, buffer, kProgressPiece));
-    if (piece.written != piece.read) return false;
-    if (piece.read < kProgressPiece) return true;
-    copied += static_cast<int64_t>(piece.written);
-    progress(copied, size);
+    if (piece.written != piece.read) return CopyEnd::kShort;
+    copied += static_cast<int64_t>(piece.read);
+    if (piece.read < kProgressPiece) break;
+    progress(copied, before.length);
   }
+  const WriteSigns after = OrFail(files.WriteSignsOf(source));
+  if (after.open_elsewhere == true || after.length != before.length ||
+      after.changed != before.changed || copied != before.length) {
+    return CopyEnd::kSourceMoved;
+  }
+  return CopyEnd::kWhole;
+}
+
+// Whether the same bytes are all in `source` and `dest` from their
+// positions on.
+bool SameBytes(FileSystem& files, RawFile source, RawFile dest) {
+  std::vector<char> ours(kCopyBlockSize);
+  std::vector<char> theirs(kCopyBlockSize);
+  while (true) {
+    const size_t read = OrFail(files.ReadBlock(source, ours));
+    if (OrFail(files.ReadBlock(dest, theirs)) != read ||
+        !std::equal(ours.begin(), ours.begin() + read, theirs.begin())) {
+      return false;
+    }
+    if (read < ours.size()) return true;
+  }
+}
+
+// Whether `dest` is a plain file with the stamp of `parts` and every byte
+// of `source`, which is `size` bytes long: the copy that a run stopped
+// before it deleted its source, or the same file delivered before. Either
+// way the source is there, and may go.
+bool CopiedBefore(FileSystem& files, RawFile source, int64_t size,
+                  std::string_view dest, const DateTimeParts& parts) {
+  const std::vector<ListedFile> listed = files.ListFiles(dest);
+  if (listed.size() != 1 || UnpackStamp(listed.front().stamp) != parts ||
+      !files.PlainFileIdentity(dest).ok()) {
+    return false;
+  }
+  Result<RawFile> opened = files.OpenRawReadOnly(dest);
+  if (!opened.ok()) return false;
+  const bool same = OrFail(files.Length(opened.value())) == size &&
+                    SameBytes(files, source, opened.value());
+  OrFail(files.CloseRaw(opened.value()));
+  return same;
+}
+
+// Whether the copy got its name; false when something took the name while
+// the copy was made. Any other failure ends the run.
+bool Committed(const Status& committed) {
+  if (committed.ok()) return true;
+  if (committed.error().code == kErrorAccessDenied) return false;
+  throw RunFailure(committed.error());
 }
 
 }  // namespace
@@ -88,7 +137,8 @@ uint16_t PackTimeWord(const DateTimeParts& parts) {
 }
 
 bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
-                     std::string_view dest, const CopyProgressHook& progress) {
+                     std::string_view dest, const DateTimeParts& parts,
+                     const CopyProgressHook& progress) {
   // Asking for write access keeps read-only sources out, as DOS did.
   Result<RawFile> opened_source = files.OpenRawForUpdate(source);
   if (!opened_source.ok()) {
@@ -96,6 +146,12 @@ bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
     return false;
   }
   const RawFile from = opened_source.value();
+  const WriteSigns before = OrFail(files.WriteSignsOf(from));
+  if (before.open_elsewhere == true) {
+    OrFail(files.CloseRaw(from));
+    LogStillBeingWritten(log, source);
+    return false;
+  }
 
   // Nothing is created on a disk that cannot take the whole file.
   const int64_t size = OrFail(files.Length(from));
@@ -108,38 +164,39 @@ bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
 
   Result<RawFile> created = files.CreateRawCopyOf(dest, from);
   if (!created.ok()) {
+    const bool there = CopiedBefore(files, from, size, dest, parts);
     OrFail(files.CloseRaw(from));
+    if (there) return true;
     log.Append(" Copy Routine could not Creat " + std::string(dest));
     return false;
   }
   const RawFile to = created.value();
-
-  if (!CopyAllBytes(files, from, to, size, progress)) {
-    OrFail(files.CloseRaw(from));
-    OrFail(files.CloseRaw(to));
-    // A truncated copy must never wait in the destination to be taken for
-    // the whole file.
-    DeleteFileQuiet(files, dest);
-    log.Append(" Copy Routine could not write " + std::string(dest));
-    return false;
+  const CopyEnd end = CopyWhole(files, from, to, before, progress);
+  if (end == CopyEnd::kWhole) {
+    SetFileStamp(files, to, parts);
+    // The caller deletes the source next; the copy must be on disk first,
+    // so that a power cut can leave two copies but never none.
+    OrFail(files.Flush(to));
   }
-  // The caller deletes the source next; the copy must be on disk first, so
-  // that a power cut can leave two copies but never none.
-  OrFail(files.Flush(to));
+  const bool committed =
+      end == CopyEnd::kWhole && Committed(files.CommitCopy(to));
   OrFail(files.CloseRaw(from));
+  // Closing a copy that was not committed removes it.
   OrFail(files.CloseRaw(to));
-  return true;
+  if (end == CopyEnd::kShort) {
+    log.Append(" Copy Routine could not write " + std::string(dest));
+  } else if (end == CopyEnd::kSourceMoved) {
+    LogStillBeingWritten(log, source);
+  } else if (!committed) {
+    log.Append(" Copy Routine could not Creat " + std::string(dest));
+  }
+  return committed;
 }
 
-void SetFileStamp(FileSystem& files, std::string_view path,
-                  const DateTimeParts& parts) {
-  Result<RawFile> opened = files.OpenRawReadOnly(path);
-  if (!opened.ok()) return;
-  // The stamp is a courtesy to the next reader: neither outcome below may
-  // stop a run whose file has already arrived.
-  (void)files.SetStamp(opened.value(), PackDateWord(parts),
-                       PackTimeWord(parts));
-  (void)files.CloseRaw(opened.value());
+void SetFileStamp(FileSystem& files, RawFile file, const DateTimeParts& parts) {
+  // The stamp is a courtesy to the next reader: its failure may not stop a
+  // run whose file has arrived whole.
+  (void)files.SetStamp(file, PackDateWord(parts), PackTimeWord(parts));
 }
 
 }  // namespace kestrove

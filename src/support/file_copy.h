@@ -34,19 +34,21 @@ uint16_t PackTimeWord(const DateTimeParts& parts);
 // when the copy began.
 using CopyProgressHook = std::function<void(int64_t copied, int64_t size)>;
 
-// Copies `source` to `dest` in 50000-byte blocks and flushes the copy to
-// disk, telling `progress` on the way. True when every byte arrived. False
-// after a failure written to `log` (source not openable, not enough space,
-// dest not creatable, a short write); a short write also deletes the
-// partial dest. The source is never changed. Reads and writes that fail
-// outright raise RunFailure.
+// Copies the plain file `source` to `dest` in 50000-byte blocks, telling
+// `progress` on the way: the copy appears under `dest` whole, with the date
+// and time of `parts` and on disk, or not at all. True when it did. False
+// after a failure written to `log` (source not openable or no plain file,
+// not enough space, something already at dest, a short write, a source
+// still being written: open in another process, or its length or change
+// time moved during the copy); nothing is then left of the copy. The source
+// is never changed. Reads and writes that fail outright raise RunFailure.
 bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
-                     std::string_view dest, const CopyProgressHook& progress);
+                     std::string_view dest, const DateTimeParts& parts,
+                     const CopyProgressHook& progress);
 
-// Gives the existing file `path` the date and time of `parts`; a file that
-// cannot be opened is passed over without a word.
-void SetFileStamp(FileSystem& files, std::string_view path,
-                  const DateTimeParts& parts);
+// Gives the open `file` the date and time of `parts`; a failure is passed
+// over without a word.
+void SetFileStamp(FileSystem& files, RawFile file, const DateTimeParts& parts);
 
 }  // namespace kestrove
 

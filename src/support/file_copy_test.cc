@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -93,9 +94,10 @@ struct CopySetup {
     log.Open(kLogName);
   }
 
-  bool Copy(std::string_view source, std::string_view dest) {
+  bool Copy(std::string_view source, std::string_view dest,
+            const DateTimeParts& parts = {2024, 3, 15, 13, 45, 58}) {
     progress.clear();
-    return CopyFileChecked(files, log, source, dest,
+    return CopyFileChecked(files, log, source, dest, parts,
                            [this](int64_t copied, int64_t size) {
                              progress.push_back({copied, size});
                            });
@@ -130,7 +132,7 @@ class CopyPathTest : public ::testing::Test {};
 using CopyPaths = ::testing::Types<PosixFileSystem, CopyThroughProgram>;
 TYPED_TEST_SUITE(CopyPathTest, CopyPaths);
 
-TYPED_TEST(CopyPathTest, CopiesEveryByteOverAnyEarlierFile) {
+TYPED_TEST(CopyPathTest, CopiesEveryByte) {
   CopySetup<TypeParam> setup;
   // Around and on the block size: a file of whole blocks ends on an empty
   // read, which must still count as a complete copy. The largest takes the
@@ -139,7 +141,8 @@ TYPED_TEST(CopyPathTest, CopiesEveryByteOverAnyEarlierFile) {
     SCOPED_TRACE(size);
     const std::string bytes = Pattern(size);
     setup.scratch.Write("IN/SRC.DAT", bytes);
-    setup.scratch.Write("OUT/SRC.DAT", std::string(200000, 'x'));
+    setup.scratch.MakeDirectory("OUT");
+    fs::remove(setup.scratch.path() / "OUT/SRC.DAT");
 
     EXPECT_TRUE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT"));
     EXPECT_EQ(setup.scratch.Read("OUT/SRC.DAT"), bytes);
@@ -163,16 +166,16 @@ TYPED_TEST(CopyPathTest, TellsOfEachWholePiece) {
       {2 * kPiece + 3,
        {{kPiece, 2 * kPiece + 3}, {2 * kPiece, 2 * kPiece + 3}}},
   };
-  CopySetup<TypeParam> setup;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
+    CopySetup<TypeParam> setup;
     const std::string bytes = Pattern(static_cast<size_t>(c.size));
     setup.scratch.Write("IN/SRC.DAT", bytes);
     setup.scratch.MakeDirectory("OUT");
 
     EXPECT_TRUE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT"));
     EXPECT_EQ(setup.progress, c.progress);
-    EXPECT_EQ(setup.scratch.Read("OUT/SRC.DAT"), bytes);
+    EXPECT_TRUE(setup.scratch.Read("OUT/SRC.DAT") == bytes);
   }
 }
 
@@ -294,7 +297,7 @@ TYPED_TEST(CopyPathTest, ShortWriteDeletesThePartialCopy) {
   }
 }
 
-TEST(SetFileStampTest, GivesTheFileTheStampToTheEvenSecond) {
+TEST(CopyFileCheckedTest, GivesTheCopyTheStampToTheEvenSecond) {
   struct Case {
     DateTimeParts parts;
     PackedStamp listed;
@@ -304,17 +307,99 @@ TEST(SetFileStampTest, GivesTheFileTheStampToTheEvenSecond) {
       {{2024, 3, 15, 13, 45, 59}, Pack(kMarchDate, kMarchTime)},
       {{1980, 1, 1, 0, 0, 0}, Pack(33, 0)},
   };
-  ScratchDirectory scratch;
-  PosixFileSystem files;
-  scratch.Write("IN/SRC.DAT", "bytes");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.listed);
-    SetFileStamp(files, "IN\\SRC.DAT", c.parts);
-    EXPECT_EQ(files.ListFiles("IN\\SRC.DAT"),
-              (std::vector<ListedFile>{{"SRC.DAT", c.listed}}));
+    CopySetup<> setup;
+    setup.scratch.Write("IN/SRC.DAT", "bytes");
+    setup.scratch.MakeDirectory("OUT");
+    ASSERT_TRUE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT", c.parts));
+    const std::vector<ListedFile> listed =
+        setup.files.ListFiles("OUT\\SRC.DAT");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].stamp, c.listed);
   }
-  SetFileStamp(files, "IN\\NONE.DAT", cases[0].parts);
-  EXPECT_FALSE(scratch.Exists("IN/NONE.DAT"));
+}
+
+// The real file system, where no lease can be had unless `leases`, and a
+// writer that appends to the source while the copy runs.
+class AppendedWhileCopied : public PosixFileSystem {
+ public:
+  Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
+                                std::span<char> buffer, size_t most) override {
+    std::ofstream("IN/SRC.DAT", std::ios::app) << appended;
+    return PosixFileSystem::CopyPiece(source, dest, buffer, most);
+  }
+  Result<WriteSigns> WriteSignsOf(RawFile file) override {
+    Result<WriteSigns> signs = PosixFileSystem::WriteSignsOf(file);
+    if (signs.ok() && !leases) signs.value().open_elsewhere = std::nullopt;
+    return signs;
+  }
+  std::string appended;
+  bool leases = true;
+};
+
+// A source still being written is not delivered: neither while another
+// process has it open, nor when it grew while it was copied.
+TEST(CopyFileCheckedTest, LeavesASourceThatIsStillBeingWritten) {
+  struct Case {
+    const char* what;
+    std::string appended;
+    bool held_open;
+  };
+  const std::vector<Case> cases = {
+      {"open in another process", "", true},
+      {"grew during the copy, where no lease tells", " and more", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopySetup<AppendedWhileCopied> setup;
+    setup.files.appended = c.appended;
+    setup.files.leases = c.held_open;
+    setup.scratch.Write("IN/SRC.DAT", "source bytes");
+    setup.scratch.MakeDirectory("OUT");
+    std::ofstream writer;
+    if (c.held_open) writer.open("IN/SRC.DAT", std::ios::app);
+
+    EXPECT_FALSE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT"));
+    EXPECT_EQ(setup.Log(),
+              " Still being written, left in place IN\\SRC.DAT\r\n");
+    EXPECT_TRUE(fs::is_empty(setup.scratch.path() / "OUT"));
+    EXPECT_EQ(setup.scratch.Read("IN/SRC.DAT"), "source bytes" + c.appended);
+  }
+}
+
+// A stop after the copy got its name and before the source went leaves the
+// same bytes with the same stamp in TOSS: the next run lets the source go
+// instead of leaving it for ever. Anything else there stays untouched.
+TEST(CopyFileCheckedTest, TakesTheSameFileAlreadyThereAsCopied) {
+  struct Case {
+    const char* what;
+    std::string there;
+    DateTimeParts parts;
+    bool copied;
+  };
+  const DateTimeParts stamp = {2024, 3, 15, 13, 45, 58};
+  const std::vector<Case> cases = {
+      {"the same file", "source bytes", stamp, true},
+      {"other bytes", "source bytez", stamp, false},
+      {"another stamp", "source bytes", {2024, 3, 15, 13, 46, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopySetup<> setup;
+    setup.scratch.Write("IN/SRC.DAT", "source bytes");
+    setup.scratch.MakeDirectory("OUT");
+    ASSERT_TRUE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT", c.parts));
+    const fs::path there = setup.scratch.path() / "OUT/SRC.DAT";
+    const fs::file_time_type time = fs::last_write_time(there);
+    setup.scratch.Write("OUT/SRC.DAT", c.there);
+    fs::last_write_time(there, time);
+
+    EXPECT_EQ(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT", stamp), c.copied);
+    EXPECT_EQ(setup.Log(),
+              c.copied ? "" : " Copy Routine could not Creat OUT\\SRC.DAT\r\n");
+    EXPECT_EQ(setup.scratch.Read("OUT/SRC.DAT"), c.there);
+  }
 }
 
 }  // namespace

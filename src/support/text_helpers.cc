@@ -140,6 +140,13 @@ int32_t TextToIntOrZero(std::string_view text) {
   return static_cast<int32_t>(negative ? uint32_t{0} - *magnitude : *magnitude);
 }
 
+std::string_view DirectoryPart(std::string_view path) {
+  const size_t separator = path.find_last_of("\\/");
+  if (separator != std::string_view::npos) return path.substr(0, separator + 1);
+  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+  return {};
+}
+
 bool FileExistsHere(FileSystem& files, std::string_view name) {
   if (IsPlainFile(files, name)) return true;
   // A second look-up by full path, for a name the bare look-up missed.

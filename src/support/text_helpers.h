@@ -44,6 +44,10 @@ std::string IntToText(int32_t n);
 // end. Every other text gives 0.
 int32_t TextToIntOrZero(std::string_view text);
 
+// Everything of `path` up to and including its last separator, or the "X:"
+// of a relative path on a drive: the prefix of the directory that holds it.
+std::string_view DirectoryPart(std::string_view path);
+
 // Whether `name` is a file (not a directory) in the current directory.
 bool FileExistsHere(FileSystem& files, std::string_view name);
 

@@ -154,7 +154,7 @@ TEST(TextHelpersTest, PadRightGivesExactlyTheWidth) {
       {"LONGERNAME.ZIP", 12, "LONGERNAME.Z"},
       {"FOO", 0, ""},
       {"", 2, "  "},
-      {"X", 255, "X" + std::string(254, ' ')},
+      {"X", 255, 'X' + std::string(254, ' ')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("text \"" + c.text + "\", width " + std::to_string(c.width));

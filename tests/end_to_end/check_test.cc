@@ -62,6 +62,7 @@ TEST(CheckOption, OnTheDemoTellsWhatARunWouldDoAndTheRunDoesIt) {
                 root +
                 "/EXPECTED.LST\n"
                 "setting: NEWDAY minutes=180 time=3:00\n"
+                "setting: MINAGE seconds=0\n"
                 "setting: PATHLST value=ARCHIVE\\ host=" +
                 root +
                 "/ARCHIVE\n"
@@ -115,6 +116,7 @@ TEST(CheckOption, OnABrokenConfigurationTellsWhatIsWrong) {
                 root +
                 "/EXPECTED.LST\n"
                 "setting: NEWDAY minutes=180 time=3:00\n"
+                "setting: MINAGE seconds=0\n"
                 "setting: PATHLST value=ARCHIVES\\ host=-\n"
                 "setting: AUDIT value=*.TXT\n"
                 "problem: Kestrove.Cfg line 1: FILE is not a keyword "

@@ -50,22 +50,30 @@ std::string LedgerLine(const std::string& name) {
 
 // B.DAT finds its name taken in TOSS, which ends the run; A.DAT had moved
 // by then and is recorded all the same.
-TEST(MoveRecord, RunThatFailsAfterAMoveStillRecordsIt) {
+// The failed run leaves the ledger as it was, and its record of moves for
+// the next run, which takes it in before anything else.
+TEST(MoveRecord, RunThatFailsAfterAMoveLeavesItsRecordToTheNext) {
   ScratchDirectory dir;
   Configure(dir, "INSTORE", {"A.DAT", "B.DAT"});
   Deliver(dir, "IN/A.DAT", "a");
   Deliver(dir, "IN/B.DAT", "b");
   dir.Write("INSTORE/B.DAT", "an older b");
+  const std::string kStop =
+      "Runtime error 005 at rename IN\\B.DAT to INSTORE\\B.DAT.\n";
 
-  const ProgramRun run = RunProgram(dir.path(), kRunTime);
+  ProgramRun run = RunProgram(dir.path(), kRunTime);
 
   EXPECT_EQ(run.status, 5);
-  EXPECT_EQ(run.output,
-            "Runtime error 005 at rename IN\\B.DAT to INSTORE\\B.DAT.\n");
-  EXPECT_EQ(dir.Read("Kestrove.Hav"), LedgerLine("A.DAT"));
-  EXPECT_FALSE(dir.Exists("Kestrove.Hav.journal"));
+  EXPECT_EQ(run.output, kStop);
+  EXPECT_EQ(dir.Read("Kestrove.Hav"), "");
+  EXPECT_TRUE(dir.Exists("Kestrove.Hav.journal"));
   EXPECT_EQ(dir.Read("INSTORE/A.DAT"), "a");
   EXPECT_EQ(dir.Read("IN/B.DAT"), "b");
+
+  run = RunProgram(dir.path(), kRunTime);
+
+  EXPECT_EQ(run.output, kStop);
+  EXPECT_EQ(dir.Read("Kestrove.Hav"), LedgerLine("A.DAT"));
 }
 
 struct Path {

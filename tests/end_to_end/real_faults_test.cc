@@ -11,6 +11,8 @@
 // deletion, a report that cannot be deleted, and a report that cannot be
 // created.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -58,10 +60,10 @@ std::string Moved(std::string_view from, std::string_view to) {
   return " Moved         " + std::string(from) + " to " + std::string(to);
 }
 std::string MissingCount(int count) {
-  return " " + std::to_string(count) + " File(s) Missing";
+  return ' ' + std::to_string(count) + " File(s) Missing";
 }
 std::string CriticalCount(int count) {
-  return " " + std::to_string(count) +
+  return ' ' + std::to_string(count) +
          " Critical File(s), ExitCode=" + std::to_string(count);
 }
 
@@ -210,6 +212,8 @@ struct RealFault {
   std::optional<std::string> log;
   std::vector<std::string> reported = {};  // the names in both reports
   bool ledger_saved;                       // else it keeps its earlier content
+  // The permission bits of every file delivered to the destination.
+  std::optional<fs::perms> delivered_mode = std::nullopt;
 };
 
 void NoFault(const Scene&) {}
@@ -433,6 +437,77 @@ const std::vector<RealFault>& RealFaults() {
        .output = "Runtime error 005 at create Kestrove.Hav.\n",
        .log = LogOf({" Runtime error 005 at create Kestrove.Hav."}),
        .ledger_saved = false},
+      // A link that someone planted in TOSS under the file's name is never
+      // written through: here it points at the ledger.
+      {.name = "link in TOSS under the file's name",
+       .files_dir = "IN\\",
+       .toss_dir = "OUT\\",
+       .deliveries = {{"FOO.ZIP", 100, Place::kInbound}},
+       .arrange =
+           [](const Scene& scene) {
+             fs::create_symlink(scene.dir().path() / "Kestrove.Hav",
+                                scene.dir().path() / "OUT/FOO.ZIP");
+           },
+       .status = 2,
+       .log = LogOf({" Copy Routine could not Creat OUT\\FOO.ZIP", kCompare,
+                     Critical("FOO.ZIP"), Critical(kNeverDelivered),
+                     MissingCount(2), CriticalCount(2)}),
+       .reported = {"FOO.ZIP", kNeverDelivered},
+       .ledger_saved = true},
+      // Nor is a FIFO there opened, which would wait for a reader.
+      {.name = "FIFO in TOSS under the file's name",
+       .files_dir = "IN\\",
+       .toss_dir = "OUT\\",
+       .deliveries = {{"FOO.ZIP", 100, Place::kInbound}},
+       .arrange =
+           [](const Scene& scene) {
+             mkfifo((scene.dir().path() / "OUT/FOO.ZIP").c_str(), 0666);
+           },
+       .status = 2,
+       .log = LogOf({" Copy Routine could not Creat OUT\\FOO.ZIP", kCompare,
+                     Critical("FOO.ZIP"), Critical(kNeverDelivered),
+                     MissingCount(2), CriticalCount(2)}),
+       .reported = {"FOO.ZIP", kNeverDelivered},
+       .ledger_saved = true},
+      // The copy reaches the other file system whole, with its time, and
+      // leaves no temporary copy behind.
+      {.name = "destination on a tmpfs",
+       .files_dir = "IN\\",
+       .toss_dir = "OUT\\",
+       .deliveries = {{"FOO.ZIP", 120000, Place::kDestination}},
+       .arrange = NoFault,
+       .options = OnSmallTmpfs("size=1m"),
+       .status = 1,
+       .log = LogOf({Moved("IN\\FOO.ZIP", "OUT\\FOO.ZIP"), kCompare,
+                     Critical(kNeverDelivered), MissingCount(1),
+                     CriticalCount(1)}),
+       .reported = {kNeverDelivered},
+       .ledger_saved = true},
+      // A private file stays private: its copy is no more readable than it.
+      {.name = "unprivileged user copies a private file",
+       .files_dir = "IN\\",
+       .toss_dir = "OUT\\",
+       .deliveries = {{"FOO.ZIP", 100, Place::kDestination}},
+       .arrange =
+           [](const Scene& scene) {
+             const fs::path& here = scene.dir().path();
+             SetMode(here, kEveryone);
+             SetMode(here / "IN", kEveryone);
+             SetMode(here / "OUT", kEveryone);
+             SetMode(here / "IN/FOO.ZIP",
+                     fs::perms::owner_read | fs::perms::owner_write);
+             if (chown((here / "IN/FOO.ZIP").c_str(), 65534, 65534) != 0) {
+               ADD_FAILURE() << "cannot give FOO.ZIP to nobody";
+             }
+           },
+       .options = AsNobody(),
+       .status = 1,
+       .log = LogOf({Moved("IN\\FOO.ZIP", "OUT\\FOO.ZIP"), kCompare,
+                     Critical(kNeverDelivered), MissingCount(1),
+                     CriticalCount(1)}),
+       .reported = {kNeverDelivered},
+       .ledger_saved = true,
+       .delivered_mode = fs::perms::owner_read | fs::perms::owner_write},
       // Both prefixes begin with "/", so the rename is tried and meets
       // EXDEV; the copy path takes over.
       {.name = "move across two file systems",
@@ -530,9 +605,34 @@ void CheckDeliveries(std::vector<std::string>& problems, const RealFault& row,
     if (fs::last_write_time(kept, missing) != fs::last_write_time(reference)) {
       problems.push_back(delivery.name + " lost its time");
     }
-    if (scene.dir().Exists(left.string())) {
+    // A link that stood there before the run is no copy of the file.
+    if (RegularFileBytes(scene.dir(), left)) {
       problems.push_back(delivery.name + " is also left outside the " + where +
                          " directory");
+    }
+  }
+}
+
+// No temporary copy is left in the destination, and what was delivered
+// there has the row's permission bits.
+void CheckDestination(std::vector<std::string>& problems, const RealFault& row,
+                      const Scene& scene) {
+  const fs::path destination = scene.HostDirectory(row.toss_dir);
+  std::error_code ignored;
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(destination, ignored)) {
+    if (entry.path().filename().string().starts_with(".")) {
+      problems.push_back("a temporary copy is left: " +
+                         entry.path().filename().string());
+    }
+  }
+  if (!row.delivered_mode) return;
+  for (const Delivery& delivery : row.deliveries) {
+    if (delivery.expected != Place::kDestination) continue;
+    const fs::perms mode =
+        fs::status(destination / delivery.name, ignored).permissions();
+    if (mode != *row.delivered_mode) {
+      problems.push_back(delivery.name + " was given other permission bits");
     }
   }
 }
@@ -577,6 +677,7 @@ std::vector<std::string> ProblemsOfRow(const RealFault& row) {
                        Shown(row.output));
   }
   CheckDeliveries(problems, row, scene);
+  CheckDestination(problems, row, scene);
   CheckProgramFiles(problems, row, scene, ledger_before);
   return problems;
 }

@@ -112,9 +112,9 @@ TEST_F(WholeRun, RoadOfOneFile) {
          DosLines({" Runtime error 005 at rename INBOX\\FOO.ZIP to "
                    "INSTORE\\FOO.ZIP."});
   EXPECT_EQ(dir_.Read("Kestrove.Log"), log);
-  // The failed run still saves its ledger, in which the entry of the 22nd
-  // is too old to be kept.
-  EXPECT_EQ(dir_.Read("Kestrove.Hav"), "");
+  // The failed run leaves the ledger as it was; its record of moves names
+  // FOO.ZIP, which the next run finds is not in TOSS as delivered.
+  EXPECT_EQ(dir_.Read("Kestrove.Hav"), ledger);
   EXPECT_EQ(dir_.Read("INBOX/FOO.ZIP"), "payload");
 
   std::filesystem::remove(dir_.path() / "INSTORE/FOO.ZIP");

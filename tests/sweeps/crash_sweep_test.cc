@@ -31,7 +31,7 @@ TEST_P(CrashSweep, NoStopLosesAnythingAndARerunRecovers) {
       if (mid_write && !IsWrite(trace[k - 1])) continue;
       Scene scene(GetParam());
       PosixFileSystem real;
-      FaultyFileSystem stopping(real);
+      FaultyFileSystem stopping(real, CopyWayOf(GetParam()));
       if (mid_write) {
         stopping.StopMidWriteAt(k);
       } else {

@@ -136,6 +136,7 @@ class Checker {
 
   std::vector<std::string> Problems() && {
     CheckDeliveries();
+    CheckToss();
     CheckLedger();
     CheckEarlierReports();
     CheckMovedLines();
@@ -173,6 +174,30 @@ class Checker {
         }
       } else if (inbound != delivery.bytes && !WholeInToss(delivery)) {
         Fail(delivery.name + " is lost: whole in neither directory");
+      }
+    }
+  }
+
+  // Under its final name a file is whole from the moment it appears there:
+  // a downstream job may take it at any time. A copy under its temporary
+  // name is no delivery yet; a run that went to its end leaves none.
+  void CheckToss() {
+    std::error_code ignored;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(scene_.toss_directory(), ignored)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(".")) {
+        if (moment_.expect_reference_state) {
+          Fail("a temporary copy is left in TOSS: " + name);
+        }
+        continue;
+      }
+      const auto delivery =
+          std::ranges::find(scene_.deliveries(), name, &Delivery::name);
+      if (delivery == scene_.deliveries().end()) {
+        Fail(name + " in TOSS is no delivery");
+      } else if (!WholeInToss(*delivery)) {
+        Fail(name + " stands cut short under its final name in TOSS");
       }
     }
   }
@@ -381,7 +406,7 @@ std::set<std::string> ReportsDeletedFrom(const std::vector<std::string>& trace,
   for (size_t i = static_cast<size_t>(k - 1); i < trace.size(); ++i) {
     for (std::string_view report : {kMissingReport, kCriticalReport}) {
       if (OperationOf(trace[i]) == "Delete" &&
-          trace[i].ends_with(" " + std::string(report))) {
+          trace[i].ends_with(' ' + std::string(report))) {
         reports.insert(std::string(report));
       }
     }
@@ -425,6 +450,19 @@ TEST(InvariantsTest, EachInvariantCatchesItsFault) {
          fs::resize_file(scene.toss_directory() / "NEW1.ZIP", 50000);
        },
        "NEW1.ZIP is lost"},
+      {"a copy cut short under its final name, its source still inbound",
+       [](const Scene& scene, Moment&) {
+         fs::copy_file(scene.toss_directory() / "NEW1.ZIP",
+                       scene.inbound_directory() / "NEW1.ZIP");
+         fs::resize_file(scene.toss_directory() / "NEW1.ZIP", 50000);
+       },
+       "NEW1.ZIP stands cut short under its final name"},
+      {"a temporary copy left after a whole run",
+       [](const Scene& scene, Moment&) {
+         std::ofstream(scene.toss_directory() / TemporaryCopyName("NEW2.ZIP"))
+             << "NE";
+       },
+       "a temporary copy is left in TOSS"},
       {"the earlier copy of a second delivery gone",
        [](const Scene& scene, Moment&) {
          fs::remove(scene.toss_directory() / "DUP.ZIP");

@@ -75,12 +75,26 @@ std::set<std::string> StampsNotSet(const std::vector<std::string>& trace, int k,
   return names;
 }
 
-std::vector<std::string> BrokenAfterFailure(
-    const Scene& scene, FaultyFileSystem& failing,
-    const std::vector<std::string>& trace, int k, int error, bool from_k_on) {
+// The run that the failures make, with everything that its file system
+// holds open closed at its end, as the end of its process would.
+Moment RunFailing(const Scene& scene, int k, int error, bool from_k_on) {
+  PosixFileSystem real;
+  FaultyFileSystem failing(real, CopyWayOf(scene.run()));
+  if (from_k_on) {
+    failing.FailFrom(k, error);
+  } else {
+    failing.FailOperation(k, error);
+  }
   Moment moment;
   moment.end = scene.Run(failing);
   moment.trace = failing.trace();
+  return moment;
+}
+
+std::vector<std::string> BrokenAfterFailure(
+    const Scene& scene, const std::vector<std::string>& trace, int k, int error,
+    bool from_k_on) {
+  Moment moment = RunFailing(scene, k, error, from_k_on);
   std::vector<std::string> problems;
   if (moment.end.way == RunEnd::Way::kFailed) {
     if (moment.end.status != error) {
@@ -111,18 +125,10 @@ TEST_P(IoErrorSweep, NoFailureLosesAnythingOrPassesForSuccess) {
     for (const int error : RealErrorsOf(OperationOf(trace[k - 1]))) {
       for (const bool from_k_on : {false, true}) {
         Scene scene(GetParam());
-        PosixFileSystem real;
-        FaultyFileSystem failing(real);
-        if (from_k_on) {
-          failing.FailFrom(k, error);
-        } else {
-          failing.FailOperation(k, error);
-        }
-        tally.Record(
-            (from_k_on ? "error " + std::to_string(error) + " from "
-                       : "error " + std::to_string(error) + " at ") +
-                trace[k - 1],
-            BrokenAfterFailure(scene, failing, trace, k, error, from_k_on));
+        tally.Record((from_k_on ? "error " + std::to_string(error) + " from "
+                                : "error " + std::to_string(error) + " at ") +
+                         trace[k - 1],
+                     BrokenAfterFailure(scene, trace, k, error, from_k_on));
       }
     }
   }

@@ -27,7 +27,7 @@ TEST_P(PowerCutSweep, NoPowerCutLosesAnythingAndARerunRecovers) {
     Scene scene(GetParam());
     PosixFileSystem real;
     PowerCutFileSystem power(real);
-    FaultyFileSystem stopping(power);
+    FaultyFileSystem stopping(power, CopyWayOf(GetParam()));
     stopping.StopAt(k);
     stopping.OnStop([&power] { power.CutPower(); });
     tally.Record("power cut at " + trace[k - 1],

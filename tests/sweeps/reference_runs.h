@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/testing/faulty_file_system.h"
 #include "run/have_list.h"
 #include "testing/scratch_directory.h"
 
@@ -40,8 +41,12 @@ struct ReferenceRun {
   std::string_view name;
   DirectoryPlace inbound;
   DirectoryPlace toss;
-  // Whether an older AGAIN.ZIP waits in TOSS, which the copy overwrites.
-  bool older_copy_in_toss;
+  // Whether a stopped run left part of a copy of AGAIN.ZIP in TOSS under
+  // its temporary name, which the copy removes.
+  bool leftover_copy_in_toss;
+  // Whether the sweeps copy block by block through the program rather than
+  // as the real file system does (in the kernel).
+  bool copies_block_by_block;
   // Whether an earlier run was stopped after it had moved MOVED.ZIP, a fifth
   // new file, to TOSS: its record of moves names MOVED.ZIP and the new files
   // it did not get to, and the ledger lacks them all.
@@ -53,10 +58,11 @@ inline void PrintTo(const ReferenceRun& run, std::ostream* out) {
   *out << run.name;
 }
 
-// The rename path; the copy path (relative IN\ and OUT\); a move between
-// two file systems whose host paths share their first character, where the
-// rename fails with error 17 and the copy is taken; and the rename path
-// after a stopped run, whose moves the run must record.
+// The rename path; the copy path (relative IN\ and OUT\), in the kernel;
+// a move between two file systems whose host paths share their first
+// character, where the rename fails with error 17 and the copy is taken,
+// block by block; and the rename path after a stopped run, whose moves the
+// run must record.
 const std::vector<ReferenceRun>& ReferenceRuns();
 
 // Whether `run` can be set up here: a move between two file systems needs
@@ -164,6 +170,12 @@ class Scene {
   std::vector<HaveEntry> final_entries_;
   std::vector<ListedName> audited_names_;
 };
+
+// How the fault wrapper copies in the sweeps of `run`.
+FaultyFileSystem::CopyWay CopyWayOf(const ReferenceRun& run);
+
+// The temporary name under which a copy of `name` is made in TOSS.
+std::string TemporaryCopyName(std::string_view name);
 
 // The operations of an uninterrupted run of `run` through the fault wrapper,
 // one entry each ("3 WriteLine Kestrove.Log"): the failure points a sweep

@@ -91,15 +91,22 @@ const std::vector<ReferenceRun>& ReferenceRuns() {
       {"RenamePath",
        {Place::kRelative, "INBOX"},
        {Place::kRelative, "INSTORE"},
+       false,
        false},
-      {"CopyPath", {Place::kRelative, "IN"}, {Place::kRelative, "OUT"}, true},
+      {"CopyPath",
+       {Place::kRelative, "IN"},
+       {Place::kRelative, "OUT"},
+       true,
+       false},
       {"AcrossFileSystems",
        {Place::kOtherFileSystem, "IN"},
        {Place::kAbsolute, "OUT"},
-       false},
+       false,
+       true},
       {"RenamePathAfterAStop",
        {Place::kRelative, "INBOX"},
        {Place::kRelative, "INSTORE"},
+       false,
        false,
        true},
   };
@@ -210,8 +217,9 @@ void Scene::WriteDeliveries() {
       Deliver(toss_ / delivery.name, delivery.bytes, kDeliveryTime);
     }
   }
-  if (run_.older_copy_in_toss) {
-    Deliver(toss_ / "AGAIN.ZIP", "AGAIN, the older bytes", kEarlierTime);
+  if (run_.leftover_copy_in_toss) {
+    Deliver(toss_ / TemporaryCopyName("AGAIN.ZIP"), "AGAIN, the n",
+            kEarlierTime);
   }
   if (run_.after_a_stop) {
     Delivery moved{std::string(kMovedByAStop),
@@ -320,10 +328,19 @@ std::optional<std::string> Scene::Here(std::string_view name) const {
   return ReadIfFile(scratch_.path() / name);
 }
 
+FaultyFileSystem::CopyWay CopyWayOf(const ReferenceRun& run) {
+  return run.copies_block_by_block ? FaultyFileSystem::CopyWay::kBlockByBlock
+                                   : FaultyFileSystem::CopyWay::kAsTheRealOne;
+}
+
+std::string TemporaryCopyName(std::string_view name) {
+  return "." + std::string(name) + ".kestrove-copy";
+}
+
 std::vector<std::string> CleanTrace(const ReferenceRun& run) {
   Scene scene(run);
   PosixFileSystem real;
-  FaultyFileSystem faulty(real);
+  FaultyFileSystem faulty(real, CopyWayOf(run));
   Moment moment;
   moment.end = scene.Run(faulty);
   moment.expect_reference_state = true;
@@ -370,7 +387,7 @@ TEST(ReferenceRunTest, EachTakesItsWayAndEndsInTheReferenceState) {
     if (!RunnableHere(run)) continue;
     Scene scene(run);
     PosixFileSystem real;
-    FaultyFileSystem faulty(real);
+    FaultyFileSystem faulty(real, CopyWayOf(run));
     Moment moment;
     moment.end = scene.Run(faulty);
     moment.expect_reference_state = true;

@@ -1,5 +1,6 @@
 #include "testing/tmux_server.h"
 
+#include <gtest/gtest.h>
 #include <stdio.h>
 
 #include <chrono>
@@ -15,8 +16,10 @@ bool TmuxInstalled() {
 TmuxServer::TmuxServer(const std::filesystem::path& socket)
     : tmux_("env -u TMUX tmux -f /dev/null -S '" + socket.string() + "' ") {}
 
+// kill-server fails when the server ended with its last session; either
+// way none is left, so only a command that could not be run is a fault.
 TmuxServer::~TmuxServer() {
-  std::system((tmux_ + "kill-server 2>/dev/null").c_str());
+  EXPECT_NE(std::system((tmux_ + "kill-server 2>/dev/null").c_str()), -1);
 }
 
 bool TmuxServer::Start(const std::string& command) {

@@ -113,6 +113,23 @@ std::vector<LeftOutEntry> LeftOutOfDosDirectory(const std::string& directory) {
   return left_out;
 }
 
+FileIdentity IdentityOf(const struct stat& status) {
+  return {static_cast<uint64_t>(status.st_dev),
+          static_cast<uint64_t>(status.st_ino)};
+}
+
+ListedFile ListedFileOf(std::string upper_name, const struct stat& status,
+                        bool with_stamps) {
+  ListedFile listed;
+  listed.name = std::move(upper_name);
+  if (!with_stamps) return listed;
+  listed.stamp = PackLocalTime(status.st_mtim.tv_sec);
+  listed.changed =
+      std::max<int64_t>(status.st_mtim.tv_sec, status.st_ctim.tv_sec);
+  listed.identity = IdentityOf(status);
+  return listed;
+}
+
 std::vector<ListedFile> ListDosDirectory(const std::string& directory,
                                          std::string_view mask,
                                          bool with_stamps) {
@@ -129,8 +146,7 @@ std::vector<ListedFile> ListDosDirectory(const std::string& directory,
     const std::optional<struct stat> status =
         StatusOfPlainFile(dirfd(stream), candidate, with_stamps);
     if (!status) continue;
-    listed.push_back({candidate.upper,
-                      with_stamps ? PackLocalTime(status->st_mtim.tv_sec) : 0});
+    listed.push_back(ListedFileOf(candidate.upper, *status, with_stamps));
   }
   closedir(stream);
   return listed;

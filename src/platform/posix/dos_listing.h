@@ -1,6 +1,8 @@
 #ifndef KESTROVE_PLATFORM_POSIX_DOS_LISTING_H_
 #define KESTROVE_PLATFORM_POSIX_DOS_LISTING_H_
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +10,13 @@
 #include "platform/file_system.h"
 
 namespace kestrove {
+
+FileIdentity IdentityOf(const struct stat& status);
+
+// The listing of a plain file of `status`; without `with_stamps`, its name
+// alone.
+ListedFile ListedFileOf(std::string upper_name, const struct stat& status,
+                        bool with_stamps);
 
 // The plain files of the host `directory` that a DOS directory search with
 // the upper-case wildcard `mask` finds, sorted by name: those whose names,

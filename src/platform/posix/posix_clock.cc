@@ -17,6 +17,7 @@ ClockReading PosixClock::Now() {
   reading.minute = static_cast<uint16_t>(local.tm_min);
   reading.second = static_cast<uint16_t>(local.tm_sec);
   reading.hundredths = static_cast<uint16_t>(now.tv_nsec / 10'000'000);
+  reading.epoch_seconds = now.tv_sec;
   return reading;
 }
 

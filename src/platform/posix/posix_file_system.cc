@@ -56,7 +56,10 @@ bool OnOneFileSystem(const std::string& first, const std::string& second) {
 
 PosixFileSystem::~PosixFileSystem() {
   for (const auto& [id, file] : texts_) close(file.fd);
-  for (const auto& [id, file] : raws_) close(file.fd);
+  for (auto& [id, file] : raws_) {
+    close(file.fd);
+    DiscardCopy(file);
+  }
   UnlockCurrentDirectory();
 }
 
@@ -95,8 +98,7 @@ std::vector<ListedFile> PosixFileSystem::List(std::string_view mask,
       !S_ISREG(status.st_mode)) {
     return {};
   }
-  return {{std::move(upper),
-           with_stamps ? PackLocalTime(status.st_mtim.tv_sec) : 0}};
+  return {ListedFileOf(std::move(upper), status, with_stamps)};
 }
 
 std::vector<LeftOutEntry> PosixFileSystem::ListLeftOut(
@@ -121,6 +123,25 @@ Result<FileAttributes> PosixFileSystem::Attributes(std::string_view path) {
   attributes.system = !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
   attributes.read_only = IsReadOnly(status.st_mode);
   return attributes;
+}
+
+Result<FileIdentity> PosixFileSystem::PlainFileIdentity(std::string_view path) {
+  const std::string place = "get the identity of " + std::string(path);
+  // Most often the name is spelled as on disk, and the file itself tells.
+  Result<HostEntry> entry = paths_.LocateAsSpelled(path);
+  if (!entry.ok()) return WithPlace(entry.error(), place);
+  struct stat status;
+  if (lstat(entry.value().path().c_str(), &status) != 0) {
+    if (errno != ENOENT) return ErrnoFailure(errno, IoDirection::kOther, place);
+    entry = paths_.Locate(path);
+    if (!entry.ok()) return WithPlace(entry.error(), place);
+    if (!entry.value().exists) return IoError{kErrorFileNotFound, place};
+    if (lstat(entry.value().path().c_str(), &status) != 0) {
+      return ErrnoFailure(errno, IoDirection::kOther, place);
+    }
+  }
+  if (!S_ISREG(status.st_mode)) return IoError{kErrorAccessDenied, place};
+  return IdentityOf(status);
 }
 
 bool PosixFileSystem::SameDirectory(std::string_view first,

@@ -17,6 +17,11 @@
 
 namespace kestrove {
 
+// Where a copy that is to become `final_entry` (its name as the program
+// spelled it) is made: beside it, under a hidden name that is no 8.3 name,
+// so that no listing of the program and no glob of a shell shows it.
+HostEntry TemporaryCopyOf(const HostEntry& final_entry);
+
 // The file system of a run on Linux, with the DOS rules the program was
 // written for: paths with drive letters and either separator, names looked
 // up ignoring case, listings of upper-case 8.3 names, DOS error numbers, and
@@ -41,6 +46,7 @@ class PosixFileSystem : public FileSystem {
   std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) override;
 
   Result<FileAttributes> Attributes(std::string_view path) override;
+  Result<FileIdentity> PlainFileIdentity(std::string_view path) override;
   bool SameDirectory(std::string_view first, std::string_view second) override;
   Status Rename(std::string_view from, std::string_view to) override;
   Status Replace(std::string_view from, std::string_view to) override;
@@ -62,6 +68,7 @@ class PosixFileSystem : public FileSystem {
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;
   Result<RawFile> CreateRawCopyOf(std::string_view path,
                                   RawFile source) override;
+  Status CommitCopy(RawFile copy) override;
   Result<RawFile> OpenRawReadOnly(std::string_view path) override;
   Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) override;
   Result<size_t> WriteBlock(RawFile file, std::span<const char> bytes) override;
@@ -70,6 +77,7 @@ class PosixFileSystem : public FileSystem {
   Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
                                 std::span<char> buffer, size_t most) override;
   Result<int64_t> Length(RawFile file) override;
+  Result<WriteSigns> WriteSignsOf(RawFile file) override;
   Status Flush(RawFile file) override;
   Status SetStamp(RawFile file, uint16_t date_word,
                   uint16_t time_word) override;
@@ -92,6 +100,8 @@ class PosixFileSystem : public FileSystem {
     std::string path;  // as the program spelled it, for error places
     IoDirection direction;
     HostEntry entry;
+    // For a copy not yet committed, where it is made; else not `exists`.
+    HostEntry temporary;
   };
 
   enum class Overwrite { kNever, kAllowed };
@@ -118,6 +128,12 @@ class PosixFileSystem : public FileSystem {
   Result<int> CreateOrTruncate(const HostEntry& entry,
                                const std::string& place);
 
+  // Removes the copy `open` makes unless it was committed.
+  void DiscardCopy(OpenRaw& open);
+  // Removes the temporary copies that stopped runs left in `directory`,
+  // the first time a copy is made there.
+  void RemoveLeftoverCopies(const std::string& directory);
+
   TextFile AddText(int fd, std::string_view path, IoDirection direction,
                    LineWrites line_writes);
   // Hands the held lines of `open` to the system.
@@ -129,6 +145,7 @@ class PosixFileSystem : public FileSystem {
 
   HostPaths paths_;
   std::set<std::string> unsynced_directories_;
+  std::set<std::string> swept_directories_;
   std::map<int, OpenText> texts_;
   std::map<int, OpenRaw> raws_;
   int next_handle_ = 1;

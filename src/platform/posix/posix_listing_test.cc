@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
@@ -145,19 +146,52 @@ TEST_F(PosixListingTest, AnExactMaskNamesOneFileAndFollowsALink) {
   }
 }
 
+using Stamped = std::vector<std::pair<std::string, PackedStamp>>;
+
+Stamped StampsOf(const std::vector<ListedFile>& listed) {
+  Stamped stamps;
+  for (const ListedFile& file : listed)
+    stamps.emplace_back(file.name, file.stamp);
+  return stamps;
+}
+
 TEST_F(PosixListingTest, GivesEachFileItsStamp) {
   const PackedStamp foo = Stamp(2024, 3, 5, 10, 20, 30);
-  EXPECT_EQ(files_.ListFiles("IN\\*.ZIP"),
-            (std::vector<ListedFile>{{"FOO.ZIP", foo}}));
-  EXPECT_EQ(files_.ListFiles("IN\\FOO.ZIP"),
-            (std::vector<ListedFile>{{"FOO.ZIP", foo}}));
+  EXPECT_EQ(StampsOf(files_.ListFiles("IN\\*.ZIP")),
+            (Stamped{{"FOO.ZIP", foo}}));
+  EXPECT_EQ(StampsOf(files_.ListFiles("IN\\FOO.ZIP")),
+            (Stamped{{"FOO.ZIP", foo}}));
   // A link listed by its exact name shows the stamp of its target.
-  EXPECT_EQ(files_.ListFiles("IN\\LINK.ZIP"),
-            (std::vector<ListedFile>{{"LINK.ZIP", foo}}));
+  EXPECT_EQ(StampsOf(files_.ListFiles("IN\\LINK.ZIP")),
+            (Stamped{{"LINK.ZIP", foo}}));
   // Of two spellings, the one the upper-case name reaches is listed.
-  EXPECT_EQ(
-      files_.ListFiles("IN\\CASE.*"),
-      (std::vector<ListedFile>{{"CASE.DAT", Stamp(2020, 1, 2, 3, 4, 6)}}));
+  EXPECT_EQ(StampsOf(files_.ListFiles("IN\\CASE.*")),
+            (Stamped{{"CASE.DAT", Stamp(2020, 1, 2, 3, 4, 6)}}));
+}
+
+// The later of the two times, so that a file touched back into the past
+// still shows when it really changed; and which file it is, by inode.
+TEST_F(PosixListingTest, GivesEachFileItsLastChangeAndIdentity) {
+  const std::filesystem::path in = scratch_.path() / "in";
+  const time_t future = LocalTime(2100, 1, 1, 0, 0, 0);
+  SetModified(in / "BAR.TXT", future);
+  struct stat foo;
+  struct stat bar;
+  ASSERT_EQ(stat((in / "foo.zip").c_str(), &foo), 0);
+  ASSERT_EQ(stat((in / "BAR.TXT").c_str(), &bar), 0);
+  for (const ListedFile& file : files_.ListFiles("IN\\*.*")) {
+    if (file.name == "FOO.ZIP") {
+      EXPECT_EQ(file.changed, foo.st_ctim.tv_sec);
+      EXPECT_EQ(file.identity.inode, foo.st_ino);
+    } else if (file.name == "BAR.TXT") {
+      EXPECT_EQ(file.changed, future);
+      EXPECT_EQ(file.identity.inode, bar.st_ino);
+    }
+  }
+  EXPECT_EQ(files_.PlainFileIdentity("IN\\FOO.ZIP").value().inode, foo.st_ino);
+  EXPECT_EQ(files_.PlainFileIdentity("IN\\LINK.ZIP").error().code, 5);
+  EXPECT_EQ(files_.PlainFileIdentity("IN\\FIFO.ZIP").error().code, 5);
+  EXPECT_EQ(files_.PlainFileIdentity("IN\\SUB.ZIP").error().code, 5);
 }
 
 TEST_F(PosixListingTest, ListsTheCurrentDirectoryForAnEmptyPrefix) {

@@ -152,7 +152,7 @@ TEST_F(PosixPathsTest, FindsFilesItCreatedAndRenamedItself) {
   scratch_.MakeDirectory("out");
   scratch_.Write("in/old.txt", "x");
   for (int i = 0; i < 50; ++i) {
-    const std::string name = "F" + std::to_string(i) + ".TXT";
+    const std::string name = 'F' + std::to_string(i) + ".TXT";
     Result<TextFile> file = files_.CreateText("IN\\" + name);
     ASSERT_TRUE(file.ok());
     ASSERT_TRUE(files_.WriteLine(file.value(), name).ok());

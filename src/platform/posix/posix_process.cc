@@ -2,19 +2,31 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 
 namespace kestrove {
 namespace {
 
 constexpr int kBreakStatus = 255;
 
-// Ends the process at once: what was written stays as it is, and nothing
-// that is not async-signal-safe runs.
-void EndOnBreak(int) { _exit(kBreakStatus); }
+// What the handler removes. A signal handler can reach nothing but static
+// storage; the path is written only while `armed` is clear, so the handler
+// never reads one half written.
+char removed_on_break[PATH_MAX];
+volatile sig_atomic_t armed = 0;
+
+// Ends the process at once: what was written stays as it is, except the
+// copy being made, and nothing that is not async-signal-safe runs.
+void EndOnBreak(int) {
+  if (armed) unlink(removed_on_break);
+  _exit(kBreakStatus);
+}
 
 void Handle(int signal_number, void (*handler)(int)) {
   struct sigaction action {};
@@ -24,6 +36,17 @@ void Handle(int signal_number, void (*handler)(int)) {
 }
 
 }  // namespace
+
+void RemoveOnBreak(const std::string& host_path) {
+  armed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (host_path.size() >= sizeof removed_on_break) return;
+  std::memcpy(removed_on_break, host_path.c_str(), host_path.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  armed = 1;
+}
+
+void KeepOnBreak() { armed = 0; }
 
 void PosixProcess::FillClosedStandardStreams() {
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {

@@ -1,14 +1,23 @@
 #ifndef KESTROVE_PLATFORM_POSIX_POSIX_PROCESS_H_
 #define KESTROVE_PLATFORM_POSIX_POSIX_PROCESS_H_
 
+#include <string>
 #include <string_view>
 
 #include "platform/process.h"
 
 namespace kestrove {
 
-// The Linux process: SIGINT, SIGTERM and SIGHUP are the break, and the
-// report line goes to standard output.
+// The file that a break removes before the process ends: the copy being
+// made, which must not outlive the run under its temporary name. There is
+// one at a time; the next call takes the place of the last.
+void RemoveOnBreak(const std::string& host_path);
+// A break removes no file any more.
+void KeepOnBreak();
+
+// The Linux process: SIGINT, SIGTERM and SIGHUP are the break, which removes
+// the file named by RemoveOnBreak, and the report line goes to standard
+// output.
 class PosixProcess : public Process {
  public:
   void FillClosedStandardStreams() override;

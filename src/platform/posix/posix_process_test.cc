@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <set>
 
+#include "platform/posix/posix_file_system.h"
 #include "platform/posix/testing/child_run.h"
+#include "testing/scratch_directory.h"
 
 namespace kestrove {
 namespace {
@@ -26,6 +29,31 @@ TEST(PosixProcessTest, BreakSignalsEndWith255AndNoReport) {
     EXPECT_EQ(run.exit_status, 255);
     EXPECT_EQ(run.standard_output, "");
     EXPECT_EQ(run.standard_error, "");
+  }
+}
+
+// A break in the middle of a copy takes the copy with it; one after the
+// copy got its name leaves it.
+TEST(PosixProcessTest, BreakRemovesTheCopyBeingMade) {
+  for (const bool committed : {false, true}) {
+    SCOPED_TRACE(committed);
+    ScratchDirectory scratch;
+    scratch.Write("IN/FOO.ZIP", "foo");
+    scratch.MakeDirectory("OUT");
+    const ChildRun run = RunInChild([committed] {
+      PosixProcess process;
+      process.InstallBreakHandler();
+      PosixFileSystem files;
+      const RawFile source = files.OpenRawForUpdate("IN\\FOO.ZIP").value();
+      const RawFile copy =
+          files.CreateRawCopyOf("OUT\\FOO.ZIP", source).value();
+      if (committed && !files.CommitCopy(copy).ok()) _exit(1);
+      raise(SIGTERM);
+      _exit(0);
+    });
+    EXPECT_EQ(run.exit_status, 255);
+    EXPECT_EQ(std::filesystem::is_empty(scratch.path() / "OUT"), !committed);
+    EXPECT_EQ(scratch.Read("IN/FOO.ZIP"), "foo");
   }
 }
 

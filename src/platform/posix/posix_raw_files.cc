@@ -1,16 +1,21 @@
 // Raw files: byte blocks, lengths and stamps, for copying a file.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "platform/posix/ascii_case.h"
 #include "platform/posix/dos_errors.h"
 #include "platform/posix/dos_stamps.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_io.h"
+#include "platform/posix/posix_process.h"
 
 namespace kestrove {
 namespace {
@@ -31,23 +36,69 @@ size_t BytesLeft(int fd) {
   return static_cast<size_t>(status.st_size - position);
 }
 
-bool IsSameFile(const std::string& path, int fd) {
-  struct stat a;
-  struct stat b;
-  return stat(path.c_str(), &a) == 0 && fstat(fd, &b) == 0 &&
-         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+int64_t Nanoseconds(const timespec& time) {
+  return int64_t{time.tv_sec} * 1000000000 + time.tv_nsec;
+}
+
+// Whether another process has `fd`'s file open: a write lease is granted
+// only to the one process that has the file open, and is let go of at once.
+// Nothing where no lease can be had (a file of another owner, a file system
+// without leases).
+std::optional<bool> OpenElsewhere(int fd) {
+  // Were the file opened while the lease stands, the signal that says so
+  // must not end the process, as SIGIO, the default, would.
+  if (fcntl(fd, F_SETSIG, SIGURG) != 0) return std::nullopt;
+  if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+    (void)fcntl(fd, F_SETLEASE, F_UNLCK);
+    return false;
+  }
+  if (errno == EAGAIN) return true;
+  return std::nullopt;
+}
+
+constexpr std::string_view kTemporaryCopyEnd = ".kestrove-copy";
+
+bool IsTemporaryCopyName(std::string_view name) {
+  return name.starts_with('.') && name.ends_with(kTemporaryCopyEnd) &&
+         name.size() > kTemporaryCopyEnd.size() + 1;
 }
 
 }  // namespace
+
+HostEntry TemporaryCopyOf(const HostEntry& final_entry) {
+  return {final_entry.directory,
+          "." + final_entry.name + std::string(kTemporaryCopyEnd), true};
+}
+
+void PosixFileSystem::RemoveLeftoverCopies(const std::string& directory) {
+  if (!swept_directories_.insert(directory).second) return;
+  DIR* stream = opendir(directory.c_str());
+  if (stream == nullptr) return;
+  while (const dirent* entry = readdir(stream)) {
+    if (!IsTemporaryCopyName(entry->d_name)) continue;
+    // A directory of that name is not the program's and stays.
+    if (unlinkat(dirfd(stream), entry->d_name, 0) == 0) {
+      paths_.index().NoteRemoved(directory, entry->d_name);
+    }
+  }
+  closedir(stream);
+}
 
 Result<RawFile> PosixFileSystem::OpenRawForUpdate(std::string_view path) {
   const std::string place = "open for reading and writing " + std::string(path);
   Result<HostEntry> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
   // A link is not followed: a copy's source is the entry that was listed,
-  // never a file somewhere else that it points to.
+  // never a file somewhere else that it points to. Only a plain file has an
+  // end to copy up to: a FIFO that took the listed file's place would hold
+  // the run up for ever.
   Result<int> fd = OpenWritable(entry.value(), O_RDWR | O_NOFOLLOW, place);
   if (!fd.ok()) return fd.error();
+  struct stat status;
+  if (fstat(fd.value(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd.value());
+    return IoError{kErrorAccessDenied, place};
+  }
   return AddRaw(fd.value(), path, IoDirection::kWriting, entry.value());
 }
 
@@ -59,24 +110,69 @@ Result<RawFile> PosixFileSystem::CreateRawCopyOf(std::string_view path,
   Result<HostEntry> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
   HostEntry& target = entry.value();
-  // Emptying the target would destroy the source when both are one file.
-  if (target.exists && IsSameFile(target.path(), original->fd)) {
-    return IoError{kErrorAccessDenied, place};
-  }
-  if (!target.exists &&
-      EqualIgnoringAsciiCase(target.name, original->entry.name)) {
+  // Nothing that stands at the target is replaced or written through: not
+  // an earlier delivery, not a link to somewhere else.
+  if (target.exists) return IoError{kErrorAccessDenied, place};
+  const HostEntry temporary = TemporaryCopyOf(target);
+  if (EqualIgnoringAsciiCase(target.name, original->entry.name)) {
     target.name = original->entry.name;
   }
-  Result<int> fd = CreateOrTruncate(target, place);
-  if (!fd.ok()) return fd.error();
-  return AddRaw(fd.value(), path, IoDirection::kWriting, target);
+  struct stat source_status;
+  if (fstat(original->fd, &source_status) != 0) {
+    return ErrnoFailure(errno, IoDirection::kOther, place);
+  }
+  // What an interrupted run left is no delivery: it never got its name.
+  RemoveLeftoverCopies(temporary.directory);
+  DirectoryIndex& index = paths_.index();
+  if (unlink(temporary.path().c_str()) == 0) {
+    index.NoteRemoved(temporary.directory, temporary.name);
+  }
+  // The open mode passes through the umask, as a copy by cp does.
+  const int fd = OpenHostFile(temporary.path(), O_WRONLY | O_CREAT | O_EXCL,
+                              source_status.st_mode & 0777);
+  if (fd < 0) return ErrnoFailure(errno, IoDirection::kOther, place);
+  index.NoteAdded(temporary.directory, temporary.name);
+  RemoveOnBreak(temporary.path());
+  const RawFile copy = AddRaw(fd, path, IoDirection::kWriting, target);
+  raws_.at(copy.id).temporary = temporary;
+  return copy;
+}
+
+Status PosixFileSystem::CommitCopy(RawFile copy) {
+  OpenRaw* open = FindRaw(copy);
+  if (open == nullptr || !open->temporary.exists) {
+    return InvalidHandleFailure("commit", copy.id);
+  }
+  const std::string place = "create " + open->path;
+  // Someone may have put something under another spelling of the name
+  // while the copy was made.
+  Result<HostEntry> now = paths_.Locate(open->path);
+  if (!now.ok()) return WithPlace(now.error(), place);
+  if (now.value().exists) return IoError{kErrorAccessDenied, place};
+  Status moved =
+      MoveEntry(open->temporary, open->entry, Overwrite::kNever, place);
+  if (!moved.ok()) return moved;
+  KeepOnBreak();
+  open->temporary.exists = false;
+  // The source goes next: its copy's name must be on disk first.
+  return SyncDirectories(place);
+}
+
+void PosixFileSystem::DiscardCopy(OpenRaw& open) {
+  if (!open.temporary.exists) return;
+  KeepOnBreak();
+  // A copy left behind is removed by the next run that makes it again.
+  if (unlink(open.temporary.path().c_str()) == 0) {
+    paths_.index().NoteRemoved(open.temporary.directory, open.temporary.name);
+  }
+  open.temporary.exists = false;
 }
 
 Result<RawFile> PosixFileSystem::OpenRawReadOnly(std::string_view path) {
   const std::string place = "open for reading " + std::string(path);
   Result<HostEntry> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
-  const int fd = OpenHostFile(entry.value().path(), O_RDONLY);
+  const int fd = OpenHostFile(entry.value().path(), O_RDONLY | O_NOFOLLOW);
   if (fd < 0) return ErrnoFailure(errno, IoDirection::kOther, place);
   return AddRaw(fd, path, IoDirection::kReading, entry.value());
 }
@@ -174,11 +270,23 @@ Status PosixFileSystem::SetStamp(RawFile file, uint16_t date_word,
   return Ok();
 }
 
+Result<WriteSigns> PosixFileSystem::WriteSignsOf(RawFile file) {
+  OpenRaw* open = FindRaw(file);
+  if (open == nullptr) return InvalidHandleFailure("look at", file.id);
+  struct stat status;
+  if (fstat(open->fd, &status) != 0) {
+    return ErrnoFailure(errno, IoDirection::kReading, "look at " + open->path);
+  }
+  return WriteSigns{static_cast<int64_t>(status.st_size),
+                    Nanoseconds(status.st_ctim), OpenElsewhere(open->fd)};
+}
+
 Status PosixFileSystem::CloseRaw(RawFile file) {
   OpenRaw* open = FindRaw(file);
   if (open == nullptr) return InvalidHandleFailure("close", file.id);
   const int closed = close(open->fd);
   const int error = errno;
+  DiscardCopy(*open);
   const std::string place = "close " + open->path;
   const IoDirection direction = open->direction;
   raws_.erase(file.id);

@@ -54,6 +54,9 @@ TEST_F(PosixRawFilesTest, CopiesInFullBlocks) {
   } while (count == buffer.size());
   EXPECT_EQ(counts, (std::vector<size_t>{50000, 50000, 20000}));
   EXPECT_TRUE(files_.Flush(copy.value()).ok());
+  // Until it is committed the copy has no name that a listing shows.
+  EXPECT_TRUE(files_.ListFileNames("OUT\\*.*").empty());
+  EXPECT_TRUE(files_.CommitCopy(copy.value()).ok());
   EXPECT_TRUE(files_.CloseRaw(copy.value()).ok());
   EXPECT_TRUE(files_.CloseRaw(source).ok());
   // The copy keeps the source's own spelling, which differs only by case.
@@ -61,17 +64,39 @@ TEST_F(PosixRawFilesTest, CopiesInFullBlocks) {
   EXPECT_FALSE(scratch_.Exists("out/FOO.ZIP"));
 }
 
-TEST_F(PosixRawFilesTest, ACopyOfAnotherNameIsSpelledAsAsked) {
+// A copy gets the permission bits of its source, and the umask's say:
+// never more than the source allows.
+TEST_F(PosixRawFilesTest, ACopyOfAnotherNameIsSpelledAsAskedAndKeepsItsMode) {
   scratch_.Write("in/foo.zip", "x");
-  scratch_.Write("out/old.zip", "old content");
+  std::filesystem::permissions(
+      scratch_.path() / "in/foo.zip",
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+      std::filesystem::perm_options::replace);
+  scratch_.MakeDirectory("out");
   const RawFile source = OpenSource("IN\\FOO.ZIP");
-  for (const char* name : {"OUT\\BAR.ZIP", "OUT\\OLD.ZIP"}) {
-    Result<RawFile> copy = files_.CreateRawCopyOf(name, source);
-    ASSERT_TRUE(copy.ok());
-    EXPECT_TRUE(files_.CloseRaw(copy.value()).ok());
-  }
-  EXPECT_TRUE(scratch_.Exists("out/BAR.ZIP"));
-  EXPECT_EQ(scratch_.Read("out/old.zip"), "");
+  Result<RawFile> copy = files_.CreateRawCopyOf("OUT\\BAR.ZIP", source);
+  ASSERT_TRUE(copy.ok());
+  EXPECT_TRUE(files_.CommitCopy(copy.value()).ok());
+  EXPECT_TRUE(files_.CloseRaw(copy.value()).ok());
+  struct stat status {};
+  ASSERT_EQ(stat((scratch_.path() / "out/BAR.ZIP").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  EXPECT_TRUE(files_.CloseRaw(source).ok());
+}
+
+// What stopped runs left under temporary names is removed by the next copy
+// into the directory; a copy closed before it was committed leaves nothing.
+TEST_F(PosixRawFilesTest, AnUncommittedCopyLeavesNothing) {
+  scratch_.Write("in/foo.zip", "x");
+  scratch_.Write("out/.FOO.ZIP.kestrove-copy", "left by a stopped run");
+  scratch_.Write("out/.GONE.ZIP.kestrove-copy", "its source is gone");
+  const RawFile source = OpenSource("IN\\FOO.ZIP");
+  Result<RawFile> copy = files_.CreateRawCopyOf("OUT\\FOO.ZIP", source);
+  ASSERT_TRUE(copy.ok());
+  EXPECT_EQ(scratch_.Read("out/.FOO.ZIP.kestrove-copy"), "");
+  EXPECT_FALSE(scratch_.Exists("out/.GONE.ZIP.kestrove-copy"));
+  EXPECT_TRUE(files_.CloseRaw(copy.value()).ok());
+  EXPECT_TRUE(std::filesystem::is_empty(scratch_.path() / "out"));
   EXPECT_TRUE(files_.CloseRaw(source).ok());
 }
 
@@ -79,6 +104,12 @@ TEST_F(PosixRawFilesTest, RefusesWhatWouldLoseAFile) {
   scratch_.Write("in/foo.zip", "source");
   scratch_.Write("in/locked.zip", "locked");
   scratch_.Write("out/locked.zip", "kept");
+  scratch_.Write("out/Earlier.zip", "earlier delivery");
+  scratch_.Write("elsewhere/target.zip", "outside");
+  scratch_.MakeDirectory("out/dir.zip");
+  std::filesystem::create_symlink(scratch_.path() / "elsewhere/target.zip",
+                                  scratch_.path() / "out/planted.zip");
+  mkfifo((scratch_.path() / "in/fifo.zip").c_str(), 0644);
   for (const char* locked : {"in/locked.zip", "out/locked.zip"}) {
     MakeReadOnly(scratch_.path() / locked);
   }
@@ -97,6 +128,18 @@ TEST_F(PosixRawFilesTest, RefusesWhatWouldLoseAFile) {
                    "open for reading and writing IN\\LOCKED.ZIP"});
   cases.push_back({"linked source", files_.OpenRawForUpdate("IN\\LINK.ZIP"), 5,
                    "open for reading and writing IN\\LINK.ZIP"});
+  cases.push_back({"FIFO source", files_.OpenRawForUpdate("IN\\FIFO.ZIP"), 5,
+                   "open for reading and writing IN\\FIFO.ZIP"});
+  cases.push_back({"directory source", files_.OpenRawForUpdate("OUT\\DIR.ZIP"),
+                   5, "open for reading and writing OUT\\DIR.ZIP"});
+  cases.push_back({"earlier file of another spelling",
+                   files_.CreateRawCopyOf("OUT\\EARLIER.ZIP", source), 5,
+                   "create OUT\\EARLIER.ZIP"});
+  cases.push_back({"link to a file outside",
+                   files_.CreateRawCopyOf("OUT\\PLANTED.ZIP", source), 5,
+                   "create OUT\\PLANTED.ZIP"});
+  cases.push_back({"directory", files_.CreateRawCopyOf("OUT\\DIR.ZIP", source),
+                   5, "create OUT\\DIR.ZIP"});
   cases.push_back({"missing source", files_.OpenRawForUpdate("IN\\NONE.ZIP"), 2,
                    "open for reading and writing IN\\NONE.ZIP"});
   cases.push_back({"read-only target",
@@ -122,6 +165,8 @@ TEST_F(PosixRawFilesTest, RefusesWhatWouldLoseAFile) {
   }
   EXPECT_EQ(scratch_.Read("in/foo.zip"), "source");
   EXPECT_EQ(scratch_.Read("out/locked.zip"), "kept");
+  EXPECT_EQ(scratch_.Read("out/Earlier.zip"), "earlier delivery");
+  EXPECT_EQ(scratch_.Read("elsewhere/target.zip"), "outside");
   EXPECT_TRUE(files_.CloseRaw(source).ok());
 }
 

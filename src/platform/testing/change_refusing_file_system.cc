@@ -36,6 +36,11 @@ Result<FileAttributes> ChangeRefusingFileSystem::Attributes(
   return real_.Attributes(path);
 }
 
+Result<FileIdentity> ChangeRefusingFileSystem::PlainFileIdentity(
+    std::string_view path) {
+  return real_.PlainFileIdentity(path);
+}
+
 bool ChangeRefusingFileSystem::SameDirectory(std::string_view first,
                                              std::string_view second) {
   return real_.SameDirectory(first, second);
@@ -135,6 +140,16 @@ Result<CopiedBytes> ChangeRefusingFileSystem::CopyPiece(RawFile, RawFile,
                                                         std::span<char>,
                                                         size_t) {
   return Refuse("CopyPiece", "");
+}
+
+// No copy is ever started, so there is none to commit.
+Status ChangeRefusingFileSystem::CommitCopy(RawFile) {
+  return Refuse("CommitCopy", "");
+}
+
+// Asking whether another process has the file open changes nothing.
+Result<WriteSigns> ChangeRefusingFileSystem::WriteSignsOf(RawFile file) {
+  return real_.WriteSignsOf(file);
 }
 
 Result<int64_t> ChangeRefusingFileSystem::Length(RawFile file) {

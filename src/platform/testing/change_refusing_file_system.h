@@ -30,6 +30,7 @@ class ChangeRefusingFileSystem : public FileSystem {
   std::vector<std::string> ListFileNames(std::string_view mask) override;
   std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) override;
   Result<FileAttributes> Attributes(std::string_view path) override;
+  Result<FileIdentity> PlainFileIdentity(std::string_view path) override;
   bool SameDirectory(std::string_view first, std::string_view second) override;
   Status Rename(std::string_view from, std::string_view to) override;
   Status Replace(std::string_view from, std::string_view to) override;
@@ -58,7 +59,9 @@ class ChangeRefusingFileSystem : public FileSystem {
   Result<size_t> WriteBlock(RawFile file, std::span<const char> bytes) override;
   Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
                                 std::span<char> buffer, size_t most) override;
+  Status CommitCopy(RawFile copy) override;
   Result<int64_t> Length(RawFile file) override;
+  Result<WriteSigns> WriteSignsOf(RawFile file) override;
   Status Flush(RawFile file) override;
   Status SetStamp(RawFile file, uint16_t date_word,
                   uint16_t time_word) override;

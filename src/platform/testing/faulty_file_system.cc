@@ -1,5 +1,6 @@
 #include "platform/testing/faulty_file_system.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace kestrove {
@@ -28,8 +29,15 @@ std::optional<IoError> FaultyFileSystem::Check(
     std::vector<std::string_view> paths,
     const std::function<void()>& write_first_half) {
   ++operations_;
-  std::string entry = std::to_string(operations_) + " " + std::string(name);
-  for (std::string_view path : paths) entry += " " + std::string(path);
+  // Appended piece by piece: g++ 12 at -O3 reports a false overlap
+  // (-Wrestrict) in the chain of temporaries that operator+ builds here.
+  std::string entry = std::to_string(operations_);
+  entry += ' ';
+  entry += name;
+  for (std::string_view path : paths) {
+    entry += ' ';
+    entry += path;
+  }
   trace_.push_back(std::move(entry));
   if (operations_ == stop_.at) {
     if (stop_.mid_write && write_first_half) write_first_half();
@@ -76,6 +84,19 @@ void FaultyFileSystem::WriteFirstHalfOfLine(TextFile file,
   (void)real_.WriteBlock(raw.value(), std::span(bytes).first(bytes.size() / 2));
 }
 
+// Half of what a piece from the start of the source would move; the files
+// that tests stop in mid-copy fit in one piece.
+void FaultyFileSystem::CopyFirstHalfOfPiece(RawFile source, RawFile dest,
+                                            size_t most) {
+  Result<int64_t> length = real_.Length(source);
+  if (!length.ok()) return;
+  std::vector<char> half(std::min(static_cast<size_t>(length.value()), most) /
+                         2);
+  Result<size_t> read = real_.ReadBlock(source, half);
+  if (read.ok())
+    (void)real_.WriteBlock(dest, std::span(half).first(read.value()));
+}
+
 std::string_view FaultyFileSystem::PathOf(TextFile file) const {
   return Lookup(text_paths_, file.id);
 }
@@ -111,6 +132,15 @@ Result<FileAttributes> FaultyFileSystem::Attributes(std::string_view path) {
     return *failure;
   }
   return real_.Attributes(path);
+}
+
+Result<FileIdentity> FaultyFileSystem::PlainFileIdentity(
+    std::string_view path) {
+  if (auto failure = Check("PlainFileIdentity",
+                           Place("get the identity of", path), {path})) {
+    return *failure;
+  }
+  return real_.PlainFileIdentity(path);
 }
 
 bool FaultyFileSystem::SameDirectory(std::string_view first,
@@ -257,6 +287,14 @@ Result<RawFile> FaultyFileSystem::CreateRawCopyOf(std::string_view path,
   return Remember(real_.CreateRawCopyOf(path, source), path, raw_paths_);
 }
 
+Status FaultyFileSystem::CommitCopy(RawFile copy) {
+  const std::string_view path = PathOf(copy);
+  if (auto failure = Check("CommitCopy", Place("create", path), {path})) {
+    return *failure;
+  }
+  return real_.CommitCopy(copy);
+}
+
 Result<RawFile> FaultyFileSystem::OpenRawReadOnly(std::string_view path) {
   if (auto failure =
           Check("OpenRawReadOnly", Place("open for reading", path), {path})) {
@@ -285,6 +323,22 @@ Result<size_t> FaultyFileSystem::WriteBlock(RawFile file,
   return real_.WriteBlock(file, bytes);
 }
 
+Result<CopiedBytes> FaultyFileSystem::CopyPiece(RawFile source, RawFile dest,
+                                                std::span<char> buffer,
+                                                size_t most) {
+  if (copy_way_ == CopyWay::kBlockByBlock) {
+    return FileSystem::CopyPiece(source, dest, buffer, most);
+  }
+  const std::string_view from = PathOf(source);
+  const std::string_view to = PathOf(dest);
+  if (auto failure =
+          Check("CopyPiece", Place("copy", from) + Place(" to", to), {from, to},
+                [&] { CopyFirstHalfOfPiece(source, dest, most); })) {
+    return *failure;
+  }
+  return real_.CopyPiece(source, dest, buffer, most);
+}
+
 Result<int64_t> FaultyFileSystem::Length(RawFile file) {
   const std::string_view path = PathOf(file);
   if (auto failure =
@@ -292,6 +346,14 @@ Result<int64_t> FaultyFileSystem::Length(RawFile file) {
     return *failure;
   }
   return real_.Length(file);
+}
+
+Result<WriteSigns> FaultyFileSystem::WriteSignsOf(RawFile file) {
+  const std::string_view path = PathOf(file);
+  if (auto failure = Check("WriteSignsOf", Place("look at", path), {path})) {
+    return *failure;
+  }
+  return real_.WriteSignsOf(file);
 }
 
 Status FaultyFileSystem::Flush(RawFile file) {

@@ -33,7 +33,14 @@ class FaultyFileSystem : public FileSystem {
   // The exit status of a process ended by StopAt or StopMidWriteAt.
   static constexpr int kStoppedStatus = 86;
 
-  explicit FaultyFileSystem(FileSystem& real) : real_(real) {}
+  // How CopyPiece moves the bytes: as the real file system does (in the
+  // kernel, for the Linux one), as one operation; or block by block through
+  // ReadBlock and WriteBlock, each an operation of its own.
+  enum class CopyWay { kAsTheRealOne, kBlockByBlock };
+
+  explicit FaultyFileSystem(FileSystem& real,
+                            CopyWay copy_way = CopyWay::kAsTheRealOne)
+      : real_(real), copy_way_(copy_way) {}
 
   // Operation `n` fails with DOS error `error`.
   void FailOperation(int n, int error) { failing_operations_[n] = error; }
@@ -48,9 +55,9 @@ class FaultyFileSystem : public FileSystem {
   // The process ends with kStoppedStatus when operation `n` is called,
   // before it has any effect.
   void StopAt(int n) { stop_ = {n, false}; }
-  // The same, except that a WriteLine or WriteBlock first writes the first
-  // half of its bytes (rounded down, a line's CR LF counted), as a power cut
-  // in mid-write would.
+  // The same, except that a WriteLine, WriteBlock or CopyPiece first writes
+  // the first half of its bytes (rounded down, a line's CR LF counted), as a
+  // power cut in mid-write would.
   void StopMidWriteAt(int n) { stop_ = {n, true}; }
   // Runs `action` at a stop, right before the process ends: what a power
   // cut at that moment would do on top of the stop.
@@ -74,6 +81,7 @@ class FaultyFileSystem : public FileSystem {
   std::vector<std::string> ListFileNames(std::string_view mask) override;
   std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) override;
   Result<FileAttributes> Attributes(std::string_view path) override;
+  Result<FileIdentity> PlainFileIdentity(std::string_view path) override;
   bool SameDirectory(std::string_view first, std::string_view second) override;
   Status Rename(std::string_view from, std::string_view to) override;
   Status Replace(std::string_view from, std::string_view to) override;
@@ -93,10 +101,14 @@ class FaultyFileSystem : public FileSystem {
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;
   Result<RawFile> CreateRawCopyOf(std::string_view path,
                                   RawFile source) override;
+  Status CommitCopy(RawFile copy) override;
   Result<RawFile> OpenRawReadOnly(std::string_view path) override;
   Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) override;
   Result<size_t> WriteBlock(RawFile file, std::span<const char> bytes) override;
+  Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
+                                std::span<char> buffer, size_t most) override;
   Result<int64_t> Length(RawFile file) override;
+  Result<WriteSigns> WriteSignsOf(RawFile file) override;
   Status Flush(RawFile file) override;
   Status SetStamp(RawFile file, uint16_t date_word,
                   uint16_t time_word) override;
@@ -117,10 +129,12 @@ class FaultyFileSystem : public FileSystem {
       const std::function<void()>& write_first_half = nullptr);
   std::optional<int> InjectedError(const std::vector<std::string_view>& paths);
   void WriteFirstHalfOfLine(TextFile file, std::string_view line);
+  void CopyFirstHalfOfPiece(RawFile source, RawFile dest, size_t most);
   std::string_view PathOf(TextFile file) const;
   std::string_view PathOf(RawFile file) const;
 
   FileSystem& real_;
+  CopyWay copy_way_;
   int operations_ = 0;
   std::vector<std::string> trace_;
   std::map<int, int> failing_operations_;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/posix/host_paths.h"
+#include "platform/posix/posix_file_system.h"
 
 namespace kestrove {
 namespace {
@@ -57,12 +58,16 @@ std::string PowerCutFileSystem::HostFilePath(std::string_view path) const {
 
 std::string PowerCutFileSystem::Track(std::string_view path) {
   std::string host_path = HostFilePath(path);
+  TrackHost(host_path);
+  return host_path;
+}
+
+void PowerCutFileSystem::TrackHost(const std::string& host_path) {
   if (!host_path.empty() && !tracked_.contains(host_path)) {
     std::optional<Image> now;
     if (IsFile(host_path)) now = Image{ReadBytes(host_path), TimeOf(host_path)};
     tracked_[host_path] = Tracked{now, now};
   }
-  return host_path;
 }
 
 void PowerCutFileSystem::NoteCreated(std::string_view path) {
@@ -114,6 +119,11 @@ std::vector<LeftOutEntry> PowerCutFileSystem::ListLeftOut(
 
 Result<FileAttributes> PowerCutFileSystem::Attributes(std::string_view path) {
   return real_.Attributes(path);
+}
+
+Result<FileIdentity> PowerCutFileSystem::PlainFileIdentity(
+    std::string_view path) {
+  return real_.PlainFileIdentity(path);
 }
 
 bool PowerCutFileSystem::SameDirectory(std::string_view first,
@@ -219,12 +229,44 @@ Result<RawFile> PowerCutFileSystem::OpenRawForUpdate(std::string_view path) {
   return RememberRaw(real_.OpenRawForUpdate(path), path);
 }
 
+// The copy is made under a temporary name, as the real file system names
+// it; its final name is a rename away.
 Result<RawFile> PowerCutFileSystem::CreateRawCopyOf(std::string_view path,
                                                     RawFile source) {
-  Track(path);
+  HostPaths paths;
+  for (const auto& [letter, host_directory] : drives_) {
+    paths.MapDrive(letter, host_directory);
+  }
+  Result<HostEntry> entry = paths.Locate(path);
+  const std::string temporary =
+      entry.ok() ? TemporaryCopyOf(entry.value()).path() : "";
+  TrackHost(temporary);
   Result<RawFile> created = real_.CreateRawCopyOf(path, source);
-  if (created.ok()) NoteCreated(path);
-  return RememberRaw(std::move(created), path);
+  if (!created.ok()) return created;
+  // A leftover of an earlier run was removed, and the file is new.
+  Tracked& tracked = tracked_[temporary];
+  tracked.content = Image{"", TimeOf(temporary)};
+  NoteChangedDirectory(temporary);
+  raw_host_paths_[created.value().id] = temporary;
+  uncommitted_copies_[created.value().id] = std::string(path);
+  return created;
+}
+
+Status PowerCutFileSystem::CommitCopy(RawFile copy) {
+  const std::string temporary = raw_host_paths_[copy.id];
+  const std::string path = uncommitted_copies_[copy.id];
+  Track(path);
+  Status committed = real_.CommitCopy(copy);
+  if (!committed.ok()) return committed;
+  const std::string final_host = HostFilePath(path);
+  tracked_[final_host].content =
+      std::exchange(tracked_[temporary].content, std::nullopt);
+  NoteChangedDirectory(temporary);
+  NoteChangedDirectory(final_host);
+  SyncDirectories();
+  raw_host_paths_[copy.id] = final_host;
+  uncommitted_copies_.erase(copy.id);
+  return committed;
 }
 
 Result<RawFile> PowerCutFileSystem::OpenRawReadOnly(std::string_view path) {
@@ -241,8 +283,18 @@ Result<size_t> PowerCutFileSystem::WriteBlock(RawFile file,
   return real_.WriteBlock(file, bytes);
 }
 
+Result<CopiedBytes> PowerCutFileSystem::CopyPiece(RawFile source, RawFile dest,
+                                                  std::span<char> buffer,
+                                                  size_t most) {
+  return real_.CopyPiece(source, dest, buffer, most);
+}
+
 Result<int64_t> PowerCutFileSystem::Length(RawFile file) {
   return real_.Length(file);
+}
+
+Result<WriteSigns> PowerCutFileSystem::WriteSignsOf(RawFile file) {
+  return real_.WriteSignsOf(file);
 }
 
 Status PowerCutFileSystem::Flush(RawFile file) {
@@ -263,6 +315,12 @@ Status PowerCutFileSystem::SetStamp(RawFile file, uint16_t date_word,
 }
 
 Status PowerCutFileSystem::CloseRaw(RawFile file) {
+  // Closing a copy that was not committed removes it.
+  if (uncommitted_copies_.erase(file.id) > 0) {
+    const std::string& temporary = raw_host_paths_[file.id];
+    tracked_[temporary].content = std::nullopt;
+    NoteChangedDirectory(temporary);
+  }
   raw_host_paths_.erase(file.id);
   return real_.CloseRaw(file);
 }

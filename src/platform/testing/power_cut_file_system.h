@@ -21,8 +21,9 @@ namespace kestrove {
 // rest as a power cut would. What reaches the disk is what the real file
 // system makes durable, by its contract and by what its code does:
 //  - Flush: the file's content; Replace: the new content;
-//  - Delete, Flush and Replace: the entries of every directory changed by
-//    a rename since the last of them, and of their own directories;
+//  - Delete, Flush, Replace and CommitCopy: the entries of every directory
+//    changed by a rename since the last of them, and of their own
+//    directories;
 //  - nothing else. Renames wait for one of the three; text files are never
 //    flushed; created or truncated files and written blocks stay in the
 //    cache.
@@ -47,6 +48,7 @@ class PowerCutFileSystem : public FileSystem {
   std::vector<std::string> ListFileNames(std::string_view mask) override;
   std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) override;
   Result<FileAttributes> Attributes(std::string_view path) override;
+  Result<FileIdentity> PlainFileIdentity(std::string_view path) override;
   bool SameDirectory(std::string_view first, std::string_view second) override;
   Status Rename(std::string_view from, std::string_view to) override;
   Status Replace(std::string_view from, std::string_view to) override;
@@ -66,10 +68,14 @@ class PowerCutFileSystem : public FileSystem {
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;
   Result<RawFile> CreateRawCopyOf(std::string_view path,
                                   RawFile source) override;
+  Status CommitCopy(RawFile copy) override;
   Result<RawFile> OpenRawReadOnly(std::string_view path) override;
   Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) override;
   Result<size_t> WriteBlock(RawFile file, std::span<const char> bytes) override;
+  Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
+                                std::span<char> buffer, size_t most) override;
   Result<int64_t> Length(RawFile file) override;
+  Result<WriteSigns> WriteSignsOf(RawFile file) override;
   Status Flush(RawFile file) override;
   Status SetStamp(RawFile file, uint16_t date_word,
                   uint16_t time_word) override;
@@ -95,6 +101,7 @@ class PowerCutFileSystem : public FileSystem {
   // The host path of `path`, which is tracked from its first change on: as
   // it is now, since it had not been changed.
   std::string Track(std::string_view path);
+  void TrackHost(const std::string& host_path);
   // Tracks `path`, made by a create just now: a file new under the name it
   // got (which may differ from its spelling in case) has nothing on disk.
   void NoteCreated(std::string_view path);
@@ -109,6 +116,8 @@ class PowerCutFileSystem : public FileSystem {
   std::map<std::string, Tracked> tracked_;
   std::set<std::filesystem::path> unsynced_directories_;
   std::map<int, std::string> raw_host_paths_;
+  // The copies not yet committed, by handle: the path they are to get.
+  std::map<int, std::string> uncommitted_copies_;
 };
 
 }  // namespace kestrove

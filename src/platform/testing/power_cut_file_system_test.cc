@@ -54,11 +54,20 @@ TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
          const RawFile copy = files.CreateRawCopyOf("COPY.TXT", source).value();
          ASSERT_TRUE(files.WriteBlock(copy, std::string_view("abc")).ok());
          ASSERT_TRUE(files.Flush(copy).ok());
+         ASSERT_TRUE(files.CommitCopy(copy).ok());
          ASSERT_TRUE(files.WriteBlock(copy, std::string_view("def")).ok());
          ASSERT_TRUE(files.CloseRaw(copy).ok());
          ASSERT_TRUE(files.CloseRaw(source).ok());
        },
        {{"COPY.TXT", "abc"}, {"KEEP.TXT", "old"}}},
+      {"an uncommitted copy is never under its name",
+       [](FileSystem& files) {
+         const RawFile source = files.OpenRawForUpdate("KEEP.TXT").value();
+         const RawFile copy = files.CreateRawCopyOf("COPY.TXT", source).value();
+         ASSERT_TRUE(files.WriteBlock(copy, std::string_view("abc")).ok());
+         ASSERT_TRUE(files.Flush(copy).ok());
+       },
+       {{"COPY.TXT", kNone}, {".COPY.TXT.kestrove-copy", "abc"}}},
       {"a deletion stays",
        [](FileSystem& files) { ASSERT_TRUE(files.Delete("KEEP.TXT").ok()); },
        {{"KEEP.TXT", kNone}}},
