@@ -22,19 +22,32 @@ std::string_view Lookup(const std::map<int, std::string>& paths, int id) {
   return found == paths.end() ? std::string_view() : found->second;
 }
 
+// What an operation that fails with `error` gives: the error, or for an
+// operation without a result its failure value.
+template <typename Value>
+Value FailureOf([[maybe_unused]] IoError error) {
+  if constexpr (std::is_same_v<Value, bool>) {
+    return false;
+  } else if constexpr (std::is_same_v<Value, int64_t>) {
+    return -1;
+  } else if constexpr (std::is_constructible_v<Value, IoError>) {
+    return Value(std::move(error));
+  } else {
+    return Value{};  // an empty listing
+  }
+}
+
 }  // namespace
 
 std::optional<IoError> FaultyFileSystem::Check(
-    std::string_view name, std::string place,
-    std::vector<std::string_view> paths,
-    const std::function<void()>& write_first_half) {
+    Operation operation, const std::function<void()>& write_first_half) {
   ++operations_;
   // Appended piece by piece: g++ 12 at -O3 reports a false overlap
   // (-Wrestrict) in the chain of temporaries that operator+ builds here.
   std::string entry = std::to_string(operations_);
   entry += ' ';
-  entry += name;
-  for (std::string_view path : paths) {
+  entry += operation.name;
+  for (std::string_view path : operation.paths) {
     entry += ' ';
     entry += path;
   }
@@ -45,9 +58,20 @@ std::optional<IoError> FaultyFileSystem::Check(
     // No destructor or exit handler may run, as after a power cut.
     std::_Exit(kStoppedStatus);
   }
-  const std::optional<int> error = InjectedError(paths);
+  const std::optional<int> error = InjectedError(operation.paths);
   if (!error) return std::nullopt;
-  return IoError{*error, std::move(place)};
+  return IoError{*error, std::move(operation.place)};
+}
+
+template <typename Forward>
+std::invoke_result_t<Forward> FaultyFileSystem::Pass(
+    Operation operation, Forward forward,
+    const std::function<void()>& write_first_half) {
+  if (std::optional<IoError> failure =
+          Check(std::move(operation), write_first_half)) {
+    return FailureOf<std::invoke_result_t<Forward>>(std::move(*failure));
+  }
+  return forward();
 }
 
 std::optional<int> FaultyFileSystem::InjectedError(
@@ -74,27 +98,28 @@ void FaultyFileSystem::WriteFirstHalfOfLine(TextFile file,
   // A text handle writes whole lines only, so the torn line goes through a
   // raw handle on the same file, behind everything already in it.
   const std::string bytes = std::string(line) + "\r\n";
-  Result<RawFile> raw = real_.OpenRawForUpdate(PathOf(file));
+  Result<RawFile> raw = wrapped().OpenRawForUpdate(PathOf(file));
   if (!raw.ok()) return;
   char block[4096];
-  for (Result<size_t> read = real_.ReadBlock(raw.value(), block);
+  for (Result<size_t> read = wrapped().ReadBlock(raw.value(), block);
        read.ok() && read.value() > 0;
-       read = real_.ReadBlock(raw.value(), block)) {
+       read = wrapped().ReadBlock(raw.value(), block)) {
   }
-  (void)real_.WriteBlock(raw.value(), std::span(bytes).first(bytes.size() / 2));
+  (void)wrapped().WriteBlock(raw.value(),
+                             std::span(bytes).first(bytes.size() / 2));
 }
 
 // Half of what a piece from the start of the source would move; the files
 // that tests stop in mid-copy fit in one piece.
 void FaultyFileSystem::CopyFirstHalfOfPiece(RawFile source, RawFile dest,
                                             size_t most) {
-  Result<int64_t> length = real_.Length(source);
+  Result<int64_t> length = wrapped().Length(source);
   if (!length.ok()) return;
   std::vector<char> half(std::min(static_cast<size_t>(length.value()), most) /
                          2);
-  Result<size_t> read = real_.ReadBlock(source, half);
+  Result<size_t> read = wrapped().ReadBlock(source, half);
   if (read.ok())
-    (void)real_.WriteBlock(dest, std::span(half).first(read.value()));
+    (void)wrapped().WriteBlock(dest, std::span(half).first(read.value()));
 }
 
 std::string_view FaultyFileSystem::PathOf(TextFile file) const {
@@ -105,280 +130,221 @@ std::string_view FaultyFileSystem::PathOf(RawFile file) const {
   return Lookup(raw_paths_, file.id);
 }
 
-void FaultyFileSystem::MapDrive(char letter, std::string host_directory) {
-  real_.MapDrive(letter, std::move(host_directory));
-}
-
 std::vector<ListedFile> FaultyFileSystem::ListFiles(std::string_view mask) {
-  if (Check("ListFiles", Place("list", mask), {mask})) return {};
-  return real_.ListFiles(mask);
+  return Pass({"ListFiles", Place("list", mask), {mask}},
+              [&] { return wrapped().ListFiles(mask); });
 }
 
 std::vector<std::string> FaultyFileSystem::ListFileNames(
     std::string_view mask) {
-  if (Check("ListFileNames", Place("list", mask), {mask})) return {};
-  return real_.ListFileNames(mask);
+  return Pass({"ListFileNames", Place("list", mask), {mask}},
+              [&] { return wrapped().ListFileNames(mask); });
 }
 
 std::vector<LeftOutEntry> FaultyFileSystem::ListLeftOut(
     std::string_view prefix) {
-  if (Check("ListLeftOut", Place("list", prefix), {prefix})) return {};
-  return real_.ListLeftOut(prefix);
+  return Pass({"ListLeftOut", Place("list", prefix), {prefix}},
+              [&] { return wrapped().ListLeftOut(prefix); });
 }
 
 Result<FileAttributes> FaultyFileSystem::Attributes(std::string_view path) {
-  if (auto failure =
-          Check("Attributes", Place("get the attributes of", path), {path})) {
-    return *failure;
-  }
-  return real_.Attributes(path);
+  return Pass({"Attributes", Place("get the attributes of", path), {path}},
+              [&] { return wrapped().Attributes(path); });
 }
 
 Result<FileIdentity> FaultyFileSystem::PlainFileIdentity(
     std::string_view path) {
-  if (auto failure = Check("PlainFileIdentity",
-                           Place("get the identity of", path), {path})) {
-    return *failure;
-  }
-  return real_.PlainFileIdentity(path);
+  return Pass({"PlainFileIdentity", Place("get the identity of", path), {path}},
+              [&] { return wrapped().PlainFileIdentity(path); });
 }
 
 bool FaultyFileSystem::SameDirectory(std::string_view first,
                                      std::string_view second) {
-  if (Check("SameDirectory", Place("compare", first) + Place(" with", second),
-            {first, second})) {
-    return false;
-  }
-  return real_.SameDirectory(first, second);
+  return Pass({"SameDirectory",
+               Place("compare", first) + Place(" with", second),
+               {first, second}},
+              [&] { return wrapped().SameDirectory(first, second); });
 }
 
 Status FaultyFileSystem::Rename(std::string_view from, std::string_view to) {
-  if (auto failure = Check("Rename", Place("rename", from) + Place(" to", to),
-                           {from, to})) {
-    return *failure;
-  }
-  return real_.Rename(from, to);
+  return Pass({"Rename", Place("rename", from) + Place(" to", to), {from, to}},
+              [&] { return wrapped().Rename(from, to); });
 }
 
 Status FaultyFileSystem::Replace(std::string_view from, std::string_view to) {
-  if (auto failure = Check(
-          "Replace", Place("replace", to) + Place(" with", from), {from, to})) {
-    return *failure;
-  }
-  return real_.Replace(from, to);
+  return Pass(
+      {"Replace", Place("replace", to) + Place(" with", from), {from, to}},
+      [&] { return wrapped().Replace(from, to); });
 }
 
 Status FaultyFileSystem::Delete(std::string_view path) {
-  if (auto failure = Check("Delete", Place("delete", path), {path})) {
-    return *failure;
-  }
-  return real_.Delete(path);
+  return Pass({"Delete", Place("delete", path), {path}},
+              [&] { return wrapped().Delete(path); });
 }
 
 Result<std::string> FaultyFileSystem::CurrentDirectory() {
-  if (auto failure =
-          Check("CurrentDirectory", "get the current directory", {})) {
-    return *failure;
-  }
-  return real_.CurrentDirectory();
+  return Pass({"CurrentDirectory", "get the current directory", {}},
+              [&] { return wrapped().CurrentDirectory(); });
 }
 
 Result<std::string> FaultyFileSystem::HostPath(std::string_view path) {
-  if (auto failure =
-          Check("HostPath", Place("find the host path of", path), {path})) {
-    return *failure;
-  }
-  return real_.HostPath(path);
+  return Pass({"HostPath", Place("find the host path of", path), {path}},
+              [&] { return wrapped().HostPath(path); });
 }
 
 Result<bool> FaultyFileSystem::LockCurrentDirectory() {
-  if (auto failure =
-          Check("LockCurrentDirectory", "lock the current directory", {})) {
-    return *failure;
-  }
-  return real_.LockCurrentDirectory();
-}
-
-void FaultyFileSystem::UnlockCurrentDirectory() {
-  real_.UnlockCurrentDirectory();
+  return Pass({"LockCurrentDirectory", "lock the current directory", {}},
+              [&] { return wrapped().LockCurrentDirectory(); });
 }
 
 int64_t FaultyFileSystem::FreeBytes(std::string_view directory) {
-  if (Check("FreeBytes", Place("get the free space of", directory),
-            {directory})) {
-    return -1;
-  }
-  return real_.FreeBytes(directory);
+  return Pass(
+      {"FreeBytes", Place("get the free space of", directory), {directory}},
+      [&] { return wrapped().FreeBytes(directory); });
 }
 
 Result<TextFile> FaultyFileSystem::CreateText(std::string_view path) {
-  if (auto failure = Check("CreateText", Place("create", path), {path})) {
-    return *failure;
-  }
-  return Remember(real_.CreateText(path), path, text_paths_);
+  return Pass({"CreateText", Place("create", path), {path}}, [&] {
+    return Remember(wrapped().CreateText(path), path, text_paths_);
+  });
 }
 
 Result<TextFile> FaultyFileSystem::OpenTextForReading(std::string_view path) {
-  if (auto failure = Check("OpenTextForReading",
-                           Place("open for reading", path), {path})) {
-    return *failure;
-  }
-  return Remember(real_.OpenTextForReading(path), path, text_paths_);
+  return Pass(
+      {"OpenTextForReading", Place("open for reading", path), {path}}, [&] {
+        return Remember(wrapped().OpenTextForReading(path), path, text_paths_);
+      });
 }
 
 Result<TextFile> FaultyFileSystem::OpenTextForAppending(std::string_view path) {
-  if (auto failure = Check("OpenTextForAppending",
-                           Place("open for appending", path), {path})) {
-    return *failure;
-  }
-  return Remember(real_.OpenTextForAppending(path), path, text_paths_);
+  return Pass(
+      {"OpenTextForAppending", Place("open for appending", path), {path}}, [&] {
+        return Remember(wrapped().OpenTextForAppending(path), path,
+                        text_paths_);
+      });
 }
 
 Result<bool> FaultyFileSystem::AtEnd(TextFile file) {
   const std::string_view path = PathOf(file);
-  if (auto failure = Check("AtEnd", Place("read", path), {path})) {
-    return *failure;
-  }
-  return real_.AtEnd(file);
+  return Pass({"AtEnd", Place("read", path), {path}},
+              [&] { return wrapped().AtEnd(file); });
 }
 
 Result<std::string> FaultyFileSystem::ReadLine(TextFile file,
                                                size_t max_length) {
   const std::string_view path = PathOf(file);
-  if (auto failure = Check("ReadLine", Place("read", path), {path})) {
-    return *failure;
-  }
-  return real_.ReadLine(file, max_length);
+  return Pass({"ReadLine", Place("read", path), {path}},
+              [&] { return wrapped().ReadLine(file, max_length); });
 }
 
 Status FaultyFileSystem::WriteLine(TextFile file, std::string_view line) {
   const std::string_view path = PathOf(file);
-  if (auto failure = Check("WriteLine", Place("write", path), {path},
-                           [&] { WriteFirstHalfOfLine(file, line); })) {
-    return *failure;
-  }
-  return real_.WriteLine(file, line);
+  return Pass(
+      {"WriteLine", Place("write", path), {path}},
+      [&] { return wrapped().WriteLine(file, line); },
+      [&] { WriteFirstHalfOfLine(file, line); });
 }
 
 Status FaultyFileSystem::CloseText(TextFile file) {
   const std::string_view path = PathOf(file);
   const std::optional<IoError> failure =
-      Check("CloseText", Place("close", path), {path});
-  const Status closed = real_.CloseText(file);
+      Check({"CloseText", Place("close", path), {path}});
+  const Status closed = wrapped().CloseText(file);
   text_paths_.erase(file.id);
   if (failure) return *failure;
   return closed;
 }
 
 Result<RawFile> FaultyFileSystem::OpenRawForUpdate(std::string_view path) {
-  if (auto failure =
-          Check("OpenRawForUpdate", Place("open for reading and writing", path),
-                {path})) {
-    return *failure;
-  }
-  return Remember(real_.OpenRawForUpdate(path), path, raw_paths_);
+  return Pass(
+      {"OpenRawForUpdate", Place("open for reading and writing", path), {path}},
+      [&] {
+        return Remember(wrapped().OpenRawForUpdate(path), path, raw_paths_);
+      });
 }
 
 Result<RawFile> FaultyFileSystem::CreateRawCopyOf(std::string_view path,
                                                   RawFile source) {
-  if (auto failure = Check("CreateRawCopyOf", Place("create", path), {path})) {
-    return *failure;
-  }
-  return Remember(real_.CreateRawCopyOf(path, source), path, raw_paths_);
+  return Pass({"CreateRawCopyOf", Place("create", path), {path}}, [&] {
+    return Remember(wrapped().CreateRawCopyOf(path, source), path, raw_paths_);
+  });
 }
 
 Status FaultyFileSystem::CommitCopy(RawFile copy) {
   const std::string_view path = PathOf(copy);
-  if (auto failure = Check("CommitCopy", Place("create", path), {path})) {
-    return *failure;
-  }
-  return real_.CommitCopy(copy);
+  return Pass({"CommitCopy", Place("create", path), {path}},
+              [&] { return wrapped().CommitCopy(copy); });
 }
 
 Result<RawFile> FaultyFileSystem::OpenRawReadOnly(std::string_view path) {
-  if (auto failure =
-          Check("OpenRawReadOnly", Place("open for reading", path), {path})) {
-    return *failure;
-  }
-  return Remember(real_.OpenRawReadOnly(path), path, raw_paths_);
+  return Pass(
+      {"OpenRawReadOnly", Place("open for reading", path), {path}}, [&] {
+        return Remember(wrapped().OpenRawReadOnly(path), path, raw_paths_);
+      });
 }
 
 Result<size_t> FaultyFileSystem::ReadBlock(RawFile file,
                                            std::span<char> buffer) {
   const std::string_view path = PathOf(file);
-  if (auto failure = Check("ReadBlock", Place("read", path), {path})) {
-    return *failure;
-  }
-  return real_.ReadBlock(file, buffer);
+  return Pass({"ReadBlock", Place("read", path), {path}},
+              [&] { return wrapped().ReadBlock(file, buffer); });
 }
 
 Result<size_t> FaultyFileSystem::WriteBlock(RawFile file,
                                             std::span<const char> bytes) {
   const std::string_view path = PathOf(file);
-  if (auto failure = Check("WriteBlock", Place("write", path), {path}, [&] {
-        (void)real_.WriteBlock(file, bytes.first(bytes.size() / 2));
-      })) {
-    return *failure;
-  }
-  return real_.WriteBlock(file, bytes);
+  return Pass(
+      {"WriteBlock", Place("write", path), {path}},
+      [&] { return wrapped().WriteBlock(file, bytes); },
+      [&] { (void)wrapped().WriteBlock(file, bytes.first(bytes.size() / 2)); });
 }
 
 Result<CopiedBytes> FaultyFileSystem::CopyPiece(RawFile source, RawFile dest,
                                                 std::span<char> buffer,
                                                 size_t most) {
+  // Block by block, each ReadBlock and WriteBlock is an operation of its
+  // own, counted as it passes through this file system.
   if (copy_way_ == CopyWay::kBlockByBlock) {
     return FileSystem::CopyPiece(source, dest, buffer, most);
   }
   const std::string_view from = PathOf(source);
   const std::string_view to = PathOf(dest);
-  if (auto failure =
-          Check("CopyPiece", Place("copy", from) + Place(" to", to), {from, to},
-                [&] { CopyFirstHalfOfPiece(source, dest, most); })) {
-    return *failure;
-  }
-  return real_.CopyPiece(source, dest, buffer, most);
+  return Pass(
+      {"CopyPiece", Place("copy", from) + Place(" to", to), {from, to}},
+      [&] { return wrapped().CopyPiece(source, dest, buffer, most); },
+      [&] { CopyFirstHalfOfPiece(source, dest, most); });
 }
 
 Result<int64_t> FaultyFileSystem::Length(RawFile file) {
   const std::string_view path = PathOf(file);
-  if (auto failure =
-          Check("Length", Place("get the length of", path), {path})) {
-    return *failure;
-  }
-  return real_.Length(file);
+  return Pass({"Length", Place("get the length of", path), {path}},
+              [&] { return wrapped().Length(file); });
 }
 
 Result<WriteSigns> FaultyFileSystem::WriteSignsOf(RawFile file) {
   const std::string_view path = PathOf(file);
-  if (auto failure = Check("WriteSignsOf", Place("look at", path), {path})) {
-    return *failure;
-  }
-  return real_.WriteSignsOf(file);
+  return Pass({"WriteSignsOf", Place("look at", path), {path}},
+              [&] { return wrapped().WriteSignsOf(file); });
 }
 
 Status FaultyFileSystem::Flush(RawFile file) {
   const std::string_view path = PathOf(file);
-  if (auto failure = Check("Flush", Place("flush", path), {path})) {
-    return *failure;
-  }
-  return real_.Flush(file);
+  return Pass({"Flush", Place("flush", path), {path}},
+              [&] { return wrapped().Flush(file); });
 }
 
 Status FaultyFileSystem::SetStamp(RawFile file, uint16_t date_word,
                                   uint16_t time_word) {
   const std::string_view path = PathOf(file);
-  if (auto failure =
-          Check("SetStamp", Place("set the time of", path), {path})) {
-    return *failure;
-  }
-  return real_.SetStamp(file, date_word, time_word);
+  return Pass({"SetStamp", Place("set the time of", path), {path}},
+              [&] { return wrapped().SetStamp(file, date_word, time_word); });
 }
 
 Status FaultyFileSystem::CloseRaw(RawFile file) {
   const std::string_view path = PathOf(file);
   const std::optional<IoError> failure =
-      Check("CloseRaw", Place("close", path), {path});
-  const Status closed = real_.CloseRaw(file);
+      Check({"CloseRaw", Place("close", path), {path}});
+  const Status closed = wrapped().CloseRaw(file);
   raw_paths_.erase(file.id);
   if (failure) return *failure;
   return closed;

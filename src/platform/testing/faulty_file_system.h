@@ -9,10 +9,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/file_system_wrapper.h"
 
 namespace kestrove {
 
@@ -28,7 +29,11 @@ namespace kestrove {
 // opened with). Operations without a result give their failure value
 // instead: an empty listing, false, or -1 free bytes. A failed close still
 // gives the handle back, as a failed close(2) does.
-class FaultyFileSystem : public FileSystem {
+//
+// So that no operation escapes a sweep, it overrides every one it counts: an
+// operation added to the interface is added here too, or it is passed on
+// uncounted.
+class FaultyFileSystem : public FileSystemWrapper {
  public:
   // The exit status of a process ended by StopAt or StopMidWriteAt.
   static constexpr int kStoppedStatus = 86;
@@ -40,7 +45,7 @@ class FaultyFileSystem : public FileSystem {
 
   explicit FaultyFileSystem(FileSystem& real,
                             CopyWay copy_way = CopyWay::kAsTheRealOne)
-      : real_(real), copy_way_(copy_way) {}
+      : FileSystemWrapper(real), copy_way_(copy_way) {}
 
   // Operation `n` fails with DOS error `error`.
   void FailOperation(int n, int error) { failing_operations_[n] = error; }
@@ -76,7 +81,6 @@ class FaultyFileSystem : public FileSystem {
   // One entry per operation called: "3 WriteLine Kestrove.Log".
   const std::vector<std::string>& trace() const { return trace_; }
 
-  void MapDrive(char letter, std::string host_directory) override;
   std::vector<ListedFile> ListFiles(std::string_view mask) override;
   std::vector<std::string> ListFileNames(std::string_view mask) override;
   std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) override;
@@ -88,7 +92,6 @@ class FaultyFileSystem : public FileSystem {
   Status Delete(std::string_view path) override;
   Result<std::string> CurrentDirectory() override;
   Result<bool> LockCurrentDirectory() override;
-  void UnlockCurrentDirectory() override;
   int64_t FreeBytes(std::string_view directory) override;
   Result<std::string> HostPath(std::string_view path) override;
   Result<TextFile> CreateText(std::string_view path) override;
@@ -120,12 +123,25 @@ class FaultyFileSystem : public FileSystem {
     bool mid_write = false;
   };
 
-  // Counts and traces operation `name` on `paths`, stops the process when
-  // told to (after `write_first_half`, if given, for a stop in mid-write),
-  // and gives the error the operation must fail with, at `place`, if any.
+  // An operation as its trace entry and its failure name it: "WriteLine"
+  // on {"Kestrove.Log"} at "write Kestrove.Log".
+  struct Operation {
+    std::string_view name;
+    std::string place;
+    std::vector<std::string_view> paths;
+  };
+
+  // Counts and traces `operation`, stops the process when told to (after
+  // `write_first_half`, if given, for a stop in mid-write), and gives the
+  // error the operation must fail with, if any.
   std::optional<IoError> Check(
-      std::string_view name, std::string place,
-      std::vector<std::string_view> paths,
+      Operation operation,
+      const std::function<void()>& write_first_half = nullptr);
+  // Checks `operation` and then calls `forward`, which passes it on, unless
+  // it must fail: then it gives the failure instead.
+  template <typename Forward>
+  std::invoke_result_t<Forward> Pass(
+      Operation operation, Forward forward,
       const std::function<void()>& write_first_half = nullptr);
   std::optional<int> InjectedError(const std::vector<std::string_view>& paths);
   void WriteFirstHalfOfLine(TextFile file, std::string_view line);
@@ -133,7 +149,6 @@ class FaultyFileSystem : public FileSystem {
   std::string_view PathOf(TextFile file) const;
   std::string_view PathOf(RawFile file) const;
 
-  FileSystem& real_;
   CopyWay copy_way_;
   int operations_ = 0;
   std::vector<std::string> trace_;

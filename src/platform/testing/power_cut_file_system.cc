@@ -100,41 +100,13 @@ Result<RawFile> PowerCutFileSystem::RememberRaw(Result<RawFile> opened,
 
 void PowerCutFileSystem::MapDrive(char letter, std::string host_directory) {
   drives_[letter] = host_directory;
-  real_.MapDrive(letter, std::move(host_directory));
-}
-
-std::vector<ListedFile> PowerCutFileSystem::ListFiles(std::string_view mask) {
-  return real_.ListFiles(mask);
-}
-
-std::vector<std::string> PowerCutFileSystem::ListFileNames(
-    std::string_view mask) {
-  return real_.ListFileNames(mask);
-}
-
-std::vector<LeftOutEntry> PowerCutFileSystem::ListLeftOut(
-    std::string_view prefix) {
-  return real_.ListLeftOut(prefix);
-}
-
-Result<FileAttributes> PowerCutFileSystem::Attributes(std::string_view path) {
-  return real_.Attributes(path);
-}
-
-Result<FileIdentity> PowerCutFileSystem::PlainFileIdentity(
-    std::string_view path) {
-  return real_.PlainFileIdentity(path);
-}
-
-bool PowerCutFileSystem::SameDirectory(std::string_view first,
-                                       std::string_view second) {
-  return real_.SameDirectory(first, second);
+  wrapped().MapDrive(letter, std::move(host_directory));
 }
 
 Status PowerCutFileSystem::Rename(std::string_view from, std::string_view to) {
   const std::string from_host = Track(from);
   Track(to);
-  Status renamed = real_.Rename(from, to);
+  Status renamed = wrapped().Rename(from, to);
   if (!renamed.ok()) return renamed;
   const std::string to_host = HostFilePath(to);
   Tracked& target = tracked_[to_host];
@@ -148,7 +120,7 @@ Status PowerCutFileSystem::Rename(std::string_view from, std::string_view to) {
 Status PowerCutFileSystem::Replace(std::string_view from, std::string_view to) {
   const std::string from_host = Track(from);
   Track(to);
-  Status replaced = real_.Replace(from, to);
+  Status replaced = wrapped().Replace(from, to);
   if (!replaced.ok()) return replaced;
   const std::string to_host = HostFilePath(to);
   tracked_[from_host].content = std::nullopt;
@@ -161,7 +133,7 @@ Status PowerCutFileSystem::Replace(std::string_view from, std::string_view to) {
 
 Status PowerCutFileSystem::Delete(std::string_view path) {
   const std::string host_path = Track(path);
-  Status deleted = real_.Delete(path);
+  Status deleted = wrapped().Delete(path);
   if (!deleted.ok()) return deleted;
   tracked_[host_path].content = std::nullopt;
   NoteChangedDirectory(host_path);
@@ -169,64 +141,22 @@ Status PowerCutFileSystem::Delete(std::string_view path) {
   return deleted;
 }
 
-Result<std::string> PowerCutFileSystem::CurrentDirectory() {
-  return real_.CurrentDirectory();
-}
-
-Result<std::string> PowerCutFileSystem::HostPath(std::string_view path) {
-  return real_.HostPath(path);
-}
-
-// The lock writes nothing to disk.
-Result<bool> PowerCutFileSystem::LockCurrentDirectory() {
-  return real_.LockCurrentDirectory();
-}
-
-void PowerCutFileSystem::UnlockCurrentDirectory() {
-  real_.UnlockCurrentDirectory();
-}
-
-int64_t PowerCutFileSystem::FreeBytes(std::string_view directory) {
-  return real_.FreeBytes(directory);
-}
-
 Result<TextFile> PowerCutFileSystem::CreateText(std::string_view path) {
   Track(path);
-  Result<TextFile> created = real_.CreateText(path);
+  Result<TextFile> created = wrapped().CreateText(path);
   if (created.ok()) NoteCreated(path);
   return created;
-}
-
-Result<TextFile> PowerCutFileSystem::OpenTextForReading(std::string_view path) {
-  return real_.OpenTextForReading(path);
 }
 
 Result<TextFile> PowerCutFileSystem::OpenTextForAppending(
     std::string_view path) {
   Track(path);
-  return real_.OpenTextForAppending(path);
-}
-
-Result<bool> PowerCutFileSystem::AtEnd(TextFile file) {
-  return real_.AtEnd(file);
-}
-
-Result<std::string> PowerCutFileSystem::ReadLine(TextFile file,
-                                                 size_t max_length) {
-  return real_.ReadLine(file, max_length);
-}
-
-Status PowerCutFileSystem::WriteLine(TextFile file, std::string_view line) {
-  return real_.WriteLine(file, line);
-}
-
-Status PowerCutFileSystem::CloseText(TextFile file) {
-  return real_.CloseText(file);
+  return wrapped().OpenTextForAppending(path);
 }
 
 Result<RawFile> PowerCutFileSystem::OpenRawForUpdate(std::string_view path) {
   Track(path);
-  return RememberRaw(real_.OpenRawForUpdate(path), path);
+  return RememberRaw(wrapped().OpenRawForUpdate(path), path);
 }
 
 // The copy is made under a temporary name, as the real file system names
@@ -241,7 +171,7 @@ Result<RawFile> PowerCutFileSystem::CreateRawCopyOf(std::string_view path,
   const std::string temporary =
       entry.ok() ? TemporaryCopyOf(entry.value()).path() : "";
   TrackHost(temporary);
-  Result<RawFile> created = real_.CreateRawCopyOf(path, source);
+  Result<RawFile> created = wrapped().CreateRawCopyOf(path, source);
   if (!created.ok()) return created;
   // A leftover of an earlier run was removed, and the file is new.
   Tracked& tracked = tracked_[temporary];
@@ -256,7 +186,7 @@ Status PowerCutFileSystem::CommitCopy(RawFile copy) {
   const std::string temporary = raw_host_paths_[copy.id];
   const std::string path = uncommitted_copies_[copy.id];
   Track(path);
-  Status committed = real_.CommitCopy(copy);
+  Status committed = wrapped().CommitCopy(copy);
   if (!committed.ok()) return committed;
   const std::string final_host = HostFilePath(path);
   tracked_[final_host].content =
@@ -270,35 +200,11 @@ Status PowerCutFileSystem::CommitCopy(RawFile copy) {
 }
 
 Result<RawFile> PowerCutFileSystem::OpenRawReadOnly(std::string_view path) {
-  return RememberRaw(real_.OpenRawReadOnly(path), path);
-}
-
-Result<size_t> PowerCutFileSystem::ReadBlock(RawFile file,
-                                             std::span<char> buffer) {
-  return real_.ReadBlock(file, buffer);
-}
-
-Result<size_t> PowerCutFileSystem::WriteBlock(RawFile file,
-                                              std::span<const char> bytes) {
-  return real_.WriteBlock(file, bytes);
-}
-
-Result<CopiedBytes> PowerCutFileSystem::CopyPiece(RawFile source, RawFile dest,
-                                                  std::span<char> buffer,
-                                                  size_t most) {
-  return real_.CopyPiece(source, dest, buffer, most);
-}
-
-Result<int64_t> PowerCutFileSystem::Length(RawFile file) {
-  return real_.Length(file);
-}
-
-Result<WriteSigns> PowerCutFileSystem::WriteSignsOf(RawFile file) {
-  return real_.WriteSignsOf(file);
+  return RememberRaw(wrapped().OpenRawReadOnly(path), path);
 }
 
 Status PowerCutFileSystem::Flush(RawFile file) {
-  Status flushed = real_.Flush(file);
+  Status flushed = wrapped().Flush(file);
   const auto host_path = raw_host_paths_.find(file.id);
   if (!flushed.ok() || host_path == raw_host_paths_.end()) return flushed;
   const std::string& flushed_path = host_path->second;
@@ -309,11 +215,6 @@ Status PowerCutFileSystem::Flush(RawFile file) {
   return flushed;
 }
 
-Status PowerCutFileSystem::SetStamp(RawFile file, uint16_t date_word,
-                                    uint16_t time_word) {
-  return real_.SetStamp(file, date_word, time_word);
-}
-
 Status PowerCutFileSystem::CloseRaw(RawFile file) {
   // Closing a copy that was not committed removes it.
   if (uncommitted_copies_.erase(file.id) > 0) {
@@ -322,7 +223,7 @@ Status PowerCutFileSystem::CloseRaw(RawFile file) {
     NoteChangedDirectory(temporary);
   }
   raw_host_paths_.erase(file.id);
-  return real_.CloseRaw(file);
+  return wrapped().CloseRaw(file);
 }
 
 }  // namespace kestrove

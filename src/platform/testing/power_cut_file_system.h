@@ -1,18 +1,14 @@
 #ifndef KESTROVE_PLATFORM_TESTING_POWER_CUT_FILE_SYSTEM_H_
 #define KESTROVE_PLATFORM_TESTING_POWER_CUT_FILE_SYSTEM_H_
 
-#include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "platform/file_system.h"
+#include "platform/file_system_wrapper.h"
 
 namespace kestrove {
 
@@ -33,52 +29,35 @@ namespace kestrove {
 // tracked, except that a file brought back carries the stamp it had on
 // disk. Files that this file system did not change count as on disk.
 //
+// It watches what creates, renames, deletes, flushes or opens a file for a
+// change, the handles those act on, and the drives; every other operation
+// is passed on unseen, as none puts anything on disk: the lock writes
+// nothing, and lines, blocks and the bytes of a CopyPiece stay in the cache
+// until a Flush. CopyPiece is passed on whole, so that a cut is tried
+// against the real one's own copy, the kernel copy of the Linux one.
+//
 // Host paths are found as the real file system finds them on Linux, so the
 // real file system must be the one for Linux.
-class PowerCutFileSystem : public FileSystem {
+class PowerCutFileSystem : public FileSystemWrapper {
  public:
-  explicit PowerCutFileSystem(FileSystem& real) : real_(real) {}
+  explicit PowerCutFileSystem(FileSystem& real) : FileSystemWrapper(real) {}
 
   // Puts every file that was changed back to what the disk holds: content
   // cut back, deleted files back, created files gone.
   void CutPower();
 
   void MapDrive(char letter, std::string host_directory) override;
-  std::vector<ListedFile> ListFiles(std::string_view mask) override;
-  std::vector<std::string> ListFileNames(std::string_view mask) override;
-  std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) override;
-  Result<FileAttributes> Attributes(std::string_view path) override;
-  Result<FileIdentity> PlainFileIdentity(std::string_view path) override;
-  bool SameDirectory(std::string_view first, std::string_view second) override;
   Status Rename(std::string_view from, std::string_view to) override;
   Status Replace(std::string_view from, std::string_view to) override;
   Status Delete(std::string_view path) override;
-  Result<std::string> CurrentDirectory() override;
-  Result<bool> LockCurrentDirectory() override;
-  void UnlockCurrentDirectory() override;
-  int64_t FreeBytes(std::string_view directory) override;
-  Result<std::string> HostPath(std::string_view path) override;
   Result<TextFile> CreateText(std::string_view path) override;
-  Result<TextFile> OpenTextForReading(std::string_view path) override;
   Result<TextFile> OpenTextForAppending(std::string_view path) override;
-  Result<bool> AtEnd(TextFile file) override;
-  Result<std::string> ReadLine(TextFile file, size_t max_length) override;
-  Status WriteLine(TextFile file, std::string_view line) override;
-  Status CloseText(TextFile file) override;
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;
   Result<RawFile> CreateRawCopyOf(std::string_view path,
                                   RawFile source) override;
   Status CommitCopy(RawFile copy) override;
   Result<RawFile> OpenRawReadOnly(std::string_view path) override;
-  Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) override;
-  Result<size_t> WriteBlock(RawFile file, std::span<const char> bytes) override;
-  Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
-                                std::span<char> buffer, size_t most) override;
-  Result<int64_t> Length(RawFile file) override;
-  Result<WriteSigns> WriteSignsOf(RawFile file) override;
   Status Flush(RawFile file) override;
-  Status SetStamp(RawFile file, uint16_t date_word,
-                  uint16_t time_word) override;
   Status CloseRaw(RawFile file) override;
 
  private:
@@ -111,7 +90,6 @@ class PowerCutFileSystem : public FileSystem {
   void SyncDirectories();
   Result<RawFile> RememberRaw(Result<RawFile> opened, std::string_view path);
 
-  FileSystem& real_;
   std::map<char, std::string> drives_;
   std::map<std::string, Tracked> tracked_;
   std::set<std::filesystem::path> unsynced_directories_;

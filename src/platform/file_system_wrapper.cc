@@ -1,0 +1,153 @@
+#include "platform/file_system_wrapper.h"
+
+#include <utility>
+
+namespace kestrove {
+
+void FileSystemWrapper::MapDrive(char letter, std::string host_directory) {
+  wrapped_.MapDrive(letter, std::move(host_directory));
+}
+
+std::vector<ListedFile> FileSystemWrapper::ListFiles(std::string_view mask) {
+  return wrapped_.ListFiles(mask);
+}
+
+std::vector<std::string> FileSystemWrapper::ListFileNames(
+    std::string_view mask) {
+  return wrapped_.ListFileNames(mask);
+}
+
+std::vector<LeftOutEntry> FileSystemWrapper::ListLeftOut(
+    std::string_view prefix) {
+  return wrapped_.ListLeftOut(prefix);
+}
+
+Result<FileAttributes> FileSystemWrapper::Attributes(std::string_view path) {
+  return wrapped_.Attributes(path);
+}
+
+Result<FileIdentity> FileSystemWrapper::PlainFileIdentity(
+    std::string_view path) {
+  return wrapped_.PlainFileIdentity(path);
+}
+
+bool FileSystemWrapper::SameDirectory(std::string_view first,
+                                      std::string_view second) {
+  return wrapped_.SameDirectory(first, second);
+}
+
+Status FileSystemWrapper::Rename(std::string_view from, std::string_view to) {
+  return wrapped_.Rename(from, to);
+}
+
+Status FileSystemWrapper::Replace(std::string_view from, std::string_view to) {
+  return wrapped_.Replace(from, to);
+}
+
+Status FileSystemWrapper::Delete(std::string_view path) {
+  return wrapped_.Delete(path);
+}
+
+Result<std::string> FileSystemWrapper::CurrentDirectory() {
+  return wrapped_.CurrentDirectory();
+}
+
+Result<bool> FileSystemWrapper::LockCurrentDirectory() {
+  return wrapped_.LockCurrentDirectory();
+}
+
+void FileSystemWrapper::UnlockCurrentDirectory() {
+  wrapped_.UnlockCurrentDirectory();
+}
+
+int64_t FileSystemWrapper::FreeBytes(std::string_view directory) {
+  return wrapped_.FreeBytes(directory);
+}
+
+Result<std::string> FileSystemWrapper::HostPath(std::string_view path) {
+  return wrapped_.HostPath(path);
+}
+
+Result<TextFile> FileSystemWrapper::CreateText(std::string_view path) {
+  return wrapped_.CreateText(path);
+}
+
+Result<TextFile> FileSystemWrapper::OpenTextForReading(std::string_view path) {
+  return wrapped_.OpenTextForReading(path);
+}
+
+Result<TextFile> FileSystemWrapper::OpenTextForAppending(
+    std::string_view path) {
+  return wrapped_.OpenTextForAppending(path);
+}
+
+Result<bool> FileSystemWrapper::AtEnd(TextFile file) {
+  return wrapped_.AtEnd(file);
+}
+
+Result<std::string> FileSystemWrapper::ReadLine(TextFile file,
+                                                size_t max_length) {
+  return wrapped_.ReadLine(file, max_length);
+}
+
+Status FileSystemWrapper::WriteLine(TextFile file, std::string_view line) {
+  return wrapped_.WriteLine(file, line);
+}
+
+Status FileSystemWrapper::CloseText(TextFile file) {
+  return wrapped_.CloseText(file);
+}
+
+Result<RawFile> FileSystemWrapper::OpenRawForUpdate(std::string_view path) {
+  return wrapped_.OpenRawForUpdate(path);
+}
+
+Result<RawFile> FileSystemWrapper::CreateRawCopyOf(std::string_view path,
+                                                   RawFile source) {
+  return wrapped_.CreateRawCopyOf(path, source);
+}
+
+Status FileSystemWrapper::CommitCopy(RawFile copy) {
+  return wrapped_.CommitCopy(copy);
+}
+
+Result<RawFile> FileSystemWrapper::OpenRawReadOnly(std::string_view path) {
+  return wrapped_.OpenRawReadOnly(path);
+}
+
+Result<size_t> FileSystemWrapper::ReadBlock(RawFile file,
+                                            std::span<char> buffer) {
+  return wrapped_.ReadBlock(file, buffer);
+}
+
+Result<size_t> FileSystemWrapper::WriteBlock(RawFile file,
+                                             std::span<const char> bytes) {
+  return wrapped_.WriteBlock(file, bytes);
+}
+
+Result<CopiedBytes> FileSystemWrapper::CopyPiece(RawFile source, RawFile dest,
+                                                 std::span<char> buffer,
+                                                 size_t most) {
+  return wrapped_.CopyPiece(source, dest, buffer, most);
+}
+
+Result<int64_t> FileSystemWrapper::Length(RawFile file) {
+  return wrapped_.Length(file);
+}
+
+Result<WriteSigns> FileSystemWrapper::WriteSignsOf(RawFile file) {
+  return wrapped_.WriteSignsOf(file);
+}
+
+Status FileSystemWrapper::Flush(RawFile file) { return wrapped_.Flush(file); }
+
+Status FileSystemWrapper::SetStamp(RawFile file, uint16_t date_word,
+                                   uint16_t time_word) {
+  return wrapped_.SetStamp(file, date_word, time_word);
+}
+
+Status FileSystemWrapper::CloseRaw(RawFile file) {
+  return wrapped_.CloseRaw(file);
+}
+
+}  // namespace kestrove

@@ -1,0 +1,115 @@
+#include "platform/file_system_wrapper.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/posix/posix_file_system.h"
+#include "platform/testing/faulty_file_system.h"
+#include "platform/testing/power_cut_file_system.h"
+#include "testing/scratch_directory.h"
+
+namespace kestrove {
+namespace {
+
+// Sits between the wrappers under test and the real file system and notes
+// how the bytes of a copy reached it: whole, or block by block.
+class CopyRouteRecorder : public FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+
+  const std::vector<std::string>& seen() const { return seen_; }
+
+  Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) override {
+    seen_.push_back("ReadBlock");
+    return FileSystemWrapper::ReadBlock(file, buffer);
+  }
+  Result<size_t> WriteBlock(RawFile file,
+                            std::span<const char> bytes) override {
+    seen_.push_back("WriteBlock");
+    return FileSystemWrapper::WriteBlock(file, bytes);
+  }
+  Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
+                                std::span<char> buffer, size_t most) override {
+    seen_.push_back("CopyPiece");
+    return FileSystemWrapper::CopyPiece(source, dest, buffer, most);
+  }
+
+ private:
+  std::vector<std::string> seen_;
+};
+
+// Copies SOURCE.TXT to COPY.TXT as the run does.
+void CopySource(FileSystem& files) {
+  const RawFile source = files.OpenRawReadOnly("SOURCE.TXT").value();
+  const RawFile copy = files.CreateRawCopyOf("COPY.TXT", source).value();
+  char buffer[4096];
+  const Result<CopiedBytes> copied =
+      files.CopyPiece(source, copy, buffer, size_t{1} << 20);
+  ASSERT_TRUE(copied.ok());
+  EXPECT_EQ(copied.value().written, 3u);
+  ASSERT_TRUE(files.Flush(copy).ok());
+  ASSERT_TRUE(files.CommitCopy(copy).ok());
+  ASSERT_TRUE(files.CloseRaw(copy).ok());
+  ASSERT_TRUE(files.CloseRaw(source).ok());
+}
+
+struct CopyRoute {
+  const char* name;
+  // Runs CopySource through the wrappers under test, stacked on `below`.
+  std::function<void(FileSystem& below)> copy_through;
+  // How the copy reached the file system below them.
+  std::vector<std::string> seen_below;
+};
+
+// The sweeps must try their failures against the copy a run makes, the
+// real file system's own (the kernel copy on Linux), unless a wrapper is
+// told to copy block by block.
+TEST(FileSystemWrapperTest, CopyReachesTheWrappedFileSystemWhole) {
+  const std::vector<CopyRoute> routes = {
+      {"the plain wrapper",
+       [](FileSystem& below) {
+         FileSystemWrapper wrapper(below);
+         CopySource(wrapper);
+       },
+       {"CopyPiece"}},
+      {"the power-cut wrapper",
+       [](FileSystem& below) {
+         PowerCutFileSystem power(below);
+         CopySource(power);
+       },
+       {"CopyPiece"}},
+      {"the fault wrapper over the power-cut one",
+       [](FileSystem& below) {
+         PowerCutFileSystem power(below);
+         FaultyFileSystem faulty(power);
+         CopySource(faulty);
+       },
+       {"CopyPiece"}},
+      {"the fault wrapper copying block by block",
+       [](FileSystem& below) {
+         FaultyFileSystem faulty(below,
+                                 FaultyFileSystem::CopyWay::kBlockByBlock);
+         CopySource(faulty);
+       },
+       {"ReadBlock", "WriteBlock"}},
+  };
+  for (const CopyRoute& route : routes) {
+    SCOPED_TRACE(route.name);
+    ScratchDirectory scratch;
+    scratch.Write("SOURCE.TXT", "abc");
+    PosixFileSystem real;
+    CopyRouteRecorder recorder(real);
+    route.copy_through(recorder);
+    EXPECT_EQ(scratch.Read("COPY.TXT"), "abc");
+    EXPECT_EQ(recorder.seen(), route.seen_below);
+  }
+}
+
+}  // namespace
+}  // namespace kestrove
