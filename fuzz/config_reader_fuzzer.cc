@@ -8,6 +8,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/testing/fake_clock.h"
 #include "platform/testing/recording_console.h"
 #include "run/configuration.h"
 #include "run/run_context.h"
@@ -72,8 +73,9 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
   const InputFile config_file("Kestrove.Cfg", BytesOf(data, size));
   PosixFileSystem files;
   RecordingConsole console;
+  FakeClock timer;
   RunLog log(files);
-  RunContext run(files, console, log, RunClock{});
+  RunContext run(files, console, log, timer, RunClock{});
   const Result<TextFile> config = files.OpenTextForReading(config_file.path());
   Require(config.ok(), "the configuration opens");
   bool loaded = true;

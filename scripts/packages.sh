@@ -2,7 +2,7 @@
 # Sourced by the build scripts: makes sure the Debian packages that building
 # and testing kestrove need are installed.
 build_packages=(cmake g++ make)
-test_packages=(libgtest-dev faketime tmux)
+test_packages=(libgtest-dev faketime tmux strace)
 
 # Installs whichever of the named packages are missing; without arguments,
 # what building and testing need.

@@ -19,7 +19,11 @@ int Answer(kestrove::Process& process, std::string_view text) {
   return process.WriteOutput(text) ? 0 : kestrove::kUsageStatus;
 }
 
+// Closed standard streams are filled before the run opens anything. Only a
+// run writes files; the answers and the check take a closed standard output
+// for the failure it is.
 int Run(kestrove::Process& process) {
+  process.FillClosedStandardStreams();
   process.InstallBreakHandler();
   kestrove::PosixFileSystem files;
   kestrove::PosixClock clock;

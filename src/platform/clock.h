@@ -23,6 +23,9 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual ClockReading Now() = 0;
+  // Milliseconds since a moment before the run, which never go back, even
+  // when the date is set: for telling how long something has taken.
+  virtual int64_t MonotonicMilliseconds() = 0;
 };
 
 }  // namespace kestrove

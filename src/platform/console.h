@@ -16,6 +16,14 @@ class Console {
   // Columns and rows count from 1.
   virtual Status MoveCursor(int column, int row) = 0;
   virtual Status WriteLine(std::string_view line) = 0;
+  // Shows `text` from the start of the cursor's row, in place of what the
+  // last call showed there, and leaves the cursor behind it: progress that
+  // matters only while someone watches. A console that is not a terminal
+  // shows none of it.
+  virtual Status ShowTransient(std::string_view text) = 0;
+  // Blanks the cursor's row and puts the cursor at its start, where the
+  // next line is written.
+  virtual Status ClearTransient() = 0;
 };
 
 }  // namespace kestrove

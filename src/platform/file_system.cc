@@ -1,21 +1,24 @@
 #include "platform/file_system.h"
 
+#include <algorithm>
+
 namespace kestrove {
 
-Result<CopiedBytes> FileSystem::CopyRest(RawFile source, RawFile dest,
-                                         std::span<char> buffer) {
+Result<CopiedBytes> FileSystem::CopyPiece(RawFile source, RawFile dest,
+                                          std::span<char> buffer, size_t most) {
   CopiedBytes total;
-  while (true) {
-    Result<size_t> read = ReadBlock(source, buffer);
+  while (total.read < most) {
+    const std::span<char> block =
+        buffer.first(std::min(buffer.size(), most - total.read));
+    Result<size_t> read = ReadBlock(source, block);
     if (!read.ok()) return read.error();
-    Result<size_t> written = WriteBlock(dest, buffer.first(read.value()));
+    Result<size_t> written = WriteBlock(dest, block.first(read.value()));
     if (!written.ok()) return written.error();
     total.read += read.value();
     total.written += written.value();
-    if (written.value() != read.value() || read.value() < buffer.size()) {
-      return total;
-    }
+    if (written.value() != read.value() || read.value() < block.size()) break;
   }
+  return total;
 }
 
 }  // namespace kestrove

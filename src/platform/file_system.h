@@ -197,12 +197,14 @@ class FileSystem {
   // full or the file has reached its size limit.
   virtual Result<size_t> WriteBlock(RawFile file,
                                     std::span<const char> bytes) = 0;
-  // Moves the rest of `source`, from its position to its end, to `dest`:
-  // ReadBlock into `buffer` and WriteBlock of what it read, until a block
-  // ends the file or is written only in part. An implementation may move
-  // the bytes inside the kernel instead, in blocks as large as it likes.
-  virtual Result<CopiedBytes> CopyRest(RawFile source, RawFile dest,
-                                       std::span<char> buffer);
+  // Moves the next `most` bytes of `source`, from its position on, to
+  // `dest`: ReadBlock into `buffer` and WriteBlock of what it read, until
+  // `most` bytes are moved, a block ends the file or a block is written only
+  // in part. Fewer than `most` bytes read therefore means that the source
+  // has ended. An implementation may move the bytes inside the kernel
+  // instead, in blocks as large as it likes.
+  virtual Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
+                                        std::span<char> buffer, size_t most);
   virtual Result<int64_t> Length(RawFile file) = 0;
   virtual Result<WriteSigns> WriteSignsOf(RawFile file) = 0;
   // Puts the file's content and its directory entry on disk, and every

@@ -125,9 +125,10 @@ Result<size_t> FileSystemWrapper::WriteBlock(RawFile file,
   return wrapped_.WriteBlock(file, bytes);
 }
 
-Result<CopiedBytes> FileSystemWrapper::CopyRest(RawFile source, RawFile dest,
-                                                std::span<char> buffer) {
-  return wrapped_.CopyRest(source, dest, buffer);
+Result<CopiedBytes> FileSystemWrapper::CopyPiece(RawFile source, RawFile dest,
+                                                 std::span<char> buffer,
+                                                 size_t most) {
+  return wrapped_.CopyPiece(source, dest, buffer, most);
 }
 
 Result<int64_t> FileSystemWrapper::Length(RawFile file) {

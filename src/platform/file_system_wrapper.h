@@ -16,9 +16,9 @@ namespace kestrove {
 // a wrapper (the fault and power-cut doubles of the tests) overrides only the
 // operations it changes and reaches the wrapped one through wrapped().
 //
-// CopyRest is passed on whole, so a copy through a wrapper is the wrapped
+// CopyPiece is passed on whole, so a copy through a wrapper is the wrapped
 // file system's own, the kernel copy of the Linux one included. A wrapper
-// that must see each block of a copy instead calls FileSystem::CopyRest,
+// that must see each block of a copy instead calls FileSystem::CopyPiece,
 // which moves them through its own ReadBlock and WriteBlock.
 //
 // A new FileSystem operation is added to the interface, to the POSIX
@@ -60,8 +60,8 @@ class FileSystemWrapper : public FileSystem {
   Result<RawFile> OpenRawReadOnly(std::string_view path) override;
   Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) override;
   Result<size_t> WriteBlock(RawFile file, std::span<const char> bytes) override;
-  Result<CopiedBytes> CopyRest(RawFile source, RawFile dest,
-                               std::span<char> buffer) override;
+  Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
+                                std::span<char> buffer, size_t most) override;
   Result<int64_t> Length(RawFile file) override;
   Result<WriteSigns> WriteSignsOf(RawFile file) override;
   Status Flush(RawFile file) override;

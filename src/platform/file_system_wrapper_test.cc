@@ -34,10 +34,10 @@ class CopyRouteRecorder : public FileSystemWrapper {
     seen_.push_back("WriteBlock");
     return FileSystemWrapper::WriteBlock(file, bytes);
   }
-  Result<CopiedBytes> CopyRest(RawFile source, RawFile dest,
-                               std::span<char> buffer) override {
-    seen_.push_back("CopyRest");
-    return FileSystemWrapper::CopyRest(source, dest, buffer);
+  Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
+                                std::span<char> buffer, size_t most) override {
+    seen_.push_back("CopyPiece");
+    return FileSystemWrapper::CopyPiece(source, dest, buffer, most);
   }
 
  private:
@@ -49,7 +49,8 @@ void CopySource(FileSystem& files) {
   const RawFile source = files.OpenRawReadOnly("SOURCE.TXT").value();
   const RawFile copy = files.CreateRawCopyOf("COPY.TXT", source).value();
   char buffer[4096];
-  const Result<CopiedBytes> copied = files.CopyRest(source, copy, buffer);
+  const Result<CopiedBytes> copied =
+      files.CopyPiece(source, copy, buffer, size_t{1} << 20);
   ASSERT_TRUE(copied.ok());
   EXPECT_EQ(copied.value().written, 3u);
   ASSERT_TRUE(files.Flush(copy).ok());
@@ -76,20 +77,20 @@ TEST(FileSystemWrapperTest, CopyReachesTheWrappedFileSystemWhole) {
          FileSystemWrapper wrapper(below);
          CopySource(wrapper);
        },
-       {"CopyRest"}},
+       {"CopyPiece"}},
       {"the power-cut wrapper",
        [](FileSystem& below) {
          PowerCutFileSystem power(below);
          CopySource(power);
        },
-       {"CopyRest"}},
+       {"CopyPiece"}},
       {"the fault wrapper over the power-cut one",
        [](FileSystem& below) {
          PowerCutFileSystem power(below);
          FaultyFileSystem faulty(power);
          CopySource(faulty);
        },
-       {"CopyRest"}},
+       {"CopyPiece"}},
       {"the fault wrapper copying block by block",
        [](FileSystem& below) {
          FaultyFileSystem faulty(below,

@@ -10,6 +10,11 @@ namespace kestrove {
 class Process {
  public:
   virtual ~Process() = default;
+  // Puts the null device in the place of a closed standard input, output or
+  // error. Called before any file is opened: a file opened later would
+  // otherwise take the place of the closed stream and receive what was meant
+  // for the screen or the caller.
+  virtual void FillClosedStandardStreams() = 0;
   // From here on a break (interrupt, termination, hang-up) ends the process
   // at once with status 255 and no report line.
   virtual void InstallBreakHandler() = 0;

@@ -25,6 +25,8 @@ class SilentConsole : public Console {
   Status Clear() override { return Ok(); }
   Status MoveCursor(int, int) override { return Ok(); }
   Status WriteLine(std::string_view) override { return Ok(); }
+  Status ShowTransient(std::string_view) override { return Ok(); }
+  Status ClearTransient() override { return Ok(); }
 };
 
 }  // namespace
@@ -33,7 +35,7 @@ int CheckKestrove(FileSystem& files, Clock& clock, CheckReport& report) {
   SilentConsole console;
   // Never opened: a check writes no log.
   RunLog log(files);
-  RunContext run(files, console, log, ReadRunClock(clock));
+  RunContext run(files, console, log, clock, ReadRunClock(clock));
   CheckState check{run, report, std::nullopt, std::nullopt};
   if (!FileExistsHere(files, kConfigFile)) {
     check.Problem(std::string(kConfigFile) +

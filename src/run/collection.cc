@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "run/copy_progress.h"
 #include "run/move_journal.h"
 #include "run/program_files.h"
 #include "run/run_output.h"
@@ -73,6 +74,15 @@ bool RenamedAsListed(RunContext& run, const ListedFile& file,
   return false;
 }
 
+bool CopyShowingProgress(RunContext& run, const std::string& source,
+                         const std::string& dest, const DateTimeParts& parts) {
+  CopyProgress progress(run);
+  return CopyFileChecked(run.files, run.log, source, dest, parts,
+                         [&progress](int64_t copied, int64_t size) {
+                           progress.Update(copied, size);
+                         });
+}
+
 void MoveNewFile(RunContext& run, const ListedFile& file) {
   const std::string source = run.settings.files_dir + file.name;
   const std::string dest = run.settings.toss_dir + file.name;
@@ -82,8 +92,8 @@ void MoveNewFile(RunContext& run, const ListedFile& file) {
                        RenameUnlessOtherFileSystem(run, source, dest);
   if (renamed && !RenamedAsListed(run, file, source, dest)) return;
   // A failed copy has logged its own line and leaves the source in place.
-  if (!renamed && !CopyFileChecked(run.files, run.log, source, dest,
-                                   UnpackStamp(file.stamp))) {
+  if (!renamed &&
+      !CopyShowingProgress(run, source, dest, UnpackStamp(file.stamp))) {
     return;
   }
 

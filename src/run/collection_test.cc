@@ -12,12 +12,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/testing/child_run.h"
+#include "platform/testing/fake_clock.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/recording_console.h"
 #include "run/program_files.h"
@@ -80,7 +82,8 @@ std::vector<std::string> LogLinesIn(const ScratchDirectory& scratch) {
 template <typename Files = PosixFileSystem>
 class Collection {
  public:
-  Collection() : run_(files_, console_, log_, RunClock{.today = kToday}) {
+  Collection()
+      : run_(files_, console_, log_, timer_, RunClock{.today = kToday}) {
     OpenLog(files_, log_);
   }
 
@@ -130,6 +133,7 @@ class Collection {
   ScratchDirectory scratch_;
   Files files_;
   RecordingConsole console_;
+  FakeClock timer_;
   RunLog log_{files_};
   RunContext run_;
 };
@@ -336,6 +340,67 @@ TEST(CollectInboundTest, FailedCopyLeavesTheFileForTheNextRun) {
       EXPECT_EQ(collection.scratch().Read("OUT/F.TXT"), "old");
       EXPECT_EQ(collection.StampOf("OUT\\F.TXT"), old_stamp);
     }
+  }
+}
+
+// The real file system on a disk on which each piece of a copy takes 600
+// milliseconds of `timer`, and whose `failing_piece`th piece, if any, fails
+// with a read error.
+class SlowDisk : public PosixFileSystem {
+ public:
+  explicit SlowDisk(FakeClock& timer) : timer_(timer) {}
+  Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
+                                std::span<char> buffer, size_t most) override {
+    timer_.monotonic_milliseconds += 600;
+    if (++pieces_ == failing_piece) {
+      return IoError{kErrorDiskRead, "read IN\\BIG.DAT"};
+    }
+    return PosixFileSystem::CopyPiece(source, dest, buffer, most);
+  }
+
+  int failing_piece = 0;
+
+ private:
+  FakeClock& timer_;
+  int pieces_ = 0;
+};
+
+// A copy of three pieces (1 MiB, 1 MiB and the rest) reaches a second after
+// its second piece: the count shows from then on the row below the move,
+// never in the log, and is gone when the copy is, however it ended.
+TEST(CollectInboundTest, SlowCopyShowsHowFarItGotUntilItEnds) {
+  constexpr int64_t kSize = (int64_t{2} << 20) + 1000;
+  for (bool fails : {false, true}) {
+    SCOPED_TRACE(fails);
+    ScratchDirectory scratch;
+    const std::string bytes(static_cast<size_t>(kSize), 'b');
+    scratch.Write("IN/BIG.DAT", bytes);
+    scratch.MakeDirectory("OUT");
+    FakeClock timer;
+    SlowDisk files(timer);
+    files.failing_piece = fails ? 3 : 0;
+    RecordingConsole console;
+    RunLog log(files);
+    RunContext run(files, console, log, timer, RunClock{.today = kToday});
+    OpenLog(files, log);
+    run.settings.files_dir = "IN\\";
+    run.settings.toss_dir = "OUT\\";
+
+    if (fails) {
+      EXPECT_THROW(CollectInbound(run), RunFailure);
+    } else {
+      CollectInbound(run);
+    }
+    EXPECT_EQ(console.events,
+              (std::vector<std::string>{
+                  "Log files in IN\\*.*", "<at 2,2>",
+                  " Move IN\\BIG.DAT to OUT\\BIG.DAT",
+                  "<transient  Copied 2097152 of 2098152 bytes, 99%>",
+                  "<transient cleared>"}));
+    EXPECT_EQ(LogLinesIn(scratch), fails ? std::vector<std::string>{}
+                                         : std::vector<std::string>{MovedLine(
+                                               "IN\\BIG.DAT", "OUT\\BIG.DAT")});
+    EXPECT_EQ(scratch.Read(fails ? "IN/BIG.DAT" : "OUT/BIG.DAT"), bytes);
   }
 }
 
@@ -618,8 +683,9 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
         auto real = std::make_unique<PosixFileSystem>();
         auto faulty = std::make_unique<FaultyFileSystem>(*real);
         RecordingConsole console;
+        FakeClock timer;
         auto first_log = std::make_unique<RunLog>(*faulty);
-        RunContext first(*faulty, console, *first_log,
+        RunContext first(*faulty, console, *first_log, timer,
                          RunClock{.today = kToday});
         first.settings.files_dir = Spell(files_spelling, scratch.path());
         first.settings.toss_dir = Spell(toss_spelling, scratch.path());
@@ -649,7 +715,7 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
         PosixFileSystem files;
         RunLog next_log(files);
         next_log.Open(kLogFile);
-        RunContext next(files, console, next_log, first.clock);
+        RunContext next(files, console, next_log, timer, first.clock);
         next.settings = first.settings;
         if (saved) next.have_list = first.have_list;
         CollectInbound(next);

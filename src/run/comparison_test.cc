@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
+#include "platform/testing/fake_clock.h"
 #include "platform/testing/recording_console.h"
 #include "run/program_files.h"
 #include "support/calendar.h"
@@ -58,7 +59,7 @@ CalendarDate DaysFromToday(int offset) {
 // expected-files list named UPLIST.TXT.
 struct AuditRun {
   explicit AuditRun(RunClock clock = ClockAt(12, 0))
-      : run(files, console, log, clock) {
+      : run(files, console, log, timer, clock) {
     scratch.Write(kLogFile, "");
     log.Open(kLogFile);
     run.settings.up_list = kUpList;
@@ -86,6 +87,7 @@ struct AuditRun {
   ScratchDirectory scratch;
   PosixFileSystem files;
   RecordingConsole console;
+  FakeClock timer;
   RunLog log{files};
   RunContext run;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
+#include "platform/testing/fake_clock.h"
 #include "platform/testing/recording_console.h"
 #include "run/program_files.h"
 #include "support/run_failure.h"
@@ -30,8 +31,9 @@ class ConfigurationTest : public ::testing::Test {
   ScratchDirectory scratch_;
   PosixFileSystem files_;
   RecordingConsole console_;
+  FakeClock timer_;
   RunLog log_{files_};
-  RunContext run_{files_, console_, log_, RunClock{}};
+  RunContext run_{files_, console_, log_, timer_, RunClock{}};
 };
 
 TEST_F(ConfigurationTest, SettingLinesFillTheSettings) {
@@ -88,7 +90,8 @@ TEST_F(ConfigurationTest, SettingLinesFillTheSettings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingConsole console;
-    RunContext run(files_, console, log_, RunClock{});
+    FakeClock timer;
+    RunContext run(files_, console, log_, timer, RunClock{});
     for (const std::string& line : c.lines) ApplyConfigLine(run, line);
     EXPECT_EQ(run.settings.files_dir, c.files_dir);
     EXPECT_EQ(run.settings.toss_dir, c.toss_dir);
@@ -128,7 +131,8 @@ TEST_F(ConfigurationTest, ListLinesFillTheTablesInFileOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingConsole console;
-    RunContext run(files_, console, log_, RunClock{});
+    FakeClock timer;
+    RunContext run(files_, console, log_, timer, RunClock{});
     for (const std::string& line : c.lines) ApplyConfigLine(run, line);
     EXPECT_EQ(Entries(run.path_list), c.path_list);
     EXPECT_EQ(Entries(run.audit_list), c.audit_list);
@@ -174,7 +178,8 @@ TEST_F(ConfigurationTest, LineThatCannotBeTakenEndsTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.report);
     RecordingConsole console;
-    RunContext run(files_, console, log_, RunClock{});
+    FakeClock timer;
+    RunContext run(files_, console, log_, timer, RunClock{});
     for (size_t i = 0; i + 1 < c.lines.size(); ++i) {
       ApplyConfigLine(run, c.lines[i]);
     }
@@ -256,7 +261,7 @@ TEST_F(ConfigurationTest, EveryLineEndEndsALine) {
   for (const LineEnds& ends : EveryLineEnd()) {
     SCOPED_TRACE(ends.what);
     scratch_.Write(kConfigFile, LinesEndingIn(lines, ends.ends));
-    RunContext run(files_, console_, log_, RunClock{});
+    RunContext run(files_, console_, log_, timer_, RunClock{});
     LoadConfig(run, OrFail(files_.OpenTextForReading(kConfigFile)));
     EXPECT_EQ(run.settings.files_dir, "IN\\");
     EXPECT_EQ(run.settings.up_list, "X.L");
@@ -284,8 +289,9 @@ TEST_F(ConfigurationTest, DriveLineMapsALetterToAHostDirectory) {
     SCOPED_TRACE(c.line);
     PosixFileSystem files;
     RecordingConsole console;
+    FakeClock timer;
     RunLog log(files);
-    RunContext run(files, console, log, RunClock{});
+    RunContext run(files, console, log, timer, RunClock{});
     ApplyConfigLine(run, c.line);
     const Result<FileAttributes> found =
         files.Attributes("Q:\\INBOUND\\FOO.ZIP");
@@ -311,7 +317,7 @@ TEST_F(ConfigurationTest, MinAgeIsANumberOfSeconds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.lines));
     RecordingConsole console;
-    RunContext run(files_, console, log_, RunClock{});
+    RunContext run(files_, console, log_, timer_, RunClock{});
     for (const std::string& line : c.lines) ApplyConfigLine(run, line);
     EXPECT_EQ(run.settings.min_age_seconds, c.seconds);
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
+#include "platform/testing/fake_clock.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/recording_console.h"
 #include "run/program_files.h"
@@ -100,7 +101,8 @@ class LedgerTest : public ::testing::Test {
 
   std::vector<HaveEntry> Loaded() {
     RecordingConsole console;
-    RunContext run(files_, console, log_, RunClock{});
+    FakeClock timer;
+    RunContext run(files_, console, log_, timer, RunClock{});
     run.clock.today = kToday;
     LoadHaveList(run);
     return {run.have_list.begin(), run.have_list.end()};
@@ -111,8 +113,9 @@ class LedgerTest : public ::testing::Test {
   ScratchDirectory scratch_;
   PosixFileSystem files_;
   RecordingConsole console_;
+  FakeClock timer_;
   RunLog log_{files_};
-  RunContext run_{files_, console_, log_, RunClock{}};
+  RunContext run_{files_, console_, log_, timer_, RunClock{}};
 };
 
 TEST_F(LedgerTest, LoadShowsItselfAndKeepsCurrentLinesInOrder) {
@@ -195,8 +198,9 @@ TEST_F(LedgerTest, LedgerThatFailsToOpenStopsTheLoadAndStays) {
   FaultyFileSystem failing(files_);
   failing.FailNextOn(std::string(kLedgerFile), kErrorDiskRead);
   RecordingConsole console;
+  FakeClock timer;
   RunLog log(failing);
-  RunContext run(failing, console, log, RunClock{.today = kToday});
+  RunContext run(failing, console, log, timer, RunClock{.today = kToday});
   try {
     LoadHaveList(run);
     ADD_FAILURE() << "a ledger that failed to open was loaded";
@@ -239,8 +243,9 @@ TEST_F(LedgerTest, ReadOnlyLedgerLoadsButItsSaveFailsAndKeepsIt) {
 // The entries of a run that saves through `files`, which may fail or stop.
 void SaveTwoEntriesThrough(FileSystem& files) {
   RecordingConsole console;
+  FakeClock timer;
   RunLog log(files);
-  RunContext run(files, console, log, RunClock{});
+  RunContext run(files, console, log, timer, RunClock{});
   ASSERT_TRUE(run.have_list.Add(Entry("NEW.ZIP", 1, kToday)));
   ASSERT_TRUE(run.have_list.Add(Entry("NEWER.ZIP", 2, kToday)));
   SaveHaveList(run);

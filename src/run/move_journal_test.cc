@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
+#include "platform/testing/fake_clock.h"
 #include "platform/testing/recording_console.h"
 #include "run/ledger.h"
 #include "run/program_files.h"
@@ -88,7 +89,8 @@ class MoveJournalTest : public ::testing::Test {
   PosixFileSystem files_;
   RecordingConsole console_;
   RunLog log_{files_};
-  RunContext run_{files_, console_, log_, RunClock{}};
+  FakeClock timer_;
+  RunContext run_{files_, console_, log_, timer_, RunClock{}};
 };
 
 TEST_F(MoveJournalTest, RecordsEveryFileTheLedgerDoesNotKnowAheadOfTheMoves) {

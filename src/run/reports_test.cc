@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
+#include "platform/testing/fake_clock.h"
 #include "platform/testing/recording_console.h"
 #include "support/run_failure.h"
 #include "testing/dos_lines.h"
@@ -20,7 +21,7 @@ namespace {
 struct ReportRun {
   ReportRun(const std::vector<std::string>& critical_patterns,
             const std::vector<std::string>& missing)
-      : run(files, console, log, RunClock{}) {
+      : run(files, console, log, timer, RunClock{}) {
     scratch.Write(kLogFile, "");
     log.Open(kLogFile);
     for (const std::string& pattern : critical_patterns) {
@@ -46,6 +47,7 @@ struct ReportRun {
   ScratchDirectory scratch;
   PosixFileSystem files;
   RecordingConsole console;
+  FakeClock timer;
   RunLog log{files};
   RunContext run;
 };

@@ -42,12 +42,15 @@ struct AuditSettings {
 // Everything that lives for the length of one run, handed by reference to
 // every phase.
 struct RunContext {
-  RunContext(FileSystem& files, Console& console, RunLog& log, RunClock clock)
-      : files(files), console(console), log(log), clock(clock) {}
+  RunContext(FileSystem& files, Console& console, RunLog& log, Clock& timer,
+             RunClock clock)
+      : files(files), console(console), log(log), timer(timer), clock(clock) {}
 
   FileSystem& files;
   Console& console;
   RunLog& log;  // open for appending during the full run
+  // Read for how long a step takes; the run's date and time are `clock`.
+  Clock& timer;
   RunClock clock;
   AuditSettings settings;
 

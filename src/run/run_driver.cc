@@ -115,7 +115,7 @@ int RunKestrove(FileSystem& files, Clock& clock, Console& console,
                 RunLog& log) {
   const RunLock lock(files);
   DeleteOldReports(files);
-  RunContext run(files, console, log, ReadRunClock(clock));
+  RunContext run(files, console, log, clock, ReadRunClock(clock));
   EnsureLogExists(files);
   if (!FileExistsHere(files, kConfigFile)) return ShortRun(run);
   return FullRun(run);

@@ -1,22 +1,30 @@
 #include "run/run_output.h"
 
-#include "support/run_failure.h"
-
 namespace kestrove {
 
 void AppendLogLine(RunContext& run, std::string_view text) {
   run.log.Append(text);
 }
 
-void ClearScreen(RunContext& run) { OrFail(run.console.Clear()); }
+// The screen only informs. A console that cannot be written to (a closed
+// pipe, a full device) must not stop a run in the middle of moving files,
+// so its failures are passed over and the run ends as it would have.
+
+void ClearScreen(RunContext& run) { (void)run.console.Clear(); }
 
 void ShowLine(RunContext& run, std::string_view text) {
-  OrFail(run.console.WriteLine(text));
+  (void)run.console.WriteLine(text);
 }
 
 void ShowProgress(RunContext& run, std::string_view text) {
-  OrFail(run.console.MoveCursor(2, 2));
-  OrFail(run.console.WriteLine(text));
+  (void)run.console.MoveCursor(2, 2);
+  (void)run.console.WriteLine(text);
 }
+
+void ShowTransient(RunContext& run, std::string_view text) {
+  (void)run.console.ShowTransient(text);
+}
+
+void ClearTransient(RunContext& run) { (void)run.console.ClearTransient(); }
 
 }  // namespace kestrove

@@ -7,8 +7,8 @@
 
 namespace kestrove {
 
-// The run's two outlets, the log and the screen. A failure of either ends the
-// run with a RunFailure.
+// The run's two outlets, the log and the screen. A failure of the log ends
+// the run with a RunFailure; one of the screen is passed over.
 
 // Writes one line to the run log, which must be open.
 void AppendLogLine(RunContext& run, std::string_view text);
@@ -19,6 +19,11 @@ void ShowLine(RunContext& run, std::string_view text);
 // Writes `text` at column 2, row 2, over whatever stood there: the place of
 // the progress lines.
 void ShowProgress(RunContext& run, std::string_view text);
+// Shows `text` on the row below the last line written, in place of the
+// transient text shown there before; only a terminal shows it.
+void ShowTransient(RunContext& run, std::string_view text);
+// Blanks that row again.
+void ClearTransient(RunContext& run);
 
 }  // namespace kestrove
 

@@ -13,6 +13,11 @@ namespace {
 
 constexpr size_t kCopyBlockSize = 50000;
 
+// What a copy moves between two reports of its progress: little enough for
+// a few reports a second from a device as slow as 4 MB/s, and much enough
+// that the kernel still copies in large calls.
+constexpr size_t kProgressPiece = size_t{1} << 20;
+
 // Drive numbers as DOS counts them: "@" (0) is the current drive, "A" is 1.
 constexpr int kCurrentDrive = 0;
 constexpr int kLastDrive = 'Z' - '@';
@@ -38,19 +43,26 @@ void LogStillBeingWritten(RunLog& log, std::string_view source) {
 
 enum class CopyEnd { kWhole, kShort, kSourceMoved };
 
-// Moves every byte. Short when the destination took only part of them,
+// Moves every byte, piece by piece, telling `progress` after each piece
+// that more may follow. Short when the destination took only part of them,
 // which is how a full disk or a file-size limit shows; the source moved when
 // it grew, shrank or changed while it was read, or another process has it
 // open still, whose next write would be missing from the copy.
 CopyEnd CopyWhole(FileSystem& files, RawFile source, RawFile dest,
-                  const WriteSigns& before) {
+                  const WriteSigns& before, const CopyProgressHook& progress) {
   std::vector<char> buffer(kCopyBlockSize);
-  const CopiedBytes copied = OrFail(files.CopyRest(source, dest, buffer));
-  if (copied.written != copied.read) return CopyEnd::kShort;
+  int64_t copied = 0;
+  while (true) {
+    const CopiedBytes piece =
+        OrFail(files.CopyPiece(source, dest, buffer, kProgressPiece));
+    if (piece.written != piece.read) return CopyEnd::kShort;
+    copied += static_cast<int64_t>(piece.read);
+    if (piece.read < kProgressPiece) break;
+    progress(copied, before.length);
+  }
   const WriteSigns after = OrFail(files.WriteSignsOf(source));
   if (after.open_elsewhere == true || after.length != before.length ||
-      after.changed != before.changed ||
-      static_cast<int64_t>(copied.read) != before.length) {
+      after.changed != before.changed || copied != before.length) {
     return CopyEnd::kSourceMoved;
   }
   return CopyEnd::kWhole;
@@ -125,7 +137,8 @@ uint16_t PackTimeWord(const DateTimeParts& parts) {
 }
 
 bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
-                     std::string_view dest, const DateTimeParts& parts) {
+                     std::string_view dest, const DateTimeParts& parts,
+                     const CopyProgressHook& progress) {
   // Asking for write access keeps read-only sources out, as DOS did.
   Result<RawFile> opened_source = files.OpenRawForUpdate(source);
   if (!opened_source.ok()) {
@@ -158,7 +171,7 @@ bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
     return false;
   }
   const RawFile to = created.value();
-  const CopyEnd end = CopyWhole(files, from, to, before);
+  const CopyEnd end = CopyWhole(files, from, to, before, progress);
   if (end == CopyEnd::kWhole) {
     SetFileStamp(files, to, parts);
     // The caller deletes the source next; the copy must be on disk first,

@@ -2,6 +2,7 @@
 #define KESTROVE_SUPPORT_FILE_COPY_H_
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "platform/file_system.h"
@@ -28,16 +29,22 @@ DateTimeParts UnpackStamp(PackedStamp stamp);
 uint16_t PackDateWord(const DateTimeParts& parts);
 uint16_t PackTimeWord(const DateTimeParts& parts);
 
-// Copies the plain file `source` to `dest` in 50000-byte blocks: the copy
-// appears under `dest` whole, with the date and time of `parts` and on disk,
-// or not at all. True when it did. False after a failure written to `log`
-// (source not openable or no plain file, not enough space, something already
-// at dest, a short write, a source still being written: open in another
-// process, or its length or change time moved during the copy); nothing is
-// then left of the copy. The source is never changed. Reads and writes that
-// fail outright raise RunFailure.
+// Told during a copy, each time a piece of it has arrived and more may
+// follow, how many bytes have arrived so far and how many the source held
+// when the copy began.
+using CopyProgressHook = std::function<void(int64_t copied, int64_t size)>;
+
+// Copies the plain file `source` to `dest` in 50000-byte blocks, telling
+// `progress` on the way: the copy appears under `dest` whole, with the date
+// and time of `parts` and on disk, or not at all. True when it did. False
+// after a failure written to `log` (source not openable or no plain file,
+// not enough space, something already at dest, a short write, a source
+// still being written: open in another process, or its length or change
+// time moved during the copy); nothing is then left of the copy. The source
+// is never changed. Reads and writes that fail outright raise RunFailure.
 bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
-                     std::string_view dest, const DateTimeParts& parts);
+                     std::string_view dest, const DateTimeParts& parts,
+                     const CopyProgressHook& progress);
 
 // Gives the open `file` the date and time of `parts`; a failure is passed
 // over without a word.

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
@@ -72,23 +73,6 @@ TEST(StampPackingTest, PacksInSixteenBitArithmeticWithoutRangeTests) {
   }
 }
 
-// Every plain file and link below the scratch directory with its content, so
-// that a test can show that nothing was created, changed or removed.
-std::map<std::string, std::string> Snapshot(const ScratchDirectory& scratch) {
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& entry :
-       fs::recursive_directory_iterator(scratch.path())) {
-    const std::string relative =
-        fs::relative(entry.path(), scratch.path()).string();
-    if (entry.is_symlink()) {
-      files[relative] = "-> " + fs::read_symlink(entry.path()).string();
-    } else if (entry.is_regular_file()) {
-      files[relative] = scratch.Read(relative);
-    }
-  }
-  return files;
-}
-
 ptrdiff_t OpenDescriptorCount() {
   return std::distance(fs::directory_iterator("/proc/self/fd"),
                        fs::directory_iterator());
@@ -112,7 +96,11 @@ struct CopySetup {
 
   bool Copy(std::string_view source, std::string_view dest,
             const DateTimeParts& parts = {2024, 3, 15, 13, 45, 58}) {
-    return CopyFileChecked(files, log, source, dest, parts);
+    progress.clear();
+    return CopyFileChecked(files, log, source, dest, parts,
+                           [this](int64_t copied, int64_t size) {
+                             progress.push_back({copied, size});
+                           });
   }
   std::string Log() const { return scratch.Read(kLogName); }
   std::map<std::string, std::string> FilesBesideLog() const {
@@ -124,15 +112,17 @@ struct CopySetup {
   ScratchDirectory scratch;
   Files files;
   RunLog log{files};
+  // What the last copy told of its progress: bytes copied, source size.
+  std::vector<std::pair<int64_t, int64_t>> progress;
 };
 
 // The real file system, made to copy through the program block by block, as
 // it does where the kernel cannot copy between two files.
 class CopyThroughProgram : public PosixFileSystem {
  public:
-  Result<CopiedBytes> CopyRest(RawFile source, RawFile dest,
-                               std::span<char> buffer) override {
-    return FileSystem::CopyRest(source, dest, buffer);
+  Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
+                                std::span<char> buffer, size_t most) override {
+    return FileSystem::CopyPiece(source, dest, buffer, most);
   }
 };
 
@@ -159,6 +149,34 @@ TYPED_TEST(CopyPathTest, CopiesEveryByte) {
     EXPECT_EQ(setup.scratch.Read("IN/SRC.DAT"), bytes);
   }
   EXPECT_EQ(setup.Log(), "");
+}
+
+// A copy proceeds in pieces of 1 MiB and tells of each whole one, which may
+// be followed by more; the piece that ends the file is not told of.
+TYPED_TEST(CopyPathTest, TellsOfEachWholePiece) {
+  constexpr int64_t kPiece = int64_t{1} << 20;
+  struct Case {
+    int64_t size;
+    std::vector<std::pair<int64_t, int64_t>> progress;
+  };
+  const std::vector<Case> cases = {
+      {0, {}},
+      {kPiece - 1, {}},
+      {kPiece, {{kPiece, kPiece}}},
+      {2 * kPiece + 3,
+       {{kPiece, 2 * kPiece + 3}, {2 * kPiece, 2 * kPiece + 3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    CopySetup<TypeParam> setup;
+    const std::string bytes = Pattern(static_cast<size_t>(c.size));
+    setup.scratch.Write("IN/SRC.DAT", bytes);
+    setup.scratch.MakeDirectory("OUT");
+
+    EXPECT_TRUE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT"));
+    EXPECT_EQ(setup.progress, c.progress);
+    EXPECT_TRUE(setup.scratch.Read("OUT/SRC.DAT") == bytes);
+  }
 }
 
 TEST(CopyFileCheckedTest, RefusalLogsItsLineAndLeavesEveryFileAsItWas) {
@@ -306,10 +324,10 @@ TEST(CopyFileCheckedTest, GivesTheCopyTheStampToTheEvenSecond) {
 // writer that appends to the source while the copy runs.
 class AppendedWhileCopied : public PosixFileSystem {
  public:
-  Result<CopiedBytes> CopyRest(RawFile source, RawFile dest,
-                               std::span<char> buffer) override {
+  Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
+                                std::span<char> buffer, size_t most) override {
     std::ofstream("IN/SRC.DAT", std::ios::app) << appended;
-    return PosixFileSystem::CopyRest(source, dest, buffer);
+    return PosixFileSystem::CopyPiece(source, dest, buffer, most);
   }
   Result<WriteSigns> WriteSignsOf(RawFile file) override {
     Result<WriteSigns> signs = PosixFileSystem::WriteSignsOf(file);

@@ -44,6 +44,38 @@ void LimitFileSize(uint64_t limit) {
   signal(SIGXFSZ, SIG_IGN);
 }
 
+int OpenConsoleOutlet(ConsoleOutlet outlet, const std::string& console) {
+  switch (outlet) {
+    case ConsoleOutlet::kFile:
+      return open(console.c_str(), O_WRONLY | O_TRUNC);
+    case ConsoleOutlet::kFullDevice:
+      return open("/dev/full", O_WRONLY);
+    case ConsoleOutlet::kClosedPipe: {
+      int ends[2];
+      if (pipe(ends) != 0) return -1;
+      close(ends[0]);
+      return ends[1];
+    }
+  }
+  return -1;
+}
+
+void ConnectStandardStreams(const RunOptions& options,
+                            const std::string& output,
+                            const std::string& console) {
+  if (options.standard_streams_closed) {
+    for (int fd : {0, 1, 2}) close(fd);
+    return;
+  }
+  const int out = open(output.c_str(), O_WRONLY | O_TRUNC);
+  const int err = OpenConsoleOutlet(options.console_outlet, console);
+  const int none = open("/dev/null", O_RDONLY);
+  if (out < 0 || err < 0 || none < 0) _exit(126);
+  dup2(none, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+}
+
 [[noreturn]] void ExecProgram(const std::filesystem::path& directory,
                               std::string_view faked_time,
                               const RunOptions& options,
@@ -51,13 +83,7 @@ void LimitFileSize(uint64_t limit) {
                               const std::string& console) {
   setsid();  // no controlling terminal, as under cron
   if (chdir(directory.c_str()) != 0) _exit(126);
-  const int out = open(output.c_str(), O_WRONLY | O_TRUNC);
-  const int err = open(console.c_str(), O_WRONLY | O_TRUNC);
-  const int none = open("/dev/null", O_RDONLY);
-  if (out < 0 || err < 0 || none < 0) _exit(126);
-  dup2(none, 0);
-  dup2(out, 1);
-  dup2(err, 2);
+  ConnectStandardStreams(options, output, console);
   if (options.as_nobody && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
     _exit(126);
   }
@@ -70,7 +96,10 @@ void LimitFileSize(uint64_t limit) {
   const std::string time(faked_time);
   std::vector<const char*> argv;
   for (const std::string& word : options.wrap) argv.push_back(word.c_str());
-  argv.insert(argv.end(), {"faketime", time.c_str(), KESTROVE_BINARY});
+  if (!options.standard_streams_closed) {
+    argv.insert(argv.end(), {"faketime", time.c_str()});
+  }
+  argv.push_back(KESTROVE_BINARY);
   for (const std::string& argument : options.arguments)
     argv.push_back(argument.c_str());
   argv.push_back(nullptr);

@@ -17,8 +17,21 @@ struct ProgramRun {
   std::string console;  // standard error: console lines without a terminal
 };
 
+// Where standard error, the console of a run without a terminal, leads.
+enum class ConsoleOutlet {
+  kFile,        // a file, read back into ProgramRun::console
+  kFullDevice,  // /dev/full, where every write fails
+  kClosedPipe,  // a pipe whose reading end is already closed
+};
+
 struct RunOptions {
   std::vector<std::string> arguments;
+  ConsoleOutlet console_outlet = ConsoleOutlet::kFile;
+  // Starts the program with standard input, output and error closed. It then
+  // runs without faketime and on the real clock: libfaketime opens
+  // descriptors of its own in the program before main, which would fill the
+  // gaps.
+  bool standard_streams_closed = false;
   bool as_nobody = false;  // run as an unprivileged user, not as root
   // The most bytes a file of the run may grow to (RLIMIT_FSIZE), 0 for no
   // limit. SIGXFSZ is ignored, so a write past the limit fails with EFBIG
@@ -55,7 +68,8 @@ class StartedProgram {
 // Starts the built kestrove in `directory` with the clock frozen at
 // `faked_time` ("2026-12-22 10:00:00", UTC), without a controlling terminal,
 // as a batch job would, and returns at once. File times are not faked, so
-// stamps stay real.
+// stamps stay real. Standard output and error are read back when they lead
+// to files.
 StartedProgram StartProgram(const std::filesystem::path& directory,
                             std::string_view faked_time,
                             const RunOptions& options = {});

@@ -62,6 +62,22 @@ void ScratchDirectory::MakeDirectory(std::string_view relative) const {
   std::filesystem::create_directories(path_ / relative);
 }
 
+std::map<std::string, std::string> Snapshot(const ScratchDirectory& scratch) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry :
+       fs::recursive_directory_iterator(scratch.path())) {
+    const std::string relative =
+        fs::relative(entry.path(), scratch.path()).string();
+    if (entry.is_symlink()) {
+      files[relative] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      files[relative] = scratch.Read(relative);
+    }
+  }
+  return files;
+}
+
 void MakeReadOnly(const std::filesystem::path& path) {
   std::filesystem::permissions(path, std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::remove);

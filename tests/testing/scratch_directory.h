@@ -2,6 +2,7 @@
 #define KESTROVE_TESTS_TESTING_SCRATCH_DIRECTORY_H_
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,11 @@ class ScratchDirectory {
   std::filesystem::path path_;
   std::filesystem::path previous_;
 };
+
+// Every plain file and link below the scratch directory with its content (a
+// link as "-> " and its target), by relative path, so that a test can show
+// that nothing was created, changed or removed.
+std::map<std::string, std::string> Snapshot(const ScratchDirectory& scratch);
 
 // Clears the owner-write bit of `path`, which makes it read-only to the
 // program whoever runs it.

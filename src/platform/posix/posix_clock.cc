@@ -21,4 +21,10 @@ ClockReading PosixClock::Now() {
   return reading;
 }
 
+int64_t PosixClock::MonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
+}
+
 }  // namespace kestrove

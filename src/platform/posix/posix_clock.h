@@ -9,6 +9,7 @@ namespace kestrove {
 class PosixClock : public Clock {
  public:
   ClockReading Now() override;
+  int64_t MonotonicMilliseconds() override;
 };
 
 }  // namespace kestrove

@@ -13,10 +13,13 @@ namespace kestrove {
 namespace {
 
 // A run can write tens of thousands of progress lines; holding them back in
-// blocks of this size keeps the terminal from being the slow part.
+// blocks of this size keeps a file or pipe from being the slow part.
 constexpr size_t kFlushThreshold = 4096;
 
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
+// To the start of the row, then (after any text) blank to the row's end.
+constexpr std::string_view kRowStart = "\r";
+constexpr std::string_view kBlankToRowEnd = "\x1b[K";
 
 int OpenTerminal() { return open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC); }
 
@@ -40,17 +43,30 @@ Status PosixConsole::Clear() {
 
 Status PosixConsole::MoveCursor(int column, int row) {
   if (!terminal_) return Ok();
-  return Hold("\x1b[" + std::to_string(row) + ";" + std::to_string(column) +
-              "H");
+  held_ += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  return Ok();
 }
 
 Status PosixConsole::WriteLine(std::string_view line) {
   return Hold(Printable(line) + (terminal_ ? "\r\n" : "\n"));
 }
 
+Status PosixConsole::ShowTransient(std::string_view text) {
+  if (!terminal_) return Ok();
+  return Hold(std::string(kRowStart) + Printable(text) +
+              std::string(kBlankToRowEnd));
+}
+
+Status PosixConsole::ClearTransient() {
+  if (!terminal_) return Ok();
+  return Hold(std::string(kRowStart) + std::string(kBlankToRowEnd));
+}
+
+// The operator watches a terminal, so it gets each line at once; a log file
+// or pipe is read later, and gets whole blocks.
 Status PosixConsole::Hold(std::string_view bytes) {
   held_ += bytes;
-  if (held_.size() <= kFlushThreshold) return Ok();
+  if (!terminal_ && held_.size() <= kFlushThreshold) return Ok();
   return Flush();
 }
 

@@ -14,9 +14,11 @@ namespace kestrove {
 // lines, and clearing or moving the cursor does nothing.
 //
 // Control bytes in a line are shown as '?', so that a name read from a file
-// cannot send sequences to the operator's terminal. Output is held back
-// until the next Clear, until a few KiB have gathered, or until the console
-// goes; a write failure comes back from the call that wrote.
+// cannot send sequences to the operator's terminal. On a terminal each line
+// shows as it is written (a cursor move goes out with the line it places).
+// Without one, output is held back until the next Clear, until a few KiB
+// have gathered, or until the console goes. A write failure comes back from
+// the call that wrote.
 class PosixConsole : public Console {
  public:
   PosixConsole();
@@ -27,6 +29,8 @@ class PosixConsole : public Console {
   Status Clear() override;
   Status MoveCursor(int column, int row) override;
   Status WriteLine(std::string_view line) override;
+  Status ShowTransient(std::string_view text) override;
+  Status ClearTransient() override;
 
  private:
   Status Hold(std::string_view bytes);

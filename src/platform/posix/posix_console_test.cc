@@ -4,16 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/posix/testing/child_run.h"
 #include "testing/scratch_directory.h"
+#include "testing/tmux_server.h"
 
 namespace kestrove {
 namespace {
@@ -65,6 +63,14 @@ TEST(PosixConsoleTest, WithoutTerminalWritesPlainLinesToStandardError) {
          }
        },
        many_lines},
+      {"transient text is not shown",
+       [](Console& console) {
+         Must(console.ShowTransient("COPIED 50%"));
+         Must(console.WriteLine("DONE"));
+         Must(console.ShowTransient("COPIED 99%"));
+         Must(console.ClearTransient());
+       },
+       "DONE\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,47 +104,16 @@ TEST(PosixConsoleTest, DISABLED_DrawForTerminalTest) {
   ASSERT_TRUE(console.MoveCursor(5, 4).ok());
   ASSERT_TRUE(console.WriteLine("AT COLUMN 5").ok());
   ASSERT_TRUE(console.WriteLine("DONE").ok());
+  ASSERT_TRUE(console.ShowTransient("A LONGER TRANSIENT TEXT").ok());
+  ASSERT_TRUE(console.ShowTransient("SHORTER \a").ok());
+  ASSERT_TRUE(console.MoveCursor(1, 7).ok());
+  ASSERT_TRUE(console.ShowTransient("CLEARED AGAIN").ok());
+  ASSERT_TRUE(console.ClearTransient().ok());
+  ASSERT_TRUE(console.WriteLine("END").ok());
 }
 
-// A tmux server on its own socket, gone with the object.
-class TmuxServer {
- public:
-  explicit TmuxServer(const std::filesystem::path& socket)
-      : tmux_("env -u TMUX tmux -f /dev/null -S '" + socket.string() + "' ") {}
-  // kill-server fails when the server ended with its last session; either
-  // way none is left, so only a command that could not be run is a fault.
-  ~TmuxServer() {
-    EXPECT_NE(std::system((tmux_ + "kill-server 2>/dev/null").c_str()), -1);
-  }
-
-  bool Start(const std::string& command) {
-    return std::system((tmux_ + "new-session -d -x 80 -y 24 '" + command + "'")
-                           .c_str()) == 0;
-  }
-
-  // The visible rows of the pane, trailing blanks removed.
-  std::vector<std::string> Rows() {
-    std::vector<std::string> rows;
-    FILE* pane = popen((tmux_ + "capture-pane -p").c_str(), "r");
-    if (pane == nullptr) return rows;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pane) != nullptr) {
-      std::string row(buffer);
-      row.erase(row.find_last_not_of(" \n") + 1);
-      rows.push_back(row);
-    }
-    pclose(pane);
-    return rows;
-  }
-
- private:
-  std::string tmux_;
-};
-
 TEST(PosixConsoleTest, WithTerminalDrawsAtRowAndColumn) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "tmux is not installed";
-  }
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   ScratchDirectory scratch;
   TmuxServer tmux(scratch.path() / "tmux.socket");
   const std::string self = std::filesystem::read_symlink("/proc/self/exe");
@@ -149,16 +124,15 @@ TEST(PosixConsoleTest, WithTerminalDrawsAtRowAndColumn) {
                  "\" --gtest_also_run_disabled_tests"
                  " --gtest_filter=PosixConsoleTest.DISABLED_DrawForTerminalTest"
                  " >/dev/null 2>&1; exec sleep 60"));
-  std::vector<std::string> rows;
-  for (int tries = 0; tries < 100; ++tries) {
-    rows = tmux.Rows();
-    if (rows.size() > 4 && rows[4] == "DONE") break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_GE(rows.size(), 5u);
-  const std::vector<std::string> top(rows.begin(), rows.begin() + 5);
+  const std::vector<std::string> rows =
+      tmux.WaitForRows([](const std::vector<std::string>& rows) {
+        return rows.size() > 6 && rows[6] == "END";
+      });
+  ASSERT_GE(rows.size(), 8u);
+  const std::vector<std::string> top(rows.begin(), rows.begin() + 8);
   EXPECT_EQ(top, (std::vector<std::string>{"", " PROGRESS ?[2J", "",
-                                           "    AT COLUMN 5", "DONE"}));
+                                           "    AT COLUMN 5", "DONE",
+                                           "SHORTER ?", "END", ""}));
 }
 
 }  // namespace

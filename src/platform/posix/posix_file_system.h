@@ -74,8 +74,8 @@ class PosixFileSystem : public FileSystem {
   Result<size_t> WriteBlock(RawFile file, std::span<const char> bytes) override;
   // Copies inside the kernel where it can, so the bytes need not pass
   // through the program twice.
-  Result<CopiedBytes> CopyRest(RawFile source, RawFile dest,
-                               std::span<char> buffer) override;
+  Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
+                                std::span<char> buffer, size_t most) override;
   Result<int64_t> Length(RawFile file) override;
   Result<WriteSigns> WriteSignsOf(RawFile file) override;
   Status Flush(RawFile file) override;

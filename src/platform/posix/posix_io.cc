@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <limits>
+#include <algorithm>
 
 namespace kestrove {
 
@@ -81,13 +81,12 @@ Transfer ReadAll(int fd, char* data, size_t size) {
   });
 }
 
-Transfer CopyInKernel(int from, int to) {
+Transfer CopyInKernel(int from, int to, size_t most) {
   const off_t read_start = lseek(from, 0, SEEK_CUR);
   const off_t write_start = lseek(to, 0, SEEK_CUR);
-  return MoveUntilEnd(std::numeric_limits<size_t>::max(), [&](size_t moved,
-                                                              size_t) {
-    const ssize_t count =
-        copy_file_range(from, nullptr, to, nullptr, kKernelCopyPiece, 0);
+  return MoveUntilEnd(most, [&](size_t moved, size_t left) {
+    const ssize_t count = copy_file_range(from, nullptr, to, nullptr,
+                                          std::min(left, kKernelCopyPiece), 0);
     if (count > 0) {
       const off_t done = static_cast<off_t>(moved);
       HandOnCopiedPiece(from, read_start + done, to, write_start + done, count);

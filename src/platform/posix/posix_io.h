@@ -29,11 +29,11 @@ Transfer WriteAll(int fd, const char* data, size_t size);
 // Reads until `size` bytes are in or the file ends.
 Transfer ReadAll(int fd, char* data, size_t size);
 
-// Copies from `from` to `to` inside the kernel, from both files' positions
-// on, until the source ends or a call fails. The copy goes out to the
-// device piece by piece as it is made, and the source's cached pages are
-// let go of on the way.
-Transfer CopyInKernel(int from, int to);
+// Copies `most` bytes from `from` to `to` inside the kernel, from both
+// files' positions on, or fewer when the source ends or a call fails first.
+// The copy goes out to the device piece by piece as it is made, and the
+// source's cached pages are let go of on the way.
+Transfer CopyInKernel(int from, int to, size_t most);
 
 // Whether `error` says the kernel cannot copy between these two files
 // itself, so that the bytes have to pass through the program.

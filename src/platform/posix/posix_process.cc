@@ -1,5 +1,7 @@
 #include "platform/posix/posix_process.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <unistd.h>
@@ -45,6 +47,15 @@ void RemoveOnBreak(const std::string& host_path) {
 }
 
 void KeepOnBreak() { armed = 0; }
+
+void PosixProcess::FillClosedStandardStreams() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // A new descriptor is the lowest free one, and those below `fd` are open
+    // by now: this one is `fd`.
+    (void)open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+  }
+}
 
 void PosixProcess::InstallBreakHandler() {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {

@@ -20,6 +20,7 @@ void KeepOnBreak();
 // output.
 class PosixProcess : public Process {
  public:
+  void FillClosedStandardStreams() override;
   // Also lets a write to a closed pipe fail as a write error that the run
   // reports, instead of ending the process by SIGPIPE, and a write past the
   // file-size limit come back short, as on a full disk, instead of ending

@@ -1,11 +1,14 @@
 #include "platform/posix/posix_process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/testing/child_run.h"
@@ -66,6 +69,41 @@ TEST(PosixProcessTest, ClosedPipeAndFileSizeLimitAreNoBreak) {
       _exit(7);
     });
     EXPECT_EQ(run.exit_status, 7);
+  }
+}
+
+// The child closes some of its standard streams and reports through its exit
+// status which of the three are not as they should be afterwards (bit N for
+// descriptor N): a closed one must be the null device, opened for reading
+// (0) or writing (1, 2); an open one must be the file it was.
+TEST(PosixProcessTest, ClosedStandardStreamsLeadToTheNullDevice) {
+  const std::vector<std::set<int>> closings = {{0}, {1}, {2}, {0, 1, 2}};
+  for (const std::set<int>& closed : closings) {
+    SCOPED_TRACE(closed.size() == 3 ? 3 : *closed.begin());
+    const ChildRun run = RunInChild([&closed] {
+      struct stat null_device;
+      struct stat before[3];
+      stat("/dev/null", &null_device);
+      for (int fd = 0; fd < 3; ++fd) fstat(fd, &before[fd]);
+      for (int fd : closed) close(fd);
+      PosixProcess process;
+      process.FillClosedStandardStreams();
+      int wrong = 0;
+      for (int fd = 0; fd < 3; ++fd) {
+        struct stat now;
+        const int mode = fcntl(fd, F_GETFL) & O_ACCMODE;
+        const struct stat& wanted =
+            closed.contains(fd) ? null_device : before[fd];
+        const bool right_mode =
+            !closed.contains(fd) || mode == (fd == 0 ? O_RDONLY : O_WRONLY);
+        if (fstat(fd, &now) != 0 || now.st_ino != wanted.st_ino ||
+            now.st_dev != wanted.st_dev || !right_mode) {
+          wrong |= 1 << fd;
+        }
+      }
+      _exit(wrong);
+    });
+    EXPECT_EQ(run.exit_status, 0);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -214,17 +215,19 @@ Result<int64_t> PosixFileSystem::Length(RawFile file) {
   return static_cast<int64_t>(status.st_size);
 }
 
-Result<CopiedBytes> PosixFileSystem::CopyRest(RawFile source, RawFile dest,
-                                              std::span<char> buffer) {
+Result<CopiedBytes> PosixFileSystem::CopyPiece(RawFile source, RawFile dest,
+                                               std::span<char> buffer,
+                                               size_t most) {
   OpenRaw* from = FindRaw(source);
   OpenRaw* to = FindRaw(dest);
   if (from == nullptr || to == nullptr) {
-    return FileSystem::CopyRest(source, dest, buffer);
+    return FileSystem::CopyPiece(source, dest, buffer, most);
   }
-  const Transfer copied = CopyInKernel(from->fd, to->fd);
+  const Transfer copied = CopyInKernel(from->fd, to->fd, most);
   if (IsKernelCopyRefused(copied.error)) {
-    // The rest passes through the program instead.
-    Result<CopiedBytes> rest = FileSystem::CopyRest(source, dest, buffer);
+    // The rest of the piece passes through the program instead.
+    Result<CopiedBytes> rest =
+        FileSystem::CopyPiece(source, dest, buffer, most - copied.bytes);
     if (!rest.ok()) return rest;
     return CopiedBytes{copied.bytes + rest.value().read,
                        copied.bytes + rest.value().written};
@@ -233,8 +236,11 @@ Result<CopiedBytes> PosixFileSystem::CopyRest(RawFile source, RawFile dest,
     return ErrnoFailure(copied.error, IoDirection::kWriting,
                         "copy " + from->path + " to " + to->path);
   }
-  // A copy that stopped before the source's end filled the destination.
-  return CopiedBytes{copied.bytes + BytesLeft(from->fd), copied.bytes};
+  // A piece that stopped before its end and the source's filled the
+  // destination.
+  return CopiedBytes{
+      copied.bytes + std::min(BytesLeft(from->fd), most - copied.bytes),
+      copied.bytes};
 }
 
 Status PosixFileSystem::Flush(RawFile file) {

@@ -60,9 +60,10 @@ Result<size_t> ChangeRefusingFileSystem::WriteBlock(RawFile,
   return Refuse("WriteBlock", "");
 }
 
-Result<CopiedBytes> ChangeRefusingFileSystem::CopyRest(RawFile, RawFile,
-                                                       std::span<char>) {
-  return Refuse("CopyRest", "");
+Result<CopiedBytes> ChangeRefusingFileSystem::CopyPiece(RawFile, RawFile,
+                                                        std::span<char>,
+                                                        size_t) {
+  return Refuse("CopyPiece", "");
 }
 
 // No copy is ever started, so there is none to commit.

@@ -44,8 +44,8 @@ class ChangeRefusingFileSystem : public FileSystemWrapper {
   // Refused: the handle is for setting a file's stamp.
   Result<RawFile> OpenRawReadOnly(std::string_view path) override;
   Result<size_t> WriteBlock(RawFile file, std::span<const char> bytes) override;
-  Result<CopiedBytes> CopyRest(RawFile source, RawFile dest,
-                               std::span<char> buffer) override;
+  Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
+                                std::span<char> buffer, size_t most) override;
   Status CommitCopy(RawFile copy) override;
   Status Flush(RawFile file) override;
   Status SetStamp(RawFile file, uint16_t date_word,

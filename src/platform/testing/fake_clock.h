@@ -10,8 +10,10 @@ class FakeClock : public Clock {
  public:
   explicit FakeClock(ClockReading reading = {}) : reading(reading) {}
   ClockReading Now() override { return reading; }
+  int64_t MonotonicMilliseconds() override { return monotonic_milliseconds; }
 
   ClockReading reading;
+  int64_t monotonic_milliseconds = 0;
 };
 
 }  // namespace kestrove

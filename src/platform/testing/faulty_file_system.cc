@@ -1,5 +1,6 @@
 #include "platform/testing/faulty_file_system.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace kestrove {
@@ -108,10 +109,14 @@ void FaultyFileSystem::WriteFirstHalfOfLine(TextFile file,
                              std::span(bytes).first(bytes.size() / 2));
 }
 
-void FaultyFileSystem::CopyFirstHalfOfRest(RawFile source, RawFile dest) {
+// Half of what a piece from the start of the source would move; the files
+// that tests stop in mid-copy fit in one piece.
+void FaultyFileSystem::CopyFirstHalfOfPiece(RawFile source, RawFile dest,
+                                            size_t most) {
   Result<int64_t> length = wrapped().Length(source);
   if (!length.ok()) return;
-  std::vector<char> half(static_cast<size_t>(length.value() / 2));
+  std::vector<char> half(std::min(static_cast<size_t>(length.value()), most) /
+                         2);
   Result<size_t> read = wrapped().ReadBlock(source, half);
   if (read.ok())
     (void)wrapped().WriteBlock(dest, std::span(half).first(read.value()));
@@ -294,19 +299,20 @@ Result<size_t> FaultyFileSystem::WriteBlock(RawFile file,
       [&] { (void)wrapped().WriteBlock(file, bytes.first(bytes.size() / 2)); });
 }
 
-Result<CopiedBytes> FaultyFileSystem::CopyRest(RawFile source, RawFile dest,
-                                               std::span<char> buffer) {
+Result<CopiedBytes> FaultyFileSystem::CopyPiece(RawFile source, RawFile dest,
+                                                std::span<char> buffer,
+                                                size_t most) {
   // Block by block, each ReadBlock and WriteBlock is an operation of its
   // own, counted as it passes through this file system.
   if (copy_way_ == CopyWay::kBlockByBlock) {
-    return FileSystem::CopyRest(source, dest, buffer);
+    return FileSystem::CopyPiece(source, dest, buffer, most);
   }
   const std::string_view from = PathOf(source);
   const std::string_view to = PathOf(dest);
   return Pass(
-      {"CopyRest", Place("copy", from) + Place(" to", to), {from, to}},
-      [&] { return wrapped().CopyRest(source, dest, buffer); },
-      [&] { CopyFirstHalfOfRest(source, dest); });
+      {"CopyPiece", Place("copy", from) + Place(" to", to), {from, to}},
+      [&] { return wrapped().CopyPiece(source, dest, buffer, most); },
+      [&] { CopyFirstHalfOfPiece(source, dest, most); });
 }
 
 Result<int64_t> FaultyFileSystem::Length(RawFile file) {

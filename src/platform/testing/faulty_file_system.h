@@ -38,7 +38,7 @@ class FaultyFileSystem : public FileSystemWrapper {
   // The exit status of a process ended by StopAt or StopMidWriteAt.
   static constexpr int kStoppedStatus = 86;
 
-  // How CopyRest moves the bytes: as the real file system does (in the
+  // How CopyPiece moves the bytes: as the real file system does (in the
   // kernel, for the Linux one), as one operation; or block by block through
   // ReadBlock and WriteBlock, each an operation of its own.
   enum class CopyWay { kAsTheRealOne, kBlockByBlock };
@@ -60,7 +60,7 @@ class FaultyFileSystem : public FileSystemWrapper {
   // The process ends with kStoppedStatus when operation `n` is called,
   // before it has any effect.
   void StopAt(int n) { stop_ = {n, false}; }
-  // The same, except that a WriteLine, WriteBlock or CopyRest first writes
+  // The same, except that a WriteLine, WriteBlock or CopyPiece first writes
   // the first half of its bytes (rounded down, a line's CR LF counted), as a
   // power cut in mid-write would.
   void StopMidWriteAt(int n) { stop_ = {n, true}; }
@@ -108,8 +108,8 @@ class FaultyFileSystem : public FileSystemWrapper {
   Result<RawFile> OpenRawReadOnly(std::string_view path) override;
   Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) override;
   Result<size_t> WriteBlock(RawFile file, std::span<const char> bytes) override;
-  Result<CopiedBytes> CopyRest(RawFile source, RawFile dest,
-                               std::span<char> buffer) override;
+  Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
+                                std::span<char> buffer, size_t most) override;
   Result<int64_t> Length(RawFile file) override;
   Result<WriteSigns> WriteSignsOf(RawFile file) override;
   Status Flush(RawFile file) override;
@@ -145,7 +145,7 @@ class FaultyFileSystem : public FileSystemWrapper {
       const std::function<void()>& write_first_half = nullptr);
   std::optional<int> InjectedError(const std::vector<std::string_view>& paths);
   void WriteFirstHalfOfLine(TextFile file, std::string_view line);
-  void CopyFirstHalfOfRest(RawFile source, RawFile dest);
+  void CopyFirstHalfOfPiece(RawFile source, RawFile dest, size_t most);
   std::string_view PathOf(TextFile file) const;
   std::string_view PathOf(RawFile file) const;
 

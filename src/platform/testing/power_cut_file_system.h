@@ -32,8 +32,8 @@ namespace kestrove {
 // It watches what creates, renames, deletes, flushes or opens a file for a
 // change, the handles those act on, and the drives; every other operation
 // is passed on unseen, as none puts anything on disk: the lock writes
-// nothing, and lines, blocks and the bytes of a CopyRest stay in the cache
-// until a Flush. CopyRest is passed on whole, so that a cut is tried
+// nothing, and lines, blocks and the bytes of a CopyPiece stay in the cache
+// until a Flush. CopyPiece is passed on whole, so that a cut is tried
 // against the real one's own copy, the kernel copy of the Linux one.
 //
 // Host paths are found as the real file system finds them on Linux, so the

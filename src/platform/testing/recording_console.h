@@ -10,7 +10,8 @@
 namespace kestrove {
 
 // A console that keeps what it was told, one event a string: "<clear>",
-// "<at C,R>", or the text of a line.
+// "<at C,R>", "<transient TEXT>", "<transient cleared>", or the text of a
+// line.
 class RecordingConsole : public Console {
  public:
   Status Clear() override {
@@ -25,6 +26,14 @@ class RecordingConsole : public Console {
   Status WriteLine(std::string_view line) override {
     events.emplace_back(line);
     lines_.emplace_back(line);
+    return Ok();
+  }
+  Status ShowTransient(std::string_view text) override {
+    events.push_back("<transient " + std::string(text) + ">");
+    return Ok();
+  }
+  Status ClearTransient() override {
+    events.push_back("<transient cleared>");
     return Ok();
   }
 
