@@ -137,7 +137,7 @@ TEST_F(MoveJournalTest, RecoveryRecordsOnlyTheFilesThatArrived) {
   std::vector<std::string> lines;
   for (const char* name :
        {"ARRIVED.ZIP", "WAITING.ZIP", "OTHER.ZIP", "DIR.ZIP", "KNOWN.ZIP"}) {
-    lines.push_back(FormatRecordedMove({{name, stamp, kToday}, "OUT\\"}));
+    lines.push_back(FormatRecordedMove(MoveOf(name, stamp, "OUT\\")));
   }
   scratch_.Write(std::string(kMoveJournalFile), DosLines(lines));
 

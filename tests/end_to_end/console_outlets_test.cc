@@ -31,7 +31,7 @@ void PrepareRun(const ScratchDirectory& dir) {
   dir.MakeDirectory("INSTORE");
   std::vector<std::string> expected = {"PAYROLL.ZIP"};
   for (int i = 0; i < kDeliveredFiles; ++i) {
-    const std::string name = "F" + std::to_string(i) + ".ZIP";
+    const std::string name = 'F' + std::to_string(i) + ".ZIP";
     dir.Write("IN/" + name, name);
     SetFileTime(dir.path() / "IN" / name, kDeliveryTime);
     expected.push_back(name);
