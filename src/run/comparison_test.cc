@@ -34,8 +34,8 @@ RunClock ClockAt(uint16_t hour, uint16_t minute) {
 }
 
 // Sets the local time of last change of `path`, which its stamp shows.
-void SetModified(const std::filesystem::path& path, CalendarDate date, int hour,
-                 int minute, int second) {
+void SetModified(const std::filesystem::path& path, DateTimeParts date,
+                 int hour, int minute, int second) {
   std::tm local{};
   local.tm_year = date.year - 1900;
   local.tm_mon = date.month - 1;
@@ -49,7 +49,7 @@ void SetModified(const std::filesystem::path& path, CalendarDate date, int hour,
                                    std::chrono::file_clock::from_sys(when));
 }
 
-CalendarDate DaysFromToday(int offset) {
+DateTimeParts DaysFromToday(int offset) {
   return DaysToDate(
       static_cast<DayNumber>(DateToDays(kYear, kMonth, kDay) + offset));
 }
@@ -65,7 +65,7 @@ struct AuditRun {
   }
 
   void WriteList(std::string_view bytes,
-                 CalendarDate date = {kYear, kMonth, kDay}) {
+                 DateTimeParts date = {kYear, kMonth, kDay}) {
     scratch.Write(kUpList, bytes);
     SetModified(scratch.path() / kUpList, date, 12, 0, 0);
   }

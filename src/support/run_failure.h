@@ -5,13 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "platform/error_numbers.h"
 #include "platform/result.h"
 
 namespace kestrove {
-
-// The error number of a run stopped because a table would overflow or a
-// setting lies outside its range: the run never does less than it was asked.
-inline constexpr int kErrorTableFull = 240;
 
 // A failure that the run does not tolerate. It ends the run at once; main
 // catches it, prints its report line and exits with its number.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "support/ascii_case.h"
 #include "support/run_failure.h"
 
 namespace kestrove {
@@ -88,9 +89,7 @@ std::string_view WordAt(const std::vector<std::string>& words, size_t index) {
 }
 
 void UpperCaseAscii(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : text) c = UpperAsciiLetter(c);
 }
 
 std::string Printable(std::string_view text) {
