@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "support/ascii_case.h"
+#include "support/field_widths.h"
 #include "support/run_failure.h"
 
 namespace kestrove {
@@ -12,8 +13,6 @@ namespace {
 // Only this much of a line is split, as the command tail the splitting rule
 // comes from holds no more.
 constexpr size_t kSplitLength = 100;
-// The longest text that the trimming and padding routines give back.
-constexpr size_t kFieldLength = 80;
 constexpr char kBlank = ' ';
 constexpr size_t kMaxSignificantHexDigits = 8;
 constexpr uint64_t kLargestPositive = 2147483647;
