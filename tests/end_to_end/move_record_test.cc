@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testing/dos_lines.h"
+#include "testing/program_lines.h"
 #include "testing/program_run.h"
 #include "testing/scratch_directory.h"
 
@@ -24,7 +25,8 @@ constexpr char kRunTime[] = "2026-12-22 10:00:00";
 constexpr char kDeliveryTime[] = "2026-12-22 08:00:00";
 constexpr char kListTime[] = "2026-12-22 07:00:00";
 // The DOS stamp of kDeliveryTime, and the day of kRunTime.
-constexpr char kDeliveryStampAndDay[] = "  1570127872     46377";
+constexpr int kDeliveryStamp = 1570127872;
+constexpr int kToday = 46377;
 
 void Deliver(const ScratchDirectory& dir, const std::string& path,
              const std::string& bytes) {
@@ -41,11 +43,6 @@ void Configure(const ScratchDirectory& dir, const std::string& toss,
   dir.MakeDirectory(toss);
   dir.Write("EXPECTED.LST", DosLines(expected));
   SetFileTime(dir.path() / "EXPECTED.LST", kListTime);
-}
-
-std::string LedgerLine(const std::string& name) {
-  return name + std::string(12 - name.size(), ' ') + kDeliveryStampAndDay +
-         "\r\n";
 }
 
 // B.DAT finds its name taken in TOSS, which ends the run; A.DAT had moved
@@ -73,7 +70,8 @@ TEST(MoveRecord, RunThatFailsAfterAMoveLeavesItsRecordToTheNext) {
   run = RunProgram(dir.path(), kRunTime);
 
   EXPECT_EQ(run.output, kStop);
-  EXPECT_EQ(dir.Read("Kestrove.Hav"), LedgerLine("A.DAT"));
+  EXPECT_EQ(dir.Read("Kestrove.Hav"),
+            LedgerLine("A.DAT", kDeliveryStamp, kToday));
 }
 
 struct Path {
@@ -123,7 +121,8 @@ TEST(MoveRecord, KilledRunLosesNoRecord) {
         ASSERT_TRUE(dir.Exists(std::string(path.toss) + "/" + name));
         EXPECT_EQ(dir.Read(std::string(path.toss) + "/" + name),
                   name + " bytes");
-        EXPECT_NE(ledger.find(LedgerLine(name)), std::string::npos);
+        EXPECT_NE(ledger.find(LedgerLine(name, kDeliveryStamp, kToday)),
+                  std::string::npos);
       }
       EXPECT_FALSE(dir.Exists("Kestrove.Mis"));
       EXPECT_FALSE(dir.Exists("Kestrove.Hav.journal"));

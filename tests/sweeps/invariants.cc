@@ -28,17 +28,6 @@ namespace fs = std::filesystem;
 constexpr int kNotCurrentStatus = 999;
 constexpr std::string_view kMovedLabel = " Moved         ";
 
-// The whole CR LF lines of `text`; a last line without its end is left out.
-std::vector<std::string> WholeLines(std::string_view text) {
-  std::vector<std::string> lines;
-  for (size_t start = 0, end;
-       (end = text.find("\r\n", start)) != std::string_view::npos;
-       start = end + 2) {
-    lines.emplace_back(text.substr(start, end - start));
-  }
-  return lines;
-}
-
 std::string Shown(const std::optional<std::string>& bytes) {
   return bytes ? "\"" + *bytes + "\"" : "nothing";
 }
@@ -62,7 +51,7 @@ LedgerReading ReadLedger(const Scene& scene) {
     return reading;
   }
   reading.torn_end = !bytes->empty() && !bytes->ends_with("\r\n");
-  for (const std::string& line : WholeLines(*bytes)) {
+  for (const std::string& line : SplitDosLines(*bytes)) {
     const std::optional<HaveEntry> entry = ParseLedgerLine(line, scene.today());
     if (entry && FormatLedgerLine(*entry) == line) {
       reading.entries.push_back(*entry);
@@ -128,7 +117,7 @@ class Checker {
       : scene_(scene),
         moment_(moment),
         ledger_(ReadLedger(scene)),
-        log_(WholeLines(scene.Here(kLogFile).value_or(""))) {}
+        log_(SplitDosLines(scene.Here(kLogFile).value_or(""))) {}
 
   std::vector<std::string> Problems() && {
     CheckDeliveries();
