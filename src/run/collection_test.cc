@@ -78,8 +78,7 @@ class Collection {
   // Puts a file where a delivery would leave it, with a time in the past.
   void Deliver(std::string_view relative, std::string_view bytes,
                std::string_view time = kDeliveryTime) const {
-    scratch_.Write(relative, bytes);
-    SetFileTime(scratch_.path() / relative, time);
+    WriteDelivery(scratch_, relative, bytes, time);
   }
   PackedStamp StampOf(std::string_view path) {
     const std::vector<ListedFile> listed = files_.ListFiles(path);

@@ -36,16 +36,15 @@ TEST(ControlBytes, ListedNamesAreShownWithQuestionMarks) {
   const ProgramRun run = RunProgram(dir.path(), kRunTime);
 
   EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(
-      dir.Read("Kestrove.Log"),
-      LogHeaderOfTheTwentySecond() +
-          DosLines({" Compare EXPECTED.LST with Files Received "
-                    "and Audit/Critical names",
-                    " Critical Missing File      BEL?.ZIP",
-                    " Critical Missing File      ESC?[2J.ZIP",
-                    " Audit Item Missing         DEL?.TXT",
-                    " Critical Missing File      TAB?X.ZIP",
-                    " 4 File(s) Missing", " 3 Critical File(s), ExitCode=3"}));
+  EXPECT_EQ(dir.Read("Kestrove.Log"),
+            LogHeader() + DosLines({" Compare EXPECTED.LST with Files Received "
+                                    "and Audit/Critical names",
+                                    " Critical Missing File      BEL?.ZIP",
+                                    " Critical Missing File      ESC?[2J.ZIP",
+                                    " Audit Item Missing         DEL?.TXT",
+                                    " Critical Missing File      TAB?X.ZIP",
+                                    " 4 File(s) Missing",
+                                    " 3 Critical File(s), ExitCode=3"}));
   EXPECT_EQ(dir.Read("Kestrove.Mis"),
             DosLines({"BEL?.ZIP", "ESC?[2J.ZIP", "DEL?.TXT", "TAB?X.ZIP"}));
   EXPECT_EQ(dir.Read("Kestrove.Cri"),
@@ -63,10 +62,9 @@ TEST(ControlBytes, ConfiguredValuesAreShownWithQuestionMarks) {
   EXPECT_EQ(run.status, 231);
   const std::string not_audited =
       " Todays LIST?.LST was not available and couldn`t be Audited ";
-  EXPECT_EQ(
-      dir.Read("Kestrove.Log"),
-      LogHeaderOfTheTwentySecond() + DosLines({" LIST?.LST was dated 0/0/0",
-                                               not_audited, " ExitCode=999"}));
+  EXPECT_EQ(dir.Read("Kestrove.Log"),
+            LogHeader() + DosLines({" LIST?.LST was dated 0/0/0", not_audited,
+                                    " ExitCode=999"}));
   EXPECT_EQ(run.console,
             "IN\\\nRead .Hav\nLog files in IN\\*.*\n"
             "LIST?.LST was dated 0/0/0\n" +

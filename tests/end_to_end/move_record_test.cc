@@ -28,12 +28,6 @@ constexpr char kListTime[] = "2026-12-22 07:00:00";
 constexpr int kDeliveryStamp = 1570127872;
 constexpr int kToday = 46377;
 
-void Deliver(const ScratchDirectory& dir, const std::string& path,
-             const std::string& bytes) {
-  dir.Write(path, bytes);
-  SetFileTime(dir.path() / path, kDeliveryTime);
-}
-
 void Configure(const ScratchDirectory& dir, const std::string& toss,
                const std::vector<std::string>& expected) {
   dir.Write("Kestrove.Cfg",
@@ -52,8 +46,8 @@ void Configure(const ScratchDirectory& dir, const std::string& toss,
 TEST(MoveRecord, RunThatFailsAfterAMoveLeavesItsRecordToTheNext) {
   ScratchDirectory dir;
   Configure(dir, "INSTORE", {"A.DAT", "B.DAT"});
-  Deliver(dir, "IN/A.DAT", "a");
-  Deliver(dir, "IN/B.DAT", "b");
+  WriteDelivery(dir, "IN/A.DAT", "a", kDeliveryTime);
+  WriteDelivery(dir, "IN/B.DAT", "b", kDeliveryTime);
   dir.Write("INSTORE/B.DAT", "an older b");
   const std::string kStop =
       "Runtime error 005 at rename IN\\B.DAT to INSTORE\\B.DAT.\n";
@@ -96,7 +90,8 @@ TEST(MoveRecord, KilledRunLosesNoRecord) {
       std::vector<std::string> names;
       for (int i = 0; i < kFiles; ++i) {
         names.push_back("F" + std::to_string(i) + ".DAT");
-        Deliver(dir, "IN/" + names.back(), names.back() + " bytes");
+        WriteDelivery(dir, "IN/" + names.back(), names.back() + " bytes",
+                      kDeliveryTime);
       }
       Configure(dir, path.toss, names);
       // The first run goes uninterrupted and tells how long a run takes.

@@ -69,7 +69,7 @@ std::string CriticalCount(int count) {
 }
 
 std::string LogOf(const std::vector<std::string>& body) {
-  return LogHeaderOfTheTwentySecond() + DosLines(body);
+  return LogHeader() + DosLines(body);
 }
 
 enum class Place { kInbound, kDestination };

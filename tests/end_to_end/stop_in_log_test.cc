@@ -48,11 +48,10 @@ TEST(StopInTheLog, FailureAfterTheLogOpenedIsLoggedToo) {
   EXPECT_EQ(run.output,
             "Runtime error 005 at open for reading EXPECTED.LST.\n");
   EXPECT_EQ(dir.Read("Kestrove.Log"),
-            LogHeaderOfTheTwentySecond() +
-                DosLines({" Compare EXPECTED.LST with Files Received "
-                          "and Audit/Critical names",
-                          " Runtime error 005 at open for reading "
-                          "EXPECTED.LST."}));
+            LogHeader() + DosLines({" Compare EXPECTED.LST with Files Received "
+                                    "and Audit/Critical names",
+                                    " Runtime error 005 at open for reading "
+                                    "EXPECTED.LST."}));
 }
 
 // The header crosses the file-size limit: the log ends in the part of a
@@ -70,8 +69,7 @@ TEST(StopInTheLog, LogThatCannotBeWrittenGetsNoLineButOutputDoes) {
 
   EXPECT_EQ(run.status, 101);
   EXPECT_EQ(run.output, "Runtime error 101 at write Kestrove.Log.\n");
-  EXPECT_EQ(dir.Read("Kestrove.Log"),
-            earlier + LogHeaderOfTheTwentySecond().substr(0, 50));
+  EXPECT_EQ(dir.Read("Kestrove.Log"), earlier + LogHeader().substr(0, 50));
 }
 
 }  // namespace

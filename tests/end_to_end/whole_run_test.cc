@@ -34,8 +34,7 @@ class WholeRun : public ::testing::Test {
  protected:
   void Deliver(std::string_view path, std::string_view bytes,
                std::string_view time) {
-    dir_.Write(path, bytes);
-    SetFileTime(dir_.path() / path, time);
+    WriteDelivery(dir_, path, bytes, time);
   }
   void PublishList(std::string_view time,
                    const std::vector<std::string>& names) {

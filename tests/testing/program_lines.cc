@@ -14,10 +14,6 @@ std::string LogHeader(std::string_view day_name, std::string_view date,
                    std::string(10, ' ') + std::string(68, '-')});
 }
 
-std::string LogHeaderOfTheTwentySecond() {
-  return LogHeader("Tuesday", "12/22/2026", "10:0");
-}
-
 std::string LedgerLine(std::string_view name, int64_t stamp, int64_t day) {
   char line[64];
   std::snprintf(line, sizeof line, "%-12s%12lld%10lld\r\n",
