@@ -3,16 +3,13 @@
 
 #include <cstdint>
 
+#include "platform/date_time.h"
+
 namespace kestrove {
 
-// The local date and time of day, as the system clock gives them.
-struct ClockReading {
-  uint16_t year = 0;
-  uint16_t month = 0;
-  uint16_t day = 0;
-  uint16_t hour = 0;
-  uint16_t minute = 0;
-  uint16_t second = 0;
+// The local date and time of day, as the system clock gives them, to the
+// second (not kept to even values as in a stamp) and its hundredths.
+struct ClockReading : DateTimeParts {
   uint16_t hundredths = 0;
   // The same moment as seconds since 1970-01-01 UTC, the scale on which the
   // file system gives the times of files.

@@ -9,14 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/date_time.h"
+#include "platform/error_numbers.h"
 #include "platform/result.h"
 
 namespace kestrove {
-
-// A file's date and time of last change in the DOS directory form: the date
-// word (bits 15-9 year - 1980, 8-5 month, 4-0 day) in the high half, the time
-// word (bits 15-11 hour, 10-5 minute, 4-0 seconds / 2) in the low half.
-using PackedStamp = int32_t;
 
 // Which file a name stood for: two equal identities are one file.
 struct FileIdentity {
@@ -85,15 +82,6 @@ struct WriteSigns {
   int64_t changed = 0;
   std::optional<bool> open_elsewhere;
 };
-
-// DOS error numbers that callers test for.
-inline constexpr int kErrorFileNotFound = 2;
-inline constexpr int kErrorPathNotFound = 3;
-inline constexpr int kErrorAccessDenied = 5;
-inline constexpr int kErrorInvalidDrive = 15;
-inline constexpr int kErrorNotSameDevice = 17;
-inline constexpr int kErrorDiskRead = 100;
-inline constexpr int kErrorDiskWrite = 101;
 
 // The file operations of a run. Paths are texts as the program builds them:
 // a directory prefix and a name, such as "C:\IN\FOO.ZIP", "IN\FOO.ZIP" or

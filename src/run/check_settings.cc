@@ -31,10 +31,6 @@ std::string ClockTimeText(uint32_t minutes) {
          (minute.size() < 2 ? "0" : "") + minute;
 }
 
-std::string CalendarDateText(const CalendarDate& date) {
-  return DateText(DateTimeParts{date.year, date.month, date.day});
-}
-
 // Why the directory `prefix` names cannot be resolved.
 std::string UnresolvedDirectory(FileSystem& files, std::string_view prefix,
                                 const IoError& error) {
@@ -131,9 +127,8 @@ std::string CurrentDates(const RunContext& run) {
   return "a run at " + IntToText(clock.month) + "/" + IntToText(clock.day) +
          "/" + IntToText(clock.year) + " " +
          ClockTimeText(clock.hour * 60u + clock.minute) +
-         " audits a list dated " + CalendarDateText(DaysToDate(clock.today)) +
-         ", or " +
-         CalendarDateText(DaysToDate(static_cast<DayNumber>(clock.today - 1))) +
+         " audits a list dated " + DateText(DaysToDate(clock.today)) + ", or " +
+         DateText(DaysToDate(static_cast<DayNumber>(clock.today - 1))) +
          " before NEWDAY " + ClockTimeText(run.settings.new_day_minutes);
 }
 

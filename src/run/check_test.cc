@@ -105,7 +105,7 @@ class CheckTest : public ::testing::Test {
 
   FakeClock ClockDaysAfterList(int days_later, uint16_t hour = 10) {
     const DateTimeParts list = ListDate();
-    const CalendarDate date = DaysToDate(static_cast<DayNumber>(
+    const DateTimeParts date = DaysToDate(static_cast<DayNumber>(
         DateToDays(list.year, list.month, list.day) + days_later));
     ClockReading reading;
     reading.year = date.year;
@@ -240,9 +240,9 @@ TEST_F(CheckTest, ShowsTheSettingsAsUnderstoodWithTheirHostPaths) {
 TEST_F(CheckTest, ListThatIsNotCurrentTellsItsDateAndTheTurnover) {
   const DateTimeParts list = ListDate();
   const CheckReport report = Check(kSound, 2);
-  const CalendarDate today = DaysToDate(
+  const DateTimeParts today = DaysToDate(
       static_cast<DayNumber>(DateToDays(list.year, list.month, list.day) + 2));
-  const CalendarDate yesterday = DaysToDate(
+  const DateTimeParts yesterday = DaysToDate(
       static_cast<DayNumber>(DateToDays(list.year, list.month, list.day) + 1));
   auto text = [](uint16_t month, uint16_t day, uint16_t year) {
     return std::to_string(month) + "/" + std::to_string(day) + "/" +

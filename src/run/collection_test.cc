@@ -24,6 +24,7 @@
 #include "platform/testing/recording_console.h"
 #include "run/program_files.h"
 #include "run/run_context.h"
+#include "support/ascii_case.h"
 #include "support/run_failure.h"
 #include "testing/dos_lines.h"
 #include "testing/program_run.h"
@@ -38,30 +39,13 @@ constexpr DayNumber kToday = 46000;
 constexpr std::string_view kDeliveryTime = "2026-12-21 09:41:07";
 constexpr std::string_view kRoot = "<root>";
 
-std::string UpperCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-std::vector<std::string> DosLinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos;
-       start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
-
 // `prefix` with "<root>" replaced by `root` as a host path, upper case as the
 // configuration hands every value over.
 std::string Spell(std::string_view prefix, const fs::path& root) {
   std::string spelled(prefix);
   const size_t at = spelled.find(kRoot);
   if (at != std::string::npos) {
-    spelled.replace(at, kRoot.size(), UpperCase(root.string()));
+    spelled.replace(at, kRoot.size(), UpperAsciiName(root.string()));
   }
   return spelled;
 }
@@ -74,7 +58,7 @@ void OpenLog(FileSystem& files, RunLog& log) {
 }
 
 std::vector<std::string> LogLinesIn(const ScratchDirectory& scratch) {
-  return DosLinesOf(scratch.Read(kLogFile));
+  return SplitDosLines(scratch.Read(kLogFile));
 }
 
 // One collection as the run makes it: a scratch directory that is the
@@ -97,8 +81,7 @@ class Collection {
   // Puts a file where a delivery would leave it, with a time in the past.
   void Deliver(std::string_view relative, std::string_view bytes,
                std::string_view time = kDeliveryTime) const {
-    scratch_.Write(relative, bytes);
-    SetFileTime(scratch_.path() / relative, time);
+    WriteDelivery(scratch_, relative, bytes, time);
   }
   PackedStamp StampOf(std::string_view path) {
     const std::vector<ListedFile> listed = files_.ListFiles(path);
@@ -587,7 +570,7 @@ TEST(CollectInboundTest, RenameAcrossFileSystemsTakesTheCopyPath) {
   collection.Deliver("IN/F.TXT", "across");
   const PackedStamp stamp = collection.StampOf("IN\\F.TXT");
 
-  collection.Run("<root>/IN/", UpperCase(other_disk->string()) + "/OUT/");
+  collection.Run("<root>/IN/", UpperAsciiName(other_disk->string()) + "/OUT/");
   const std::string from = collection.files_dir() + "F.TXT";
   const std::string to = collection.toss_dir() + "F.TXT";
   std::ifstream copy(*other_disk / "OUT/F.TXT");

@@ -16,8 +16,6 @@
 namespace kestrove {
 namespace {
 
-constexpr size_t kNameLength = 12;
-
 bool IsAudited(const RunContext& run, const std::string& name) {
   return std::ranges::any_of(run.audit_list, [&](const std::string& pattern) {
     return WildMatch(name, pattern);
@@ -103,10 +101,9 @@ ListLineVerdict JudgeListLine(RunContext& run, std::string line) {
 
 std::optional<RunFailure> RecordMissing(RunContext& run,
                                         const std::string& name) {
-  if (run.missing_list.Append(name.substr(0, kNameLength))) return std::nullopt;
-  return RunFailure(kErrorTableFull,
-                    "more than " + std::to_string(run.missing_list.capacity()) +
-                        " missing names");
+  if (run.missing_list.Append(name.substr(0, kFileNameLength)))
+    return std::nullopt;
+  return TableFullFailure("", run.missing_list.capacity(), "missing names");
 }
 
 bool IsListCurrent(const RunClock& clock, uint16_t new_day_minutes,

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "run/run_context.h"
+#include "support/field_widths.h"
 #include "support/file_copy.h"
 #include "support/run_failure.h"
 
@@ -29,9 +30,6 @@ std::optional<size_t> SearchPathList(RunContext& run, std::string_view name);
 // The stamp of the expected list, or nothing when there is no list to look
 // up or the look-up finds no plain file under its path.
 std::optional<PackedStamp> ListStamp(RunContext& run);
-
-// The most characters of an expected-list line that a run reads.
-inline constexpr size_t kListLineLength = 80;
 
 // What a run makes of one line of the expected list.
 enum class ListVerdict {

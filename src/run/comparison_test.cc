@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "support/calendar.h"
 #include "support/run_failure.h"
 #include "testing/dos_lines.h"
+#include "testing/local_time.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -34,23 +33,7 @@ RunClock ClockAt(uint16_t hour, uint16_t minute) {
   return clock;
 }
 
-// Sets the local time of last change of `path`, which its stamp shows.
-void SetModified(const std::filesystem::path& path, CalendarDate date, int hour,
-                 int minute, int second) {
-  std::tm local{};
-  local.tm_year = date.year - 1900;
-  local.tm_mon = date.month - 1;
-  local.tm_mday = date.day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
-  const auto when = std::chrono::system_clock::from_time_t(std::mktime(&local));
-  std::filesystem::last_write_time(path,
-                                   std::chrono::file_clock::from_sys(when));
-}
-
-CalendarDate DaysFromToday(int offset) {
+DateTimeParts DaysFromToday(int offset) {
   return DaysToDate(
       static_cast<DayNumber>(DateToDays(kYear, kMonth, kDay) + offset));
 }
@@ -66,9 +49,11 @@ struct AuditRun {
   }
 
   void WriteList(std::string_view bytes,
-                 CalendarDate date = {kYear, kMonth, kDay}) {
+                 DateTimeParts date = {kYear, kMonth, kDay}) {
     scratch.Write(kUpList, bytes);
-    SetModified(scratch.path() / kUpList, date, 12, 0, 0);
+    DateTimeParts noon = date;
+    noon.hour = 12;
+    SetModified(scratch.path() / kUpList, LocalTimeOf(noon));
   }
   void AddPattern(std::string pattern) {
     ASSERT_TRUE(run.audit_list.Append(std::move(pattern)));
@@ -189,15 +174,14 @@ TEST(ComparisonTest, NameInSecondPathDirectoryIsReceivedWithItsStamp) {
   audit.AddPathDirectory("P2");
   audit.scratch.Write("P1/OTHER.ZIP", "");
   audit.scratch.Write("P2/FOO.ZIP", "x");
-  SetModified(audit.scratch.path() / "P2/FOO.ZIP", {2024, 3, 10}, 8, 30, 20);
+  SetModified(audit.scratch.path() / "P2/FOO.ZIP",
+              LocalTimeOf({2024, 3, 10, 8, 30, 20}));
   audit.WriteList("FOO.ZIP\r\n");
 
   AuditUpList(audit.run);
 
   EXPECT_TRUE(audit.Missing().empty());
-  const PackedStamp stamp =
-      static_cast<PackedStamp>((((2024 - 1980) << 9 | 3 << 5 | 10) << 16) |
-                               (8 << 11 | 30 << 5 | 20 / 2));
+  const PackedStamp stamp = 1483359178;  // 2024-03-10 08:30:20
   ASSERT_EQ(audit.run.have_list.size(), 1u);
   EXPECT_EQ(*audit.run.have_list.begin(),
             (HaveEntry{"FOO.ZIP", stamp, audit.run.clock.today}));

@@ -17,11 +17,6 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-constexpr size_t kNewDayValueLength = 40;
-constexpr size_t kUpListLength = 255;
-constexpr size_t kDirectoryLength = 40;
-constexpr size_t kPathListEntryLength = 35;
-constexpr size_t kPatternLength = 12;
 constexpr int32_t kLargestNumber = 65535;
 
 std::string Cut(std::string_view text, size_t limit) {
@@ -40,9 +35,7 @@ std::optional<RunFailure> AppendEntry(FixedTable<std::string>& table,
                                       std::string entry,
                                       std::string_view keyword) {
   if (table.Append(std::move(entry))) return std::nullopt;
-  return RunFailure(kErrorTableFull, std::string(keyword) + ", more than " +
-                                         std::to_string(table.capacity()) +
-                                         " entries");
+  return TableFullFailure(keyword, table.capacity(), "entries");
 }
 
 ConfigEffects StoreNewDay(RunContext& run, const Words& words) {

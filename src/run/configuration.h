@@ -10,13 +10,10 @@
 
 #include "platform/file_system.h"
 #include "run/run_context.h"
+#include "support/field_widths.h"
 #include "support/run_failure.h"
 
 namespace kestrove {
-
-// The most characters of a configuration line that a run reads; the rest of
-// a longer line is skipped.
-inline constexpr size_t kConfigLineLength = 80;
 
 // A keyword of the configuration and the most characters of its value that
 // a run keeps (0: as many as the line holds).

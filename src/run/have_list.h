@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "run/fixed_table.h"
 #include "support/calendar.h"
+#include "support/field_widths.h"
 
 namespace kestrove {
 
@@ -27,7 +28,7 @@ struct HaveEntry {
 // inbound directory is not quadratic in the ledger's size.
 class HaveList {
  public:
-  static constexpr size_t kCapacity = 2500;
+  static constexpr size_t kCapacity = kHaveListCapacity;
 
   HaveList() : entries_(kCapacity) {}
 

@@ -13,11 +13,6 @@
 namespace kestrove {
 namespace {
 
-constexpr size_t kWordLength = 40;
-constexpr size_t kNameLength = 12;
-constexpr int16_t kStampColumnWidth = 12;
-constexpr int16_t kDayColumnWidth = 10;
-
 // Not a valid 8.3 name, so it is never collected or listed, even when the
 // inbound directory is the current one.
 constexpr std::string_view kLedgerTemporaryFile = "Kestrove.Hav.new";
@@ -28,9 +23,7 @@ void CreateEmptyLedger(RunContext& run) {
 
 void AddEntry(RunContext& run, HaveEntry entry) {
   if (run.have_list.Add(std::move(entry))) return;
-  throw RunFailure(kErrorTableFull, std::string(kLedgerFile) + ", more than " +
-                                        std::to_string(HaveList::kCapacity) +
-                                        " entries");
+  throw TableFullFailure(kLedgerFile, HaveList::kCapacity, "entries");
 }
 
 void ReadEntries(RunContext& run, TextFile ledger) {
@@ -125,11 +118,12 @@ std::variant<HaveEntry, LedgerDrop> ReadLedgerLine(std::string_view line,
   UpperCaseAscii(upper);
   const std::vector<std::string> words = SplitWords(upper);
   if (words.size() < 3) return LedgerDrop::kTooFewWords;
-  const std::string_view name = WordAt(words, 1).substr(0, kWordLength);
+  const std::string_view name = WordAt(words, 1).substr(0, kLedgerWordLength);
   if (name.find('.') == std::string_view::npos) {
     return LedgerDrop::kNameWithoutDot;
   }
-  const int32_t day = TextToIntOrZero(WordAt(words, 3).substr(0, kWordLength));
+  const int32_t day =
+      TextToIntOrZero(WordAt(words, 3).substr(0, kLedgerWordLength));
   // Lines of the day before yesterday or earlier are dropped. The day is
   // found in 16-bit day arithmetic, so on day 1 it wraps to 65535 and every
   // line is dropped.
@@ -138,8 +132,8 @@ std::variant<HaveEntry, LedgerDrop> ReadLedgerLine(std::string_view line,
     return LedgerDrop::kPastItsDay;
   }
   HaveEntry entry;
-  entry.name = std::string(name.substr(0, kNameLength));
-  entry.stamp = TextToIntOrZero(WordAt(words, 2).substr(0, kWordLength));
+  entry.name = std::string(name.substr(0, kFileNameLength));
+  entry.stamp = TextToIntOrZero(WordAt(words, 2).substr(0, kLedgerWordLength));
   // A day above 65535 is kept, taken modulo 65536 like every day number.
   entry.day = static_cast<DayNumber>(day);
   return entry;
@@ -154,9 +148,9 @@ std::optional<HaveEntry> ParseLedgerLine(std::string_view line,
 }
 
 std::string FormatLedgerLine(const HaveEntry& entry) {
-  return PadRight(entry.name, kNameLength) +
-         PadLeft(IntToText(entry.stamp), kStampColumnWidth) +
-         PadLeft(IntToText(entry.day), kDayColumnWidth);
+  return PadRight(entry.name, kFileNameLength) +
+         PadLeft(IntToText(entry.stamp), kLedgerStampColumnWidth) +
+         PadLeft(IntToText(entry.day), kLedgerDayColumnWidth);
 }
 
 }  // namespace kestrove

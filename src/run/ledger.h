@@ -11,6 +11,7 @@
 #include "run/have_list.h"
 #include "run/program_files.h"
 #include "run/run_context.h"
+#include "support/field_widths.h"
 
 namespace kestrove {
 
@@ -25,13 +26,6 @@ void LoadHaveList(RunContext& run);
 // ledger or the new one, whole. A read-only ledger fails with error 5 before
 // anything is written. The record of moves, now in the ledger, goes.
 void SaveHaveList(RunContext& run);
-
-// The most characters of a ledger line that a run reads.
-inline constexpr size_t kLedgerLineLength = 80;
-
-// Loading stops at this many entries, so that at least 1000 places stay free
-// for the entries a run adds.
-inline constexpr size_t kLoadedEntriesLimit = 1500;
 
 // Why a ledger line is dropped when the ledger is loaded.
 enum class LedgerDrop {

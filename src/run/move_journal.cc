@@ -6,19 +6,19 @@
 #include "run/ledger.h"
 #include "run/program_files.h"
 #include "run/run_output.h"
+#include "support/field_widths.h"
 #include "support/run_failure.h"
 #include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {
 
-constexpr size_t kLineLength = 80;
-
 std::vector<RecordedMove> ReadRecordedMoves(RunContext& run, TextFile journal) {
   std::vector<RecordedMove> moves;
   while (!OrFail(run.files.AtEnd(journal))) {
     std::optional<RecordedMove> move = ParseRecordedMove(
-        OrFail(run.files.ReadLine(journal, kLineLength)), run.clock.today);
+        OrFail(run.files.ReadLine(journal, kMoveRecordLineLength)),
+        run.clock.today);
     if (move) moves.push_back(std::move(*move));
   }
   return moves;

@@ -75,8 +75,7 @@ class MoveJournalTest : public ::testing::Test {
   }
 
   void Deliver(const std::string& path, const char* time = kDeliveryTime) {
-    scratch_.Write(path, path);
-    SetFileTime(scratch_.path() / path, time);
+    WriteDelivery(scratch_, path, path, time);
   }
   PackedStamp StampOf(const std::string& path) {
     return files_.ListFiles(path).at(0).stamp;

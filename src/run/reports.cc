@@ -19,10 +19,8 @@ static_assert(kAuditItemLabel.size() == 28 && kCriticalLabel.size() == 28);
 
 void RecordCritical(RunContext& run, const std::string& name) {
   if (!run.critical_missing_list.Append(name)) {
-    throw RunFailure(kErrorTableFull,
-                     "more than " +
-                         std::to_string(run.critical_missing_list.capacity()) +
-                         " critical missing names");
+    throw TableFullFailure("", run.critical_missing_list.capacity(),
+                           "critical missing names");
   }
 }
 

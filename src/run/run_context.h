@@ -12,6 +12,7 @@
 #include "run/fixed_table.h"
 #include "run/have_list.h"
 #include "support/calendar.h"
+#include "support/field_widths.h"
 #include "support/run_log.h"
 
 namespace kestrove {
@@ -31,9 +32,9 @@ struct RunClock {
 
 // What the configuration file sets; every text upper case.
 struct AuditSettings {
-  std::string files_dir;  // at most 40 characters
-  std::string toss_dir;   // at most 40 characters
-  std::string up_list;    // at most 255 characters
+  std::string files_dir;  // at most kDirectoryLength characters
+  std::string toss_dir;   // at most kDirectoryLength characters
+  std::string up_list;    // at most kUpListLength characters
   uint16_t new_day_minutes = 180;
   // Seconds that an inbound file must have stood unchanged to be moved.
   int32_t min_age_seconds = 0;
@@ -54,12 +55,12 @@ struct RunContext {
   RunClock clock;
   AuditSettings settings;
 
-  FixedTable<std::string> path_list{50};      // prefixes, 35 characters
-  FixedTable<std::string> audit_list{20};     // patterns, 12 characters
-  FixedTable<std::string> critical_list{20};  // patterns, 12 characters
+  FixedTable<std::string> path_list{kPathListCapacity};          // prefixes
+  FixedTable<std::string> audit_list{kAuditListCapacity};        // patterns
+  FixedTable<std::string> critical_list{kCriticalListCapacity};  // patterns
   HaveList have_list;
-  FixedTable<std::string> missing_list{1500};           // names, 12
-  FixedTable<std::string> critical_missing_list{1500};  // names, 12
+  FixedTable<std::string> missing_list{kMissingListCapacity};  // names
+  FixedTable<std::string> critical_missing_list{kCriticalMissingListCapacity};
 
   // The names in each path_list directory, listed the first time it is
   // searched, so that no directory is read twice in a run.

@@ -101,7 +101,7 @@ RunClock ReadRunClock(Clock& clock) {
   const ClockReading now = clock.Now();
   RunClock run_clock;
   run_clock.today = TodayNumber(now);
-  const CalendarDate date = DaysToDate(run_clock.today);
+  const DateTimeParts date = DaysToDate(run_clock.today);
   run_clock.year = date.year;
   run_clock.month = date.month;
   run_clock.day = date.day;

@@ -43,7 +43,7 @@ DayNumber DateToDays(uint16_t year, uint16_t month, uint16_t day) {
                                 kCumulativeDays[leap][month - 1] + day);
 }
 
-CalendarDate DaysToDate(DayNumber n) {
+DateTimeParts DaysToDate(DayNumber n) {
   if (n == 0) return {};
   // 4 * n does not fit in 16 bits.
   const uint16_t years =

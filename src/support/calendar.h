@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/date_time.h"
 
 namespace kestrove {
 
@@ -13,14 +14,6 @@ namespace kestrove {
 // 65535 is 5 June 2079 and the day after it wraps to 0. A year is a leap year
 // when it is divisible by 4 and is not 1900, which is exact in this range.
 using DayNumber = uint16_t;
-
-struct CalendarDate {
-  uint16_t year = 0;
-  uint16_t month = 0;
-  uint16_t day = 0;
-
-  bool operator==(const CalendarDate&) const = default;
-};
 
 // Days before the first of each month, and the whole year as the 13th value;
 // row 0 for a normal year, row 1 for a leap year.
@@ -33,9 +26,9 @@ extern const std::array<std::string_view, 7> kDayNames;
 // above 12 (a damaged stamp can give one) names no date and gives 0.
 DayNumber DateToDays(uint16_t year, uint16_t month, uint16_t day);
 
-// The inverse of DateToDays over 1..65535. Day 0 (the wrap after the last
-// day) names no date and gives 0/0/0.
-CalendarDate DaysToDate(DayNumber n);
+// The inverse of DateToDays over 1..65535, at the time 00:00:00. Day 0 (the
+// wrap after the last day) names no date and gives 0/0/0.
+DateTimeParts DaysToDate(DayNumber n);
 
 // 0 = Sunday .. 6 = Saturday.
 uint8_t DayOfWeek(DayNumber n);

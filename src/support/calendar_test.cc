@@ -21,7 +21,7 @@ TEST(CalendarTest, AgreesWithCivilCalendarOverWholeRange) {
   for (uint32_t i = 1; i <= 65535; ++i) {
     const DayNumber n = static_cast<DayNumber>(i);
     const std::chrono::year_month_day civil = CivilDateOf(n);
-    const CalendarDate expected{
+    const DateTimeParts expected{
         static_cast<uint16_t>(static_cast<int>(civil.year())),
         static_cast<uint16_t>(static_cast<unsigned>(civil.month())),
         static_cast<uint16_t>(static_cast<unsigned>(civil.day()))};
@@ -55,11 +55,11 @@ TEST(CalendarTest, DateToDaysNamedCases) {
 }
 
 TEST(CalendarTest, DaysToDateRoundTripsLeapYearDates) {
-  const std::vector<CalendarDate> dates = {
+  const std::vector<DateTimeParts> dates = {
       {2000, 2, 29},  {2000, 12, 31}, {2000, 1, 1},  {1904, 2, 29},
       {1904, 12, 31}, {1904, 1, 1},   {2076, 2, 29}, {1900, 2, 28},
   };
-  for (const CalendarDate& date : dates) {
+  for (const DateTimeParts& date : dates) {
     SCOPED_TRACE(std::to_string(date.year) + "-" + std::to_string(date.month) +
                  "-" + std::to_string(date.day));
     EXPECT_EQ(DaysToDate(DateToDays(date.year, date.month, date.day)), date);
@@ -73,8 +73,8 @@ TEST(CalendarTest, DayOfWeekNamedCases) {
 }
 
 TEST(CalendarTest, OutOfRangeDayNumberNamesNoDate) {
-  EXPECT_EQ(DaysToDate(0), CalendarDate{});
-  EXPECT_EQ(DaysToDate(65535), (CalendarDate{2079, 6, 5}));
+  EXPECT_EQ(DaysToDate(0), DateTimeParts{});
+  EXPECT_EQ(DaysToDate(65535), (DateTimeParts{2079, 6, 5}));
 }
 
 TEST(CalendarTest, TodayNumberIgnoresTimeOfDay) {
@@ -84,7 +84,7 @@ TEST(CalendarTest, TodayNumberIgnoresTimeOfDay) {
   now.day = 29;
   now.hour = 23;
   now.minute = 59;
-  EXPECT_EQ(DaysToDate(TodayNumber(now)), (CalendarDate{2024, 2, 29}));
+  EXPECT_EQ(DaysToDate(TodayNumber(now)), (DateTimeParts{2024, 2, 29}));
 }
 
 }  // namespace

@@ -112,30 +112,6 @@ bool Committed(const Status& committed) {
 
 }  // namespace
 
-DateTimeParts UnpackStamp(PackedStamp stamp) {
-  const uint32_t bits = static_cast<uint32_t>(stamp);
-  const uint16_t date = static_cast<uint16_t>(bits >> 16);
-  const uint16_t time = static_cast<uint16_t>(bits & 0xFFFF);
-  DateTimeParts parts;
-  parts.year = static_cast<uint16_t>((date >> 9) + 1980);
-  parts.month = (date >> 5) & 0x0F;
-  parts.day = date & 0x1F;
-  parts.hour = time >> 11;
-  parts.minute = (time >> 5) & 0x3F;
-  parts.second = static_cast<uint16_t>((time & 0x1F) * 2);
-  return parts;
-}
-
-uint16_t PackDateWord(const DateTimeParts& parts) {
-  return static_cast<uint16_t>((parts.year - 1980u) * 512u + parts.month * 32u +
-                               parts.day);
-}
-
-uint16_t PackTimeWord(const DateTimeParts& parts) {
-  return static_cast<uint16_t>(parts.hour * 2048u + parts.minute * 32u +
-                               parts.second / 2u);
-}
-
 bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
                      std::string_view dest, const DateTimeParts& parts,
                      const CopyProgressHook& progress) {

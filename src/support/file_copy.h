@@ -5,29 +5,11 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/date_time.h"
 #include "platform/file_system.h"
 #include "support/run_log.h"
 
 namespace kestrove {
-
-// The unpacked form of a PackedStamp; `second` is the seconds field times two.
-struct DateTimeParts {
-  uint16_t year = 0;
-  uint16_t month = 0;
-  uint16_t day = 0;
-  uint16_t hour = 0;
-  uint16_t minute = 0;
-  uint16_t second = 0;
-
-  bool operator==(const DateTimeParts&) const = default;
-};
-
-DateTimeParts UnpackStamp(PackedStamp stamp);
-
-// The DOS date and time words of `parts`, in unsigned 16-bit arithmetic
-// without range tests.
-uint16_t PackDateWord(const DateTimeParts& parts);
-uint16_t PackTimeWord(const DateTimeParts& parts);
 
 // Told during a copy, each time a piece of it has arrived and more may
 // follow, how many bytes have arrived so far and how many the source held

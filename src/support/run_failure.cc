@@ -27,4 +27,12 @@ RunFailure RunFailure::WithReportLine(int code, std::string report_line) {
 
 std::string RunFailure::ReportLine() const { return what(); }
 
+RunFailure TableFullFailure(std::string_view source, size_t capacity,
+                            std::string_view entries) {
+  std::string place;
+  if (!source.empty()) place = std::string(source) + ", ";
+  place += "more than " + std::to_string(capacity) + " " + std::string(entries);
+  return RunFailure(kErrorTableFull, std::move(place));
+}
+
 }  // namespace kestrove

@@ -1,17 +1,16 @@
 #ifndef KESTROVE_SUPPORT_RUN_FAILURE_H_
 #define KESTROVE_SUPPORT_RUN_FAILURE_H_
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "platform/error_numbers.h"
 #include "platform/result.h"
 
 namespace kestrove {
-
-// The error number of a run stopped because a table would overflow or a
-// setting lies outside its range: the run never does less than it was asked.
-inline constexpr int kErrorTableFull = 240;
 
 // A failure that the run does not tolerate. It ends the run at once; main
 // catches it, prints its report line and exits with its number.
@@ -37,6 +36,13 @@ class RunFailure : public std::runtime_error {
   int code_;
   std::string place_;
 };
+
+// The failure of a run whose table cannot take one more entry, with error
+// kErrorTableFull: the run never does less than it was asked. `source`
+// names what filled the table, or is empty, and `entries` what it holds:
+// "PATHLST, more than 50 entries", "more than 1500 missing names".
+RunFailure TableFullFailure(std::string_view source, size_t capacity,
+                            std::string_view entries);
 
 // The value of `result`, or a RunFailure when the operation failed.
 template <typename T>

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "support/ascii_case.h"
+#include "support/field_widths.h"
 #include "support/run_failure.h"
 
 namespace kestrove {
@@ -11,8 +13,6 @@ namespace {
 // Only this much of a line is split, as the command tail the splitting rule
 // comes from holds no more.
 constexpr size_t kSplitLength = 100;
-// The longest text that the trimming and padding routines give back.
-constexpr size_t kFieldLength = 80;
 constexpr char kBlank = ' ';
 constexpr size_t kMaxSignificantHexDigits = 8;
 constexpr uint64_t kLargestPositive = 2147483647;
@@ -88,9 +88,7 @@ std::string_view WordAt(const std::vector<std::string>& words, size_t index) {
 }
 
 void UpperCaseAscii(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : text) c = UpperAsciiLetter(c);
 }
 
 std::string Printable(std::string_view text) {

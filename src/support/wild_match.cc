@@ -1,5 +1,7 @@
 #include "support/wild_match.h"
 
+#include "support/ascii_case.h"
+
 namespace kestrove {
 namespace {
 
@@ -10,8 +12,7 @@ constexpr int kNoCharacter = -1;
 // kNoCharacter beyond its end.
 int UpperAt(std::string_view text, size_t position) {
   if (position < 1 || position > text.size()) return kNoCharacter;
-  const int c = static_cast<unsigned char>(text[position - 1]);
-  return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+  return static_cast<unsigned char>(UpperAsciiLetter(text[position - 1]));
 }
 
 // The position (from 1) of the first dot in `text`, or 0 without one.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testing/dos_lines.h"
+#include "testing/program_lines.h"
 #include "testing/program_run.h"
 #include "testing/scratch_directory.h"
 
@@ -14,11 +15,6 @@ namespace kestrove {
 namespace {
 
 constexpr char kRunTime[] = "2026-12-22 10:00:00";
-
-std::string Header() {
-  return DosLines({" ", "          Log for Tuesday   12/22/2026   10:0",
-                   std::string(10, ' ') + std::string(68, '-')});
-}
 
 void Configure(const ScratchDirectory& dir, const std::string& up_list) {
   dir.Write("Kestrove.Cfg",
@@ -41,14 +37,14 @@ TEST(ControlBytes, ListedNamesAreShownWithQuestionMarks) {
 
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(dir.Read("Kestrove.Log"),
-            Header() + DosLines({" Compare EXPECTED.LST with Files Received "
-                                 "and Audit/Critical names",
-                                 " Critical Missing File      BEL?.ZIP",
-                                 " Critical Missing File      ESC?[2J.ZIP",
-                                 " Audit Item Missing         DEL?.TXT",
-                                 " Critical Missing File      TAB?X.ZIP",
-                                 " 4 File(s) Missing",
-                                 " 3 Critical File(s), ExitCode=3"}));
+            LogHeader() + DosLines({" Compare EXPECTED.LST with Files Received "
+                                    "and Audit/Critical names",
+                                    " Critical Missing File      BEL?.ZIP",
+                                    " Critical Missing File      ESC?[2J.ZIP",
+                                    " Audit Item Missing         DEL?.TXT",
+                                    " Critical Missing File      TAB?X.ZIP",
+                                    " 4 File(s) Missing",
+                                    " 3 Critical File(s), ExitCode=3"}));
   EXPECT_EQ(dir.Read("Kestrove.Mis"),
             DosLines({"BEL?.ZIP", "ESC?[2J.ZIP", "DEL?.TXT", "TAB?X.ZIP"}));
   EXPECT_EQ(dir.Read("Kestrove.Cri"),
@@ -67,8 +63,8 @@ TEST(ControlBytes, ConfiguredValuesAreShownWithQuestionMarks) {
   const std::string not_audited =
       " Todays LIST?.LST was not available and couldn`t be Audited ";
   EXPECT_EQ(dir.Read("Kestrove.Log"),
-            Header() + DosLines({" LIST?.LST was dated 0/0/0", not_audited,
-                                 " ExitCode=999"}));
+            LogHeader() + DosLines({" LIST?.LST was dated 0/0/0", not_audited,
+                                    " ExitCode=999"}));
   EXPECT_EQ(run.console,
             "IN\\\nRead .Hav\nLog files in IN\\*.*\n"
             "LIST?.LST was dated 0/0/0\n" +

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testing/dos_lines.h"
+#include "testing/program_lines.h"
 #include "testing/program_run.h"
 #include "testing/scratch_directory.h"
 
@@ -24,13 +25,8 @@ constexpr char kRunTime[] = "2026-12-22 10:00:00";
 constexpr char kDeliveryTime[] = "2026-12-22 08:00:00";
 constexpr char kListTime[] = "2026-12-22 07:00:00";
 // The DOS stamp of kDeliveryTime, and the day of kRunTime.
-constexpr char kDeliveryStampAndDay[] = "  1570127872     46377";
-
-void Deliver(const ScratchDirectory& dir, const std::string& path,
-             const std::string& bytes) {
-  dir.Write(path, bytes);
-  SetFileTime(dir.path() / path, kDeliveryTime);
-}
+constexpr int kDeliveryStamp = 1570127872;
+constexpr int kToday = 46377;
 
 void Configure(const ScratchDirectory& dir, const std::string& toss,
                const std::vector<std::string>& expected) {
@@ -43,11 +39,6 @@ void Configure(const ScratchDirectory& dir, const std::string& toss,
   SetFileTime(dir.path() / "EXPECTED.LST", kListTime);
 }
 
-std::string LedgerLine(const std::string& name) {
-  return name + std::string(12 - name.size(), ' ') + kDeliveryStampAndDay +
-         "\r\n";
-}
-
 // B.DAT finds its name taken in TOSS, which ends the run; A.DAT had moved
 // by then and is recorded all the same.
 // The failed run leaves the ledger as it was, and its record of moves for
@@ -55,8 +46,8 @@ std::string LedgerLine(const std::string& name) {
 TEST(MoveRecord, RunThatFailsAfterAMoveLeavesItsRecordToTheNext) {
   ScratchDirectory dir;
   Configure(dir, "INSTORE", {"A.DAT", "B.DAT"});
-  Deliver(dir, "IN/A.DAT", "a");
-  Deliver(dir, "IN/B.DAT", "b");
+  WriteDelivery(dir, "IN/A.DAT", "a", kDeliveryTime);
+  WriteDelivery(dir, "IN/B.DAT", "b", kDeliveryTime);
   dir.Write("INSTORE/B.DAT", "an older b");
   const std::string kStop =
       "Runtime error 005 at rename IN\\B.DAT to INSTORE\\B.DAT.\n";
@@ -73,7 +64,8 @@ TEST(MoveRecord, RunThatFailsAfterAMoveLeavesItsRecordToTheNext) {
   run = RunProgram(dir.path(), kRunTime);
 
   EXPECT_EQ(run.output, kStop);
-  EXPECT_EQ(dir.Read("Kestrove.Hav"), LedgerLine("A.DAT"));
+  EXPECT_EQ(dir.Read("Kestrove.Hav"),
+            LedgerLine("A.DAT", kDeliveryStamp, kToday));
 }
 
 struct Path {
@@ -98,7 +90,8 @@ TEST(MoveRecord, KilledRunLosesNoRecord) {
       std::vector<std::string> names;
       for (int i = 0; i < kFiles; ++i) {
         names.push_back('F' + std::to_string(i) + ".DAT");
-        Deliver(dir, "IN/" + names.back(), names.back() + " bytes");
+        WriteDelivery(dir, "IN/" + names.back(), names.back() + " bytes",
+                      kDeliveryTime);
       }
       Configure(dir, path.toss, names);
       // The first run goes uninterrupted and tells how long a run takes.
@@ -123,7 +116,8 @@ TEST(MoveRecord, KilledRunLosesNoRecord) {
         ASSERT_TRUE(dir.Exists(std::string(path.toss) + "/" + name));
         EXPECT_EQ(dir.Read(std::string(path.toss) + "/" + name),
                   name + " bytes");
-        EXPECT_NE(ledger.find(LedgerLine(name)), std::string::npos);
+        EXPECT_NE(ledger.find(LedgerLine(name, kDeliveryStamp, kToday)),
+                  std::string::npos);
       }
       EXPECT_FALSE(dir.Exists("Kestrove.Mis"));
       EXPECT_FALSE(dir.Exists("Kestrove.Hav.journal"));

@@ -27,6 +27,7 @@
 
 #include "sweeps/sweep_tally.h"
 #include "testing/dos_lines.h"
+#include "testing/program_lines.h"
 #include "testing/program_run.h"
 #include "testing/scratch_directory.h"
 
@@ -67,17 +68,8 @@ std::string CriticalCount(int count) {
          " Critical File(s), ExitCode=" + std::to_string(count);
 }
 
-std::string LedgerLine(std::string_view name, int stamp, int day) {
-  char line[64];
-  std::snprintf(line, sizeof line, "%-12s%12d%10d\r\n",
-                std::string(name).c_str(), stamp, day);
-  return line;
-}
-
 std::string LogOf(const std::vector<std::string>& body) {
-  return DosLines({" ", "          Log for Tuesday   12/22/2026   10:0",
-                   std::string(10, ' ') + std::string(68, '-')}) +
-         DosLines(body);
+  return LogHeader() + DosLines(body);
 }
 
 enum class Place { kInbound, kDestination };

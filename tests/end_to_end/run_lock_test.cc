@@ -25,17 +25,11 @@ constexpr int kDirectoryBusyStatus = 250;
 constexpr char kBusyLine[] =
     "Another kestrove run holds this directory; this run did nothing.\n";
 
-void Deliver(const ScratchDirectory& dir, const std::string& path,
-             const std::string& bytes) {
-  dir.Write(path, bytes);
-  SetFileTime(dir.path() / path, kDeliveryTime);
-}
-
 TEST(RunLock, RunWhileAnotherHoldsTheDirectoryTouchesNothing) {
   ScratchDirectory dir;
   dir.Write("Kestrove.Cfg", DosLines({"FILES IN\\", "TOSS INSTORE\\"}));
   dir.MakeDirectory("INSTORE");
-  Deliver(dir, "IN/FOO.ZIP", "foo");
+  WriteDelivery(dir, "IN/FOO.ZIP", "foo", kDeliveryTime);
   dir.Write("Kestrove.Mis", "OLD.ZIP\r\n");
   dir.Write("Kestrove.Cri", "OLD.ZIP\r\n");
   // This test process holds the directory as a run in progress would.
@@ -104,10 +98,12 @@ TEST(RunLock, RunsStartedInPairsDeliverEveryFileOnceAndKeepEveryEntry) {
       SCOPED_TRACE("round " + std::to_string(round));
       for (int file = 0; file < kFilesPerRound; ++file) {
         const std::string name = NameOf(round, file);
-        Deliver(dir, "IN/" + name, name + " first delivery");
+        WriteDelivery(dir, "IN/" + name, name + " first delivery",
+                      kDeliveryTime);
         delivered.push_back(name);
         if (round > 0 && file < 2) {
-          Deliver(dir, "IN/" + NameOf(round - 1, file), "second delivery");
+          WriteDelivery(dir, "IN/" + NameOf(round - 1, file), "second delivery",
+                        kDeliveryTime);
         }
       }
       dir.Write("EXPECTED.LST", DosLines(delivered));

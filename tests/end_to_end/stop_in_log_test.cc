@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/dos_lines.h"
+#include "testing/program_lines.h"
 #include "testing/program_run.h"
 #include "testing/scratch_directory.h"
 
@@ -17,11 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kRunTime[] = "2026-12-22 10:00:00";
-
-std::string Header() {
-  return DosLines({" ", "          Log for Tuesday   12/22/2026   10:0",
-                   std::string(10, ' ') + std::string(68, '-')});
-}
 
 // A directory that an unprivileged run can work in, with a configuration
 // whose expected list is current.
@@ -52,10 +48,10 @@ TEST(StopInTheLog, FailureAfterTheLogOpenedIsLoggedToo) {
   EXPECT_EQ(run.output,
             "Runtime error 005 at open for reading EXPECTED.LST.\n");
   EXPECT_EQ(dir.Read("Kestrove.Log"),
-            Header() + DosLines({" Compare EXPECTED.LST with Files Received "
-                                 "and Audit/Critical names",
-                                 " Runtime error 005 at open for reading "
-                                 "EXPECTED.LST."}));
+            LogHeader() + DosLines({" Compare EXPECTED.LST with Files Received "
+                                    "and Audit/Critical names",
+                                    " Runtime error 005 at open for reading "
+                                    "EXPECTED.LST."}));
 }
 
 // The header crosses the file-size limit: the log ends in the part of a
@@ -73,7 +69,7 @@ TEST(StopInTheLog, LogThatCannotBeWrittenGetsNoLineButOutputDoes) {
 
   EXPECT_EQ(run.status, 101);
   EXPECT_EQ(run.output, "Runtime error 101 at write Kestrove.Log.\n");
-  EXPECT_EQ(dir.Read("Kestrove.Log"), earlier + Header().substr(0, 50));
+  EXPECT_EQ(dir.Read("Kestrove.Log"), earlier + LogHeader().substr(0, 50));
 }
 
 }  // namespace

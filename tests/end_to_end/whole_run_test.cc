@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "testing/dos_lines.h"
+#include "testing/program_lines.h"
 #include "testing/program_run.h"
 #include "testing/scratch_directory.h"
 
@@ -30,25 +30,11 @@ constexpr char kAllFoundLog[] =
 constexpr char kAllFoundScreen[] =
     "All audited Files have been found, ExitCode=0\n";
 
-std::string Header(const char* day_name, const char* date, const char* time) {
-  return DosLines({" ",
-                   std::string("          Log for ") + day_name + "   " + date +
-                       "   " + time,
-                   std::string(10, ' ') + std::string(68, '-')});
-}
-
-std::string LedgerLine(const char* name, int stamp, int day) {
-  char line[64];
-  std::snprintf(line, sizeof line, "%-12s%12d%10d\r\n", name, stamp, day);
-  return line;
-}
-
 class WholeRun : public ::testing::Test {
  protected:
   void Deliver(std::string_view path, std::string_view bytes,
                std::string_view time) {
-    dir_.Write(path, bytes);
-    SetFileTime(dir_.path() / path, time);
+    WriteDelivery(dir_, path, bytes, time);
   }
   void PublishList(std::string_view time,
                    const std::vector<std::string>& names) {
@@ -79,7 +65,7 @@ TEST_F(WholeRun, RoadOfOneFile) {
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.console, screen_start + kMove + kAllFoundScreen);
   std::string log =
-      Header("Tuesday", "12/22/2026", "10:0") +
+      LogHeader("Tuesday", "12/22/2026", "10:0") +
       DosLines({" Moved         INBOX\\FOO.ZIP to INSTORE\\FOO.ZIP", kCompare,
                 kNoneMissing, kAllFoundLog});
   EXPECT_EQ(dir_.Read("Kestrove.Log"), log);
@@ -93,7 +79,7 @@ TEST_F(WholeRun, RoadOfOneFile) {
   run = Run("2026-12-23 10:00:00");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console, screen_start + kAllFoundScreen);
-  log += Header("Wednesday", "12/23/2026", "10:0") +
+  log += LogHeader("Wednesday", "12/23/2026", "10:0") +
          DosLines({" Deleted Dup   INBOX\\FOO.ZIP", kCompare, kNoneMissing,
                    kAllFoundLog});
   EXPECT_EQ(dir_.Read("Kestrove.Log"), log);
@@ -108,7 +94,7 @@ TEST_F(WholeRun, RoadOfOneFile) {
             "Runtime error 005 at rename INBOX\\FOO.ZIP to "
             "INSTORE\\FOO.ZIP.\n");
   EXPECT_EQ(run.console, screen_start + kMove);
-  log += Header("Thursday", "12/24/2026", "10:0") +
+  log += LogHeader("Thursday", "12/24/2026", "10:0") +
          DosLines({" Runtime error 005 at rename INBOX\\FOO.ZIP to "
                    "INSTORE\\FOO.ZIP."});
   EXPECT_EQ(dir_.Read("Kestrove.Log"), log);
@@ -143,7 +129,7 @@ TEST_F(WholeRun, FoundInPathListThenDeliveredIsASecondDelivery) {
             std::string("INBOX\\\nRead .Hav\nLog files in INBOX\\*.*\n"
                         "Searching ARCHIVE\\  for OLD.ZIP\n") +
                 kAllFoundScreen);
-  std::string log = Header("Tuesday", "12/22/2026", "10:0") +
+  std::string log = LogHeader("Tuesday", "12/22/2026", "10:0") +
                     DosLines({kCompare, kNoneMissing, kAllFoundLog});
   EXPECT_EQ(dir_.Read("Kestrove.Log"), log);
   EXPECT_EQ(dir_.Read("Kestrove.Hav"),
@@ -153,7 +139,7 @@ TEST_F(WholeRun, FoundInPathListThenDeliveredIsASecondDelivery) {
   PublishList("2026-12-23 07:00:00", {"OLD.ZIP"});
   run = Run("2026-12-23 10:00:00");
   EXPECT_EQ(run.status, 0);
-  log += Header("Wednesday", "12/23/2026", "10:0") +
+  log += LogHeader("Wednesday", "12/23/2026", "10:0") +
          DosLines({" Deleted Dup   INBOX\\OLD.ZIP", kCompare, kNoneMissing,
                    kAllFoundLog});
   EXPECT_EQ(dir_.Read("Kestrove.Log"), log);
@@ -180,7 +166,7 @@ TEST_F(WholeRun, CriticalNamesMissingThenReceived) {
             "3 File(s) Missing\n2 Critical File(s), ExitCode=2\n");
   EXPECT_EQ(
       dir_.Read("Kestrove.Log"),
-      Header("Tuesday", "12/22/2026", "10:0") +
+      LogHeader("Tuesday", "12/22/2026", "10:0") +
           DosLines({kCompare, " Critical Missing File      A.ZIP",
                     " Critical Missing File      B.ZIP",
                     " Audit Item Missing         NOTE.TXT",
@@ -215,7 +201,7 @@ TEST_F(WholeRun, YesterdaysListAroundTheNewDay) {
   ProgramRun run = Run("2026-12-22 02:59:00");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console, screen_start + "1 File(s) Missing, ExitCode=0\n");
-  std::string log = Header("Tuesday", "12/22/2026", "2:59") +
+  std::string log = LogHeader("Tuesday", "12/22/2026", "2:59") +
                     DosLines({kCompare, " 1 File(s) Missing, ExitCode=0"});
   EXPECT_EQ(dir_.Read("Kestrove.Log"), log);
   EXPECT_EQ(dir_.Read("Kestrove.Mis"), DosLines({"FOO.ZIP"}));
@@ -226,7 +212,7 @@ TEST_F(WholeRun, YesterdaysListAroundTheNewDay) {
       " Todays EXPECTED.LST was not available and couldn`t be Audited ";
   EXPECT_EQ(run.console, screen_start + "EXPECTED.LST was dated 12/21/2026\n" +
                              kNotAvailable + "\n ExitCode=999\n");
-  log += Header("Tuesday", "12/22/2026", "3:0") +
+  log += LogHeader("Tuesday", "12/22/2026", "3:0") +
          DosLines({" EXPECTED.LST was dated 12/21/2026", kNotAvailable,
                    " ExitCode=999"});
   EXPECT_EQ(dir_.Read("Kestrove.Log"), log);
@@ -254,7 +240,7 @@ TEST_F(WholeRun, CopyPathCarriesTheStamp) {
   EXPECT_EQ(std::filesystem::last_write_time(dir_.path() / "OUT/FOO.ZIP"),
             std::filesystem::last_write_time(dir_.path() / "EVEN"));
   EXPECT_EQ(dir_.Read("Kestrove.Log"),
-            Header("Tuesday", "12/22/2026", "10:0") +
+            LogHeader("Tuesday", "12/22/2026", "10:0") +
                 DosLines({" Moved         IN\\FOO.ZIP to OUT\\FOO.ZIP",
                           kCompare, kNoneMissing, kAllFoundLog}));
   EXPECT_EQ(dir_.Read("Kestrove.Hav"),
@@ -305,7 +291,7 @@ TEST(TextFileLineEnds, EveryLineEndGivesTheRunOfCrLfFiles) {
           " Move INBOX\\FOO.ZIP to INSTORE\\FOO.ZIP\n"
           "2 File(s) Missing\n1 Critical File(s), ExitCode=1\n",
       .log =
-          Header("Tuesday", "12/22/2026", "10:0") +
+          LogHeader("Tuesday", "12/22/2026", "10:0") +
           DosLines({" Moved         INBOX\\FOO.ZIP to INSTORE\\FOO.ZIP",
                     kCompare, " Audit Item Missing         NOTICE.TXT",
                     " Critical Missing File      PAYROLL.ZIP",

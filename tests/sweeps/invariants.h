@@ -1,5 +1,5 @@
-// The invariants of the sweeps. Implemented in invariants_test.cc, beside
-// the test that proves each of them catches its fault.
+// The invariants of the sweeps; invariants_test.cc proves that each of them
+// catches its fault.
 #ifndef KESTROVE_TESTS_SWEEPS_INVARIANTS_H_
 #define KESTROVE_TESTS_SWEEPS_INVARIANTS_H_
 

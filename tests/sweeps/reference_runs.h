@@ -1,6 +1,4 @@
-// The reference runs of the sweeps. Implemented in reference_runs_test.cc,
-// beside the test that proves them: the test binary is built from the
-// _test.cc files under tests/.
+// The reference runs of the sweeps; reference_runs_test.cc proves them.
 #ifndef KESTROVE_TESTS_SWEEPS_REFERENCE_RUNS_H_
 #define KESTROVE_TESTS_SWEEPS_REFERENCE_RUNS_H_
 

@@ -181,4 +181,10 @@ void SetFileTime(const std::filesystem::path& path, std::string_view time) {
   }
 }
 
+void WriteDelivery(const ScratchDirectory& dir, std::string_view relative,
+                   std::string_view bytes, std::string_view time) {
+  dir.Write(relative, bytes);
+  SetFileTime(dir.path() / relative, time);
+}
+
 }  // namespace kestrove

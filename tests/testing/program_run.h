@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "testing/scratch_directory.h"
+
 namespace kestrove {
 
 // What one run of the built program left behind on its outlets.
@@ -86,6 +88,11 @@ bool RunningAsRoot();
 // Sets the modification time of `path` to `time` ("2026-12-22 10:00:00",
 // UTC), as a file delivered then would carry it.
 void SetFileTime(const std::filesystem::path& path, std::string_view time);
+
+// Writes `bytes` to `relative` below `dir` and dates it `time`, as a
+// delivery made then would leave it.
+void WriteDelivery(const ScratchDirectory& dir, std::string_view relative,
+                   std::string_view bytes, std::string_view time);
 
 }  // namespace kestrove
 

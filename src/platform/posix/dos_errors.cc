@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "platform/file_system.h"
+#include "platform/error_numbers.h"
 
 namespace kestrove {
 

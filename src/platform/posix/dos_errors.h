@@ -4,13 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/error_numbers.h"
 #include "platform/result.h"
 
 namespace kestrove {
-
-// DOS errors without a name in the file-system interface.
-inline constexpr int kErrorTooManyOpenFiles = 4;
-inline constexpr int kErrorInvalidHandle = 6;
 
 // What the failing call was doing, for the errors whose DOS number depends
 // on it.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/posix/ascii_case.h"
+#include "support/ascii_case.h"
 
 namespace kestrove {
 bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }

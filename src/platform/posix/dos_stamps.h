@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/file_system.h"
+#include "platform/date_time.h"
 
 namespace kestrove {
 

@@ -5,74 +5,66 @@
 #include <string>
 #include <vector>
 
+#include "testing/local_time.h"
+
 namespace kestrove {
 namespace {
 
-struct Moment {
-  int year;
-  int month;
-  int day;
-  int hour;
-  int minute;
-  int second;
-};
-
-std::string Describe(const Moment& m) {
+std::string Describe(const DateTimeParts& m) {
   return std::to_string(m.year) + "-" + std::to_string(m.month) + "-" +
          std::to_string(m.day) + " " + std::to_string(m.hour) + ":" +
          std::to_string(m.minute) + ":" + std::to_string(m.second);
 }
 
-time_t LocalTime(const Moment& m) {
-  tm local{};
-  local.tm_year = m.year - 1900;
-  local.tm_mon = m.month - 1;
-  local.tm_mday = m.day;
-  local.tm_hour = m.hour;
-  local.tm_min = m.minute;
-  local.tm_sec = m.second;
-  local.tm_isdst = -1;
-  return mktime(&local);
-}
-
-PackedStamp Packed(const Moment& m) {
-  const uint32_t date = ((m.year - 1980) << 9) | (m.month << 5) | m.day;
-  const uint32_t time = (m.hour << 11) | (m.minute << 5) | (m.second / 2);
-  return static_cast<PackedStamp>((date << 16) | time);
-}
+// Local moments and the stamps they pack to, worked out by hand from the
+// directory layout: (year - 1980) << 25 | month << 21 | day << 16 |
+// hour << 11 | minute << 5 | seconds / 2.
+struct KnownStamp {
+  DateTimeParts moment;
+  PackedStamp stamp;
+};
 
 TEST(DosStampsTest, PacksLocalTimeWithEvenSeconds) {
-  const std::vector<Moment> moments = {
-      {1980, 1, 1, 0, 0, 0},      {2024, 3, 5, 10, 20, 31},
-      {2000, 2, 29, 23, 59, 58},  {2043, 12, 31, 12, 0, 1},
-      {2044, 1, 1, 8, 30, 0},  // the first year with the sign bit set
-      {2107, 12, 31, 23, 59, 59},
+  const std::vector<KnownStamp> known = {
+      {{1980, 1, 1, 0, 0, 0}, 2162688},        // 0x00210000
+      {{2024, 3, 5, 10, 20, 31}, 1483035279},  // 0x5865528F, 31 s as 30
+      {{2026, 12, 22, 8, 0, 0}, 1570127872},   // 0x5D964000
+      {{2000, 2, 29, 23, 59, 58}, 677232509},  // 0x285DBF7D
+      {{2043, 12, 31, 12, 0, 1}, 2141151232},  // 0x7F9F6000
+      // The first year with the sign bit set.
+      {{2044, 1, 1, 8, 30, 0}, -2145303616},   // 0x802143C0
+      {{2107, 12, 31, 23, 59, 59}, -6307971},  // 0xFF9FBF7D
   };
-  for (const Moment& m : moments) {
-    SCOPED_TRACE(Describe(m));
-    EXPECT_EQ(PackLocalTime(LocalTime(m)), Packed(m));
+  for (const KnownStamp& k : known) {
+    SCOPED_TRACE(Describe(k.moment));
+    EXPECT_EQ(PackLocalTime(LocalTimeOf(k.moment)), k.stamp);
   }
 }
 
 TEST(DosStampsTest, ClampsTimesOutsideTheDosRange) {
-  const PackedStamp first = Packed({1980, 1, 1, 0, 0, 0});
-  const PackedStamp last = Packed({2107, 12, 31, 23, 59, 58});
+  const PackedStamp first = 2162688;  // 1980-01-01 00:00:00
+  const PackedStamp last = -6307971;  // 2107-12-31 23:59:58
   EXPECT_EQ(PackLocalTime(0), first);
-  EXPECT_EQ(PackLocalTime(LocalTime({1979, 12, 31, 23, 59, 59})), first);
-  EXPECT_EQ(PackLocalTime(LocalTime({2108, 1, 1, 0, 0, 0})), last);
-  EXPECT_EQ(PackLocalTime(LocalTime({2500, 6, 1, 12, 0, 0})), last);
+  EXPECT_EQ(PackLocalTime(LocalTimeOf({1979, 12, 31, 23, 59, 59})), first);
+  EXPECT_EQ(PackLocalTime(LocalTimeOf({2108, 1, 1, 0, 0, 0})), last);
+  EXPECT_EQ(PackLocalTime(LocalTimeOf({2500, 6, 1, 12, 0, 0})), last);
 }
 
 TEST(DosStampsTest, UnpacksWordsThatNameARealMoment) {
-  const std::vector<Moment> moments = {
-      {1980, 1, 1, 0, 0, 0},
-      {2024, 2, 29, 13, 45, 20},
-      {2107, 12, 31, 23, 59, 58},
+  struct Case {
+    uint16_t date_word;
+    uint16_t time_word;
+    DateTimeParts moment;
   };
-  for (const Moment& m : moments) {
-    SCOPED_TRACE(Describe(m));
-    const auto stamp = static_cast<uint32_t>(Packed(m));
-    EXPECT_EQ(LocalTimeOfDosWords(stamp >> 16, stamp & 0xFFFF), LocalTime(m));
+  const std::vector<Case> cases = {
+      {0x0021, 0x0000, {1980, 1, 1, 0, 0, 0}},
+      {0x585D, 0x6DAA, {2024, 2, 29, 13, 45, 20}},
+      {0xFF9F, 0xBF7D, {2107, 12, 31, 23, 59, 58}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Describe(c.moment));
+    EXPECT_EQ(LocalTimeOfDosWords(c.date_word, c.time_word),
+              LocalTimeOf(c.moment));
   }
 }
 
@@ -82,19 +74,19 @@ TEST(DosStampsTest, RefusesWordsThatNameNoRealMoment) {
     uint16_t date_word;
     uint16_t time_word;
   };
-  const uint16_t good_date = (44 << 9) | (3 << 5) | 5;
-  const uint16_t good_time = (10 << 11) | (20 << 5) | 15;
+  const uint16_t good_date = 0x5865;  // 2024-03-05
+  const uint16_t good_time = 0x528F;  // 10:20:30
   const std::vector<Case> cases = {
-      {"month 0", (44 << 9) | (0 << 5) | 5, good_time},
-      {"month 13", (44 << 9) | (13 << 5) | 5, good_time},
-      {"day 0", (44 << 9) | (3 << 5) | 0, good_time},
-      {"30 February", (44 << 9) | (2 << 5) | 30, good_time},
-      {"29 February 2023", (43 << 9) | (2 << 5) | 29, good_time},
-      {"31 April", (44 << 9) | (4 << 5) | 31, good_time},
-      {"hour 24", good_date, (24 << 11) | (20 << 5) | 15},
-      {"hour 25", good_date, (25 << 11)},
-      {"minute 60", good_date, (10 << 11) | (60 << 5)},
-      {"second 60", good_date, (10 << 11) | (20 << 5) | 30},
+      {"month 0", 0x5805, good_time},
+      {"month 13", 0x59A5, good_time},
+      {"day 0", 0x5860, good_time},
+      {"30 February", 0x585E, good_time},
+      {"29 February 2023", 0x565D, good_time},
+      {"31 April", 0x589F, good_time},
+      {"hour 24", good_date, 0xC28F},
+      {"hour 25", good_date, 0xC800},
+      {"minute 60", good_date, 0x5780},
+      {"second 60", good_date, 0x529E},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
-#include "platform/posix/ascii_case.h"
+#include "support/ascii_case.h"
 
 namespace kestrove {
 namespace {

@@ -10,13 +10,13 @@
 #include <limits>
 #include <utility>
 
-#include "platform/posix/ascii_case.h"
 #include "platform/posix/dos_errors.h"
 #include "platform/posix/dos_listing.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/dos_path.h"
 #include "platform/posix/dos_stamps.h"
 #include "platform/posix/posix_io.h"
+#include "support/ascii_case.h"
 
 namespace kestrove {
 namespace {

@@ -11,30 +11,13 @@
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
+#include "testing/local_time.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
 namespace {
 
 using Names = std::vector<std::string>;
-
-time_t LocalTime(int year, int month, int day, int hour, int minute,
-                 int second) {
-  tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
-  return mktime(&local);
-}
-
-void SetModified(const std::filesystem::path& path, time_t moment) {
-  const timespec times[2] = {{moment, 0}, {moment, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
-}
 
 class PosixListingTest : public ::testing::Test {
  protected:
@@ -51,16 +34,9 @@ class PosixListingTest : public ::testing::Test {
     mkfifo((in / "fifo.zip").c_str(), 0644);
     std::filesystem::create_symlink("foo.zip", in / "link.zip");
     std::filesystem::create_directory_symlink("sub.zip", in / "dirlink");
-    SetModified(in / "foo.zip", LocalTime(2024, 3, 5, 10, 20, 31));
-    SetModified(in / "CASE.DAT", LocalTime(2020, 1, 2, 3, 4, 6));
-    SetModified(in / "Case.dat", LocalTime(2021, 1, 2, 3, 4, 6));
-  }
-
-  static PackedStamp Stamp(int year, int month, int day, int hour, int minute,
-                           int second) {
-    const uint32_t date = ((year - 1980) << 9) | (month << 5) | day;
-    const uint32_t time = (hour << 11) | (minute << 5) | (second / 2);
-    return static_cast<PackedStamp>((date << 16) | time);
+    SetModified(in / "foo.zip", LocalTimeOf({2024, 3, 5, 10, 20, 31}));
+    SetModified(in / "CASE.DAT", LocalTimeOf({2020, 1, 2, 3, 4, 6}));
+    SetModified(in / "Case.dat", LocalTimeOf({2021, 1, 2, 3, 4, 6}));
   }
 
   ScratchDirectory scratch_;
@@ -156,7 +132,7 @@ Stamped StampsOf(const std::vector<ListedFile>& listed) {
 }
 
 TEST_F(PosixListingTest, GivesEachFileItsStamp) {
-  const PackedStamp foo = Stamp(2024, 3, 5, 10, 20, 30);
+  const PackedStamp foo = 1483035279;  // 2024-03-05 10:20:30
   EXPECT_EQ(StampsOf(files_.ListFiles("IN\\*.ZIP")),
             (Stamped{{"FOO.ZIP", foo}}));
   EXPECT_EQ(StampsOf(files_.ListFiles("IN\\FOO.ZIP")),
@@ -166,14 +142,14 @@ TEST_F(PosixListingTest, GivesEachFileItsStamp) {
             (Stamped{{"LINK.ZIP", foo}}));
   // Of two spellings, the one the upper-case name reaches is listed.
   EXPECT_EQ(StampsOf(files_.ListFiles("IN\\CASE.*")),
-            (Stamped{{"CASE.DAT", Stamp(2020, 1, 2, 3, 4, 6)}}));
+            (Stamped{{"CASE.DAT", 1344411779}}));  // 2020-01-02 03:04:06
 }
 
 // The later of the two times, so that a file touched back into the past
 // still shows when it really changed; and which file it is, by inode.
 TEST_F(PosixListingTest, GivesEachFileItsLastChangeAndIdentity) {
   const std::filesystem::path in = scratch_.path() / "in";
-  const time_t future = LocalTime(2100, 1, 1, 0, 0, 0);
+  const time_t future = LocalTimeOf({2100, 1, 1, 0, 0, 0});
   SetModified(in / "BAR.TXT", future);
   struct stat foo;
   struct stat bar;

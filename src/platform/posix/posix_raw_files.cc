@@ -10,12 +10,12 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/posix/ascii_case.h"
 #include "platform/posix/dos_errors.h"
 #include "platform/posix/dos_stamps.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_io.h"
 #include "platform/posix/posix_process.h"
+#include "support/ascii_case.h"
 
 namespace kestrove {
 namespace {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
+#include "testing/local_time.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -200,15 +201,8 @@ TEST_F(PosixRawFilesTest, SetsTheStampThatTheWordsName) {
   const uint16_t date_word = (43 << 9) | (6 << 5) | 15;    // 2023-06-15
   const uint16_t time_word = (13 << 11) | (45 << 5) | 10;  // 13:45:20
   ASSERT_TRUE(files_.SetStamp(file, date_word, time_word).ok());
-  tm local{};
-  local.tm_year = 2023 - 1900;
-  local.tm_mon = 5;
-  local.tm_mday = 15;
-  local.tm_hour = 13;
-  local.tm_min = 45;
-  local.tm_sec = 20;
-  local.tm_isdst = -1;
-  EXPECT_EQ(ModifiedTime("FOO.ZIP"), mktime(&local));
+  const time_t moment = LocalTimeOf({2023, 6, 15, 13, 45, 20});
+  EXPECT_EQ(ModifiedTime("FOO.ZIP"), moment);
   EXPECT_EQ(files_.ListFiles("FOO.ZIP").at(0).stamp,
             (date_word << 16) | time_word);
   // Words that name no real moment leave the stamp as it was.
@@ -218,7 +212,7 @@ TEST_F(PosixRawFilesTest, SetsTheStampThatTheWordsName) {
            {(43 << 9) | (2 << 5) | 30, time_word}}) {
     SCOPED_TRACE(std::to_string(date) + " " + std::to_string(time));
     EXPECT_TRUE(files_.SetStamp(file, date, time).ok());
-    EXPECT_EQ(ModifiedTime("FOO.ZIP"), mktime(&local));
+    EXPECT_EQ(ModifiedTime("FOO.ZIP"), moment);
   }
   EXPECT_TRUE(files_.CloseRaw(file).ok());
 }

@@ -1,13 +1,14 @@
-#ifndef KESTROVE_PLATFORM_POSIX_ASCII_CASE_H_
-#define KESTROVE_PLATFORM_POSIX_ASCII_CASE_H_
+#ifndef KESTROVE_SUPPORT_ASCII_CASE_H_
+#define KESTROVE_SUPPORT_ASCII_CASE_H_
 
 #include <string>
 #include <string_view>
 
 namespace kestrove {
 
-// Case folding of file names: only the ASCII letters have a case; every
-// other byte, those from 0x80 up included, is compared as it is.
+// The one case folding of the program, for file names, keywords and
+// patterns alike: only the ASCII letters have a case; every other byte,
+// those from 0x80 up included, stays as it is.
 inline char UpperAsciiLetter(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -28,4 +29,4 @@ inline bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_PLATFORM_POSIX_ASCII_CASE_H_
+#endif  // KESTROVE_SUPPORT_ASCII_CASE_H_

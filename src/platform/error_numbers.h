@@ -1,0 +1,25 @@
+#ifndef KESTROVE_PLATFORM_ERROR_NUMBERS_H_
+#define KESTROVE_PLATFORM_ERROR_NUMBERS_H_
+
+namespace kestrove {
+
+// The error numbers of failed operations, as DOS numbered them: the number
+// of an IoError, and of the report line "Runtime error NNN at ...".
+inline constexpr int kErrorFileNotFound = 2;
+inline constexpr int kErrorPathNotFound = 3;
+inline constexpr int kErrorTooManyOpenFiles = 4;
+inline constexpr int kErrorAccessDenied = 5;
+inline constexpr int kErrorInvalidHandle = 6;
+inline constexpr int kErrorInvalidDrive = 15;
+inline constexpr int kErrorNotSameDevice = 17;
+inline constexpr int kErrorDiskRead = 100;
+inline constexpr int kErrorDiskWrite = 101;
+
+// The program's own number for a run stopped because a table would overflow
+// or a setting lies outside its range: the run never does less than it was
+// asked.
+inline constexpr int kErrorTableFull = 240;
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_PLATFORM_ERROR_NUMBERS_H_
