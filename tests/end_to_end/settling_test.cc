@@ -105,8 +105,8 @@ TEST(SettlingTest, MinAgeHoldsBackAFileUntilItHasSettled) {
     bool moved;
   };
   const std::vector<Case> cases = {
-      // A minute rather than none: a clock read within the second of the
-      // change could stand a hair behind it, which counts as settled.
+      // A minute rather than none, so that the case never hangs on the
+      // second in which the file changed.
       {"changed a minute ago", 60, false},
       {"changed half an hour ago", 1800, false},
       {"changed two hours ago", 7200, true},
