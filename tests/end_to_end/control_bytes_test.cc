@@ -51,6 +51,24 @@ TEST(ControlBytes, ListedNamesAreShownWithQuestionMarks) {
             DosLines({"BEL?.ZIP", "ESC?[2J.ZIP", "TAB?X.ZIP"}));
 }
 
+// The check shows what it read as the run would write it.
+TEST(ControlBytes, TheCheckShowsThemWithQuestionMarksToo) {
+  ScratchDirectory dir;
+  Configure(dir, "EXPECTED.LST");
+  dir.Write("EXPECTED.LST", DosLines({"ESC\x1B[2J.ZIP", "BEL\x07.TXT"}));
+  SetFileTime(dir.path() / "EXPECTED.LST", "2026-12-22 07:00:00");
+  RunOptions options;
+  options.arguments = {"--check"};
+
+  const ProgramRun run = RunProgram(dir.path(), kRunTime, options);
+
+  EXPECT_NE(run.output.find("\nname: critical ESC?[2J.ZIP\n"
+                            "name: missing BEL?.TXT\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find_first_of("\x07\x1B"), std::string::npos);
+}
+
 // DEL does not part the words of a configuration line, so a value can
 // carry it into the log.
 TEST(ControlBytes, ConfiguredValuesAreShownWithQuestionMarks) {
