@@ -103,17 +103,19 @@ std::vector<DriveMapping> CheckConfigLines(CheckState& check) {
     for (const std::string& problem : ConfigLineProblems(whole_line)) {
       check.Problem(where + problem);
     }
-    ConfigEffects effects = StoreConfigLine(
-        run, std::string_view(whole_line).substr(0, kConfigLineLength));
+    const std::optional<ConfigLine> line = ParseConfigLine(
+        std::string_view(whole_line).substr(0, kConfigLineLength));
+    if (!line) continue;
     // Lines after the first that stops a run are never reached by one.
-    if (effects.stop && !check.stop) {
-      const std::string stop = where + effects.stop->ReportLine();
-      check.Problem(stop + " A run stops here.");
-      check.Stop(effects.stop->code(), stop);
+    std::optional<RunFailure> stop = StoreConfigLine(run.settings, *line);
+    if (stop && !check.stop) {
+      const std::string stopped = where + stop->ReportLine();
+      check.Problem(stopped + " A run stops here.");
+      check.Stop(stop->code(), stopped);
     }
-    if (effects.drive) {
-      run.files.MapDrive(effects.drive->letter, effects.drive->host_directory);
-      drives.push_back(std::move(*effects.drive));
+    if (line->key == ConfigKey::kDrive) {
+      run.files.MapDrive(line->drive_letter, line->value);
+      drives.push_back({line->drive_letter, line->value});
     }
   }
   OrFail(run.files.CloseText(config));

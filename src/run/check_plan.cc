@@ -143,8 +143,8 @@ void PlanListLine(CheckState& check, std::string line) {
       check.Plan("name: not-audited " + judged.name);
       return;
     case ListVerdict::kFoundElsewhere:
-      check.Plan("name: found " + run.path_list[judged.path_index] + " " +
-                 judged.name);
+      check.Plan("name: found " + run.settings.path_list[judged.path_index] +
+                 " " + judged.name);
       return;
     case ListVerdict::kMissing:
       PlanMissing(check, judged.name);

@@ -78,13 +78,13 @@ void ShowMinAge(CheckState& check) {
 }
 
 void ShowPatterns(CheckState& check) {
-  for (const std::string& pattern : check.run.audit_list) {
+  for (const std::string& pattern : check.run.settings.audit_list) {
     check.report.settings.push_back("setting: AUDIT value=" + pattern);
   }
-  for (const std::string& pattern : check.run.critical_list) {
+  for (const std::string& pattern : check.run.settings.critical_list) {
     check.report.settings.push_back("setting: CRITICAL value=" + pattern);
   }
-  if (check.run.audit_list.empty()) {
+  if (check.run.settings.audit_list.empty()) {
     check.Problem(
         "no AUDIT or CRITICAL pattern: no name is ever reported missing");
   }
@@ -170,7 +170,7 @@ void CheckSettings(CheckState& check, const std::vector<DriveMapping>& drives) {
   CheckList(check);
   ShowNewDay(check);
   ShowMinAge(check);
-  for (const std::string& prefix : run.path_list) {
+  for (const std::string& prefix : run.settings.path_list) {
     CheckDirectory(check, "PATHLST", prefix);
   }
   ShowPatterns(check);

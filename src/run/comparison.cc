@@ -17,21 +17,21 @@ namespace kestrove {
 namespace {
 
 bool IsAudited(const RunContext& run, const std::string& name) {
-  return std::ranges::any_of(run.audit_list, [&](const std::string& pattern) {
-    return WildMatch(name, pattern);
-  });
+  return std::ranges::any_of(
+      run.settings.audit_list,
+      [&](const std::string& pattern) { return WildMatch(name, pattern); });
 }
 
 // The names in PATHLST directory `index`, read the first time it is asked
 // for. A listing that fails yields no names and is not asked again either.
 const std::vector<std::string>& NamesInPathDirectory(RunContext& run,
                                                      size_t index) {
-  if (run.path_list_names.size() < run.path_list.size()) {
-    run.path_list_names.resize(run.path_list.size());
+  if (run.path_list_names.size() < run.settings.path_list.size()) {
+    run.path_list_names.resize(run.settings.path_list.size());
   }
   std::optional<std::vector<std::string>>& names = run.path_list_names[index];
   if (!names) {
-    names = run.files.ListFileNames(run.path_list[index] + "*.*");
+    names = run.files.ListFileNames(run.settings.path_list[index] + "*.*");
     // The binary search below needs byte order, whatever order the listing
     // used.
     std::ranges::sort(*names);
@@ -134,8 +134,8 @@ void AuditUpList(RunContext& run) {
 
 std::optional<size_t> SearchPathList(RunContext& run, std::string_view name) {
   ClearScreen(run);
-  for (size_t index = 0; index < run.path_list.size(); ++index) {
-    const std::string& directory = run.path_list[index];
+  for (size_t index = 0; index < run.settings.path_list.size(); ++index) {
+    const std::string& directory = run.settings.path_list[index];
     ShowProgress(run, "Searching " + directory + "  for " + std::string(name));
     if (!std::ranges::binary_search(NamesInPathDirectory(run, index), name)) {
       continue;

@@ -56,11 +56,11 @@ struct AuditRun {
     SetModified(scratch.path() / kUpList, LocalTimeOf(noon));
   }
   void AddPattern(std::string pattern) {
-    ASSERT_TRUE(run.audit_list.Append(std::move(pattern)));
+    ASSERT_TRUE(run.settings.audit_list.Append(std::move(pattern)));
   }
   void AddPathDirectory(const std::string& name) {
     scratch.MakeDirectory(name);
-    ASSERT_TRUE(run.path_list.Append(name + "/"));
+    ASSERT_TRUE(run.settings.path_list.Append(name + "/"));
   }
   std::vector<std::string> Log() const {
     return SplitDosLines(scratch.Read(kLogFile));

@@ -27,7 +27,7 @@ void RecordCritical(RunContext& run, const std::string& name) {
 // Logs one line for each critical pattern tried on `name`: a miss for every
 // pattern that does not match, up to the first that does.
 void ClassifyMissingName(RunContext& run, const std::string& name) {
-  for (const std::string& pattern : run.critical_list) {
+  for (const std::string& pattern : run.settings.critical_list) {
     if (WildMatch(name, pattern)) {
       AppendLogLine(run, std::string(kCriticalLabel) + name);
       RecordCritical(run, name);
@@ -65,7 +65,7 @@ int16_t OutcomeExitCode(size_t critical_count) {
 
 bool IsCritical(const RunContext& run, std::string_view name) {
   return std::ranges::any_of(
-      run.critical_list,
+      run.settings.critical_list,
       [&](const std::string& pattern) { return WildMatch(name, pattern); });
 }
 

@@ -25,7 +25,7 @@ struct ReportRun {
     scratch.Write(kLogFile, "");
     log.Open(kLogFile);
     for (const std::string& pattern : critical_patterns) {
-      EXPECT_TRUE(run.critical_list.Append(pattern));
+      EXPECT_TRUE(run.settings.critical_list.Append(pattern));
     }
     for (const std::string& name : missing) {
       EXPECT_TRUE(run.missing_list.Append(name));

@@ -30,7 +30,8 @@ struct RunClock {
   int64_t epoch_seconds = 0;
 };
 
-// What the configuration file sets; every text upper case.
+// What the configuration file sets, its tables included; every text upper
+// case.
 struct AuditSettings {
   std::string files_dir;  // at most kDirectoryLength characters
   std::string toss_dir;   // at most kDirectoryLength characters
@@ -38,6 +39,10 @@ struct AuditSettings {
   uint16_t new_day_minutes = 180;
   // Seconds that an inbound file must have stood unchanged to be moved.
   int32_t min_age_seconds = 0;
+
+  FixedTable<std::string> path_list{kPathListCapacity};          // prefixes
+  FixedTable<std::string> audit_list{kAuditListCapacity};        // patterns
+  FixedTable<std::string> critical_list{kCriticalListCapacity};  // patterns
 };
 
 // Everything that lives for the length of one run, handed by reference to
@@ -55,9 +60,6 @@ struct RunContext {
   RunClock clock;
   AuditSettings settings;
 
-  FixedTable<std::string> path_list{kPathListCapacity};          // prefixes
-  FixedTable<std::string> audit_list{kAuditListCapacity};        // patterns
-  FixedTable<std::string> critical_list{kCriticalListCapacity};  // patterns
   HaveList have_list;
   FixedTable<std::string> missing_list{kMissingListCapacity};  // names
   FixedTable<std::string> critical_missing_list{kCriticalMissingListCapacity};

@@ -4,7 +4,7 @@
 
 #include "run/collection.h"
 #include "run/comparison.h"
-#include "run/configuration.h"
+#include "run/config_file.h"
 #include "run/ledger.h"
 #include "run/move_journal.h"
 #include "run/program_files.h"
