@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "run/audit_settings.h"
 #include "run/configuration.h"
-#include "run/run_context.h"
 #include "support/field_widths.h"
 #include "support/run_failure.h"
 

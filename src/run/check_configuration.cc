@@ -92,12 +92,13 @@ std::vector<std::string> ConfigLineProblems(std::string_view whole_line) {
 }
 
 std::vector<DriveMapping> CheckConfigLines(CheckState& check) {
-  RunContext& run = check.run;
+  FileSystem& files = check.run.services.files;
+  AuditSettings& settings = check.run.settings;
   std::vector<DriveMapping> drives;
-  const TextFile config = OrFail(run.files.OpenTextForReading(kConfigFile));
-  for (int number = 1; !OrFail(run.files.AtEnd(config)); ++number) {
+  const TextFile config = OrFail(files.OpenTextForReading(kConfigFile));
+  for (int number = 1; !OrFail(files.AtEnd(config)); ++number) {
     const std::string whole_line =
-        OrFail(run.files.ReadLine(config, kWholeLineLength));
+        OrFail(files.ReadLine(config, kWholeLineLength));
     const std::string where =
         std::string(kConfigFile) + " line " + std::to_string(number) + ": ";
     for (const std::string& problem : ConfigLineProblems(whole_line)) {
@@ -107,18 +108,18 @@ std::vector<DriveMapping> CheckConfigLines(CheckState& check) {
         std::string_view(whole_line).substr(0, kConfigLineLength));
     if (!line) continue;
     // Lines after the first that stops a run are never reached by one.
-    std::optional<RunFailure> stop = StoreConfigLine(run.settings, *line);
+    std::optional<RunFailure> stop = StoreConfigLine(settings, *line);
     if (stop && !check.stop) {
       const std::string stopped = where + stop->ReportLine();
       check.Problem(stopped + " A run stops here.");
       check.Stop(stop->code(), stopped);
     }
     if (line->key == ConfigKey::kDrive) {
-      run.files.MapDrive(line->drive_letter, line->value);
+      files.MapDrive(line->drive_letter, line->value);
       drives.push_back({line->drive_letter, line->value});
     }
   }
-  OrFail(run.files.CloseText(config));
+  OrFail(files.CloseText(config));
   return drives;
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 // What a stored line asks beyond the settings: FILES shows its value on the
 // screen, DRIVE maps its letter.
-void ShowOrMap(RunContext& run, const ConfigLine& line) {
+void ShowOrMap(RunServices& run, const ConfigLine& line) {
   if (line.key == ConfigKey::kFiles) ShowLine(run, line.value);
   if (line.key == ConfigKey::kDrive) {
     run.files.MapDrive(line.drive_letter, line.value);
@@ -21,17 +21,19 @@ void ShowOrMap(RunContext& run, const ConfigLine& line) {
 
 }  // namespace
 
-void LoadConfig(RunContext& run, TextFile config) {
+void LoadConfig(RunServices& run, TextFile config, AuditSettings& settings) {
   while (!OrFail(run.files.AtEnd(config))) {
-    ApplyConfigLine(run, OrFail(run.files.ReadLine(config, kConfigLineLength)));
+    ApplyConfigLine(run, settings,
+                    OrFail(run.files.ReadLine(config, kConfigLineLength)));
   }
   OrFail(run.files.CloseText(config));
 }
 
-void ApplyConfigLine(RunContext& run, std::string_view text) {
+void ApplyConfigLine(RunServices& run, AuditSettings& settings,
+                     std::string_view text) {
   const std::optional<ConfigLine> line = ParseConfigLine(text);
   if (!line) return;
-  if (std::optional<RunFailure> stop = StoreConfigLine(run.settings, *line)) {
+  if (std::optional<RunFailure> stop = StoreConfigLine(settings, *line)) {
     throw std::move(*stop);
   }
   ShowOrMap(run, *line);

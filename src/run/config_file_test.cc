@@ -24,7 +24,8 @@ class ConfigFileTest : public ::testing::Test {
  protected:
   void LoadConfigFile(const std::string& bytes) {
     scratch_.Write(kConfigFile, bytes);
-    LoadConfig(run_, OrFail(files_.OpenTextForReading(kConfigFile)));
+    LoadConfig(run_.services, OrFail(files_.OpenTextForReading(kConfigFile)),
+               run_.settings);
   }
 
   ScratchDirectory scratch_;
@@ -59,7 +60,8 @@ TEST_F(ConfigFileTest, EveryFilesValueIsShownAsStored) {
     SCOPED_TRACE(c.name);
     RecordingConsole console;
     RunContext run(files_, console, log_, timer_, RunClock{});
-    for (const std::string& line : c.lines) ApplyConfigLine(run, line);
+    for (const std::string& line : c.lines)
+      ApplyConfigLine(run.services, run.settings, line);
     EXPECT_EQ(console.Lines(), c.screen);
   }
 }
@@ -99,7 +101,8 @@ TEST_F(ConfigFileTest, EveryLineEndEndsALine) {
     SCOPED_TRACE(ends.what);
     scratch_.Write(kConfigFile, LinesEndingIn(lines, ends.ends));
     RunContext run(files_, console_, log_, timer_, RunClock{});
-    LoadConfig(run, OrFail(files_.OpenTextForReading(kConfigFile)));
+    LoadConfig(run.services, OrFail(files_.OpenTextForReading(kConfigFile)),
+               run.settings);
     EXPECT_EQ(run.settings.files_dir, "IN\\");
     EXPECT_EQ(run.settings.up_list, "X.L");
     EXPECT_EQ(run.settings.toss_dir, "OUT\\");
@@ -130,7 +133,7 @@ TEST_F(ConfigFileTest, DriveLineMapsALetterToAHostDirectory) {
     FakeClock timer;
     RunLog log(files);
     RunContext run(files, console, log, timer, RunClock{});
-    ApplyConfigLine(run, c.line);
+    ApplyConfigLine(run.services, run.settings, c.line);
     const Result<FileAttributes> found =
         files.Attributes("Q:\\INBOUND\\FOO.ZIP");
     ASSERT_EQ(found.ok(), c.mapped);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_context.h"
+#include "run/audit_settings.h"
 #include "support/field_widths.h"
 #include "support/run_failure.h"
 
