@@ -34,6 +34,7 @@ struct DriveMapping {
   std::string host_directory;
 };
 
+// The keywords, one for each of ConfigKeywords().
 enum class ConfigKey {
   kNewDay,
   kUpList,
