@@ -1,17 +1,19 @@
-// Reads the input as Kestrove.Cfg, through the real file system and text
-// reader, and checks what the settings and tables may hold afterwards.
+// Parses every line of the input as a line of Kestrove.Cfg, stores it as a
+// run does, and checks what the settings and tables may hold afterwards.
+// The lines are split at LF and cut to the 80 characters a run reads; how
+// a DOS text file becomes lines is the list reader fuzzer's to check.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/posix/posix_file_system.h"
-#include "platform/testing/fake_clock.h"
-#include "platform/testing/recording_console.h"
+#include "run/audit_settings.h"
 #include "run/configuration.h"
-#include "run/run_context.h"
+#include "support/field_widths.h"
 #include "support/run_failure.h"
 
 namespace kestrove {
@@ -34,59 +36,70 @@ bool TableHolds(const FixedTable<std::string>& table, size_t limit) {
 // A CRITICAL line enters both pattern tables and an AUDIT line only the
 // audit table, so the critical patterns appear among the audited ones in
 // their order.
-bool CriticalPatternsAreAudited(const RunContext& run) {
-  auto audited = run.audit_list.begin();
-  for (const std::string& pattern : run.critical_list) {
-    audited = std::find(audited, run.audit_list.end(), pattern);
-    if (audited == run.audit_list.end()) return false;
+bool CriticalPatternsAreAudited(const AuditSettings& settings) {
+  auto audited = settings.audit_list.begin();
+  for (const std::string& pattern : settings.critical_list) {
+    audited = std::find(audited, settings.audit_list.end(), pattern);
+    if (audited == settings.audit_list.end()) return false;
     ++audited;
   }
   return true;
 }
 
-// `loaded` tells a load that went to the end from one that stopped.
-void CheckSettings(const RunContext& run, const RecordingConsole& console,
-                   bool loaded) {
-  const AuditSettings& settings = run.settings;
+// `loaded` tells a load that went to the end from one that stopped;
+// `files_values` are the FILES values a run showed on the screen.
+void CheckSettings(const AuditSettings& settings,
+                   const std::vector<std::string>& files_values, bool loaded) {
   Require(IsStoredValue(settings.files_dir, 40), "FILES is one word of 40");
   Require(IsStoredValue(settings.toss_dir, 40), "TOSS is one word of 40");
   Require(IsStoredValue(settings.up_list, 255), "UPLIST is one word of 255");
-  Require(TableHolds(run.path_list, 35), "PATHLST entries are words of 35");
-  Require(TableHolds(run.audit_list, 12), "AUDIT patterns are words of 12");
-  Require(TableHolds(run.critical_list, 12), "CRITICAL patterns are of 12");
+  Require(TableHolds(settings.path_list, 35),
+          "PATHLST entries are words of 35");
+  Require(TableHolds(settings.audit_list, 12),
+          "AUDIT patterns are words of 12");
+  Require(TableHolds(settings.critical_list, 12),
+          "CRITICAL patterns are of 12");
   // A stopped load may have stored a critical pattern that the full audit
   // table could not take; the run ends there.
-  Require(!loaded || CriticalPatternsAreAudited(run),
+  Require(!loaded || CriticalPatternsAreAudited(settings),
           "critical patterns are audited");
-  // The load only writes lines, so every event is one; Lines() would take a
-  // value that begins with "<" for a cursor event.
-  const std::vector<std::string>& shown = console.events;
-  Require(std::ranges::all_of(
-              shown,
-              [](const std::string& line) { return IsStoredValue(line, 40); }),
+  Require(std::ranges::all_of(files_values,
+                              [](const std::string& value) {
+                                return IsStoredValue(value, 40);
+                              }),
           "the screen shows FILES values only");
-  Require(shown.empty() || shown.back() == settings.files_dir,
+  Require(files_values.empty() || files_values.back() == settings.files_dir,
           "the last FILES value shown is the one kept");
 }
 
-int FuzzOneInput(const uint8_t* data, size_t size) {
-  const InputFile config_file("Kestrove.Cfg", BytesOf(data, size));
-  PosixFileSystem files;
-  RecordingConsole console;
-  FakeClock timer;
-  RunLog log(files);
-  RunContext run(files, console, log, timer, RunClock{});
-  const Result<TextFile> config = files.OpenTextForReading(config_file.path());
-  Require(config.ok(), "the configuration opens");
-  bool loaded = true;
-  try {
-    LoadConfig(run, config.value());
-  } catch (const RunFailure& failure) {
-    Require(failure.code() == kErrorTableFull,
-            "only a full table or a bad NEWDAY stops the load");
-    loaded = false;
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (size_t start = 0; start <= text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(
+        text.substr(start, std::min(end - start, kConfigLineLength)));
+    start = end + 1;
   }
-  CheckSettings(run, console, loaded);
+  return lines;
+}
+
+int FuzzOneInput(const uint8_t* data, size_t size) {
+  AuditSettings settings;
+  std::vector<std::string> files_values;
+  bool loaded = true;
+  for (std::string_view text : Lines(BytesOf(data, size))) {
+    const std::optional<ConfigLine> line = ParseConfigLine(text);
+    if (!line) continue;
+    const std::optional<RunFailure> stop = StoreConfigLine(settings, *line);
+    if (stop) {
+      Require(stop->code() == kErrorTableFull,
+              "only a full table or a bad NEWDAY stops the load");
+      loaded = false;
+      break;
+    }
+    if (line->key == ConfigKey::kFiles) files_values.push_back(line->value);
+  }
+  CheckSettings(settings, files_values, loaded);
   return 0;
 }
 

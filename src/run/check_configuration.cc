@@ -92,31 +92,34 @@ std::vector<std::string> ConfigLineProblems(std::string_view whole_line) {
 }
 
 std::vector<DriveMapping> CheckConfigLines(CheckState& check) {
-  RunContext& run = check.run;
+  FileSystem& files = check.run.services.files;
+  AuditSettings& settings = check.run.settings;
   std::vector<DriveMapping> drives;
-  const TextFile config = OrFail(run.files.OpenTextForReading(kConfigFile));
-  for (int number = 1; !OrFail(run.files.AtEnd(config)); ++number) {
+  const TextFile config = OrFail(files.OpenTextForReading(kConfigFile));
+  for (int number = 1; !OrFail(files.AtEnd(config)); ++number) {
     const std::string whole_line =
-        OrFail(run.files.ReadLine(config, kWholeLineLength));
+        OrFail(files.ReadLine(config, kWholeLineLength));
     const std::string where =
         std::string(kConfigFile) + " line " + std::to_string(number) + ": ";
     for (const std::string& problem : ConfigLineProblems(whole_line)) {
       check.Problem(where + problem);
     }
-    ConfigEffects effects = StoreConfigLine(
-        run, std::string_view(whole_line).substr(0, kConfigLineLength));
+    const std::optional<ConfigLine> line = ParseConfigLine(
+        std::string_view(whole_line).substr(0, kConfigLineLength));
+    if (!line) continue;
     // Lines after the first that stops a run are never reached by one.
-    if (effects.stop && !check.stop) {
-      const std::string stop = where + effects.stop->ReportLine();
-      check.Problem(stop + " A run stops here.");
-      check.Stop(effects.stop->code(), stop);
+    std::optional<RunFailure> stop = StoreConfigLine(settings, *line);
+    if (stop && !check.stop) {
+      const std::string stopped = where + stop->ReportLine();
+      check.Problem(stopped + " A run stops here.");
+      check.Stop(stop->code(), stopped);
     }
-    if (effects.drive) {
-      run.files.MapDrive(effects.drive->letter, effects.drive->host_directory);
-      drives.push_back(std::move(*effects.drive));
+    if (line->key == ConfigKey::kDrive) {
+      files.MapDrive(line->drive_letter, line->value);
+      drives.push_back({line->drive_letter, line->value});
     }
   }
-  OrFail(run.files.CloseText(config));
+  OrFail(files.CloseText(config));
   return drives;
 }
 

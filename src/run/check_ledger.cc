@@ -72,7 +72,7 @@ void ShowCount(CheckState& check, const LedgerCount& count) {
 
 void CheckLedger(CheckState& check) {
   RunContext& run = check.run;
-  Result<TextFile> opened = run.files.OpenTextForReading(kLedgerFile);
+  Result<TextFile> opened = run.services.files.OpenTextForReading(kLedgerFile);
   if (!opened.ok() && opened.error().code == kErrorFileNotFound) {
     check.Plan("ledger: none, a run creates " + std::string(kLedgerFile) +
                " empty");
@@ -80,22 +80,24 @@ void CheckLedger(CheckState& check) {
   }
   const TextFile ledger = OrFail(std::move(opened));
   LedgerCount count;
-  while (!OrFail(run.files.AtEnd(ledger))) {
+  while (!OrFail(run.services.files.AtEnd(ledger))) {
     ++count.lines;
     std::variant<HaveEntry, LedgerDrop> read = ReadLedgerLine(
-        OrFail(run.files.ReadLine(ledger, kLedgerLineLength)), run.clock.today);
+        OrFail(run.services.files.ReadLine(ledger, kLedgerLineLength)),
+        run.clock.today);
     if (HaveEntry* entry = std::get_if<HaveEntry>(&read)) {
       Keep(check, count, std::move(*entry));
     } else {
       CountDropped(check, count, std::get<LedgerDrop>(read));
     }
   }
-  OrFail(run.files.CloseText(ledger));
+  OrFail(run.services.files.CloseText(ledger));
   ShowCount(check, count);
 }
 
 void CheckRecordedMoves(CheckState& check) {
-  const std::optional<int32_t> added = AddRecordedMoves(check.run);
+  const std::optional<int32_t> added = AddRecordedMoves(
+      check.run.services, check.run.clock, check.run.have_list);
   if (!added) return;
   check.Plan("ledger: recorded-moves=" + IntToText(*added) +
              " of a stopped run, a run adds them first");

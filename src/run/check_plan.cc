@@ -67,8 +67,9 @@ void PlanMove(CheckState& check, const ListedFile& file) {
   RunContext& run = check.run;
   const std::string source = run.settings.files_dir + file.name;
   const std::string dest = run.settings.toss_dir + file.name;
-  const Result<std::string> toss = run.files.HostPath(run.settings.toss_dir);
-  const bool in_toss = toss.ok() && run.files.Attributes(dest).ok();
+  const Result<std::string> toss =
+      run.services.files.HostPath(run.settings.toss_dir);
+  const bool in_toss = toss.ok() && run.services.files.Attributes(dest).ok();
   const std::string to = " " + source + " to " + dest;
   if (MovesByRename(run.settings)) {
     if (!toss.ok()) {
@@ -89,24 +90,26 @@ void PlanMove(CheckState& check, const ListedFile& file) {
   } else {
     check.Plan("file: move copy" + to);
   }
-  RecordReceived(run, file);
+  RecordReceived(run.clock, run.have_list, file);
 }
 
 void PlanCollection(CheckState& check) {
   RunContext& run = check.run;
-  if (CollectionSkipped(run)) {
+  if (CollectionSkipped(run.services, run.settings)) {
     check.Plan("collection: skipped, FILES and TOSS are the same directory");
     return;
   }
   // Entries the listing passes over stay whatever the run does.
   for (const LeftOutEntry& entry :
-       run.files.ListLeftOut(run.settings.files_dir)) {
+       run.services.files.ListLeftOut(run.settings.files_dir)) {
     check.Plan("file: leave " + std::string(LeftOutWords(entry.kind)) + " " +
                run.settings.files_dir + entry.name);
   }
-  const InboundSurroundings around = SurroundingsOf(run);
-  for (const ListedFile& file : InboundFiles(run, around)) {
-    const InboundAction action = ChooseInboundAction(run, around, file);
+  const InboundSurroundings around = SurroundingsOf(run.services, run.settings);
+  for (const ListedFile& file :
+       InboundFiles(run.services, run.settings, around)) {
+    const InboundAction action = ChooseInboundAction(
+        run.clock, run.settings, run.have_list, around, file);
     if (action == InboundAction::kMove) {
       PlanMove(check, file);
       if (check.stop) return;
@@ -119,20 +122,21 @@ void PlanCollection(CheckState& check) {
 
 void PlanMissing(CheckState& check, const std::string& name) {
   RunContext& run = check.run;
-  if (std::optional<RunFailure> full = RecordMissing(run, name)) {
+  if (std::optional<RunFailure> full = RecordMissing(run.outcome, name)) {
     check.Problem(full->ReportLine() + " A run stops here.");
     check.Stop(full->code(), run.settings.up_list + ": " + full->ReportLine());
     return;
   }
   // The critical test sees the name as the MissingList holds it.
-  const std::string& entered = run.missing_list[run.missing_list.size() - 1];
-  check.Plan((IsCritical(run, entered) ? "name: critical " : "name: missing ") +
+  const std::string& entered =
+      run.outcome.missing_list[run.outcome.missing_list.size() - 1];
+  check.Plan((IsCritical(run.settings, entered) ? "name: critical "
+                                                : "name: missing ") +
              name);
 }
 
-void PlanListLine(CheckState& check, std::string line) {
-  RunContext& run = check.run;
-  const ListLineVerdict judged = JudgeListLine(run, std::move(line));
+void PlanListLine(CheckState& check, ListSearch& search, std::string line) {
+  const ListLineVerdict judged = JudgeListLine(search, std::move(line));
   switch (judged.verdict) {
     case ListVerdict::kNoName:
       return;
@@ -143,8 +147,8 @@ void PlanListLine(CheckState& check, std::string line) {
       check.Plan("name: not-audited " + judged.name);
       return;
     case ListVerdict::kFoundElsewhere:
-      check.Plan("name: found " + run.path_list[judged.path_index] + " " +
-                 judged.name);
+      check.Plan("name: found " + search.settings.path_list[judged.path_index] +
+                 " " + judged.name);
       return;
     case ListVerdict::kMissing:
       PlanMissing(check, judged.name);
@@ -161,11 +165,13 @@ void PlanAudit(CheckState& check) {
   }
   check.Plan("list: " + up_list + " dated " + DateText(*check.current_list) +
              " current");
-  const TextFile list = OrFail(run.files.OpenTextForReading(up_list));
-  while (!check.stop && !OrFail(run.files.AtEnd(list))) {
-    PlanListLine(check, OrFail(run.files.ReadLine(list, kListLineLength)));
+  FileSystem& files = run.services.files;
+  ListSearch search{run.services, run.clock, run.settings, run.have_list, {}};
+  const TextFile list = OrFail(files.OpenTextForReading(up_list));
+  while (!check.stop && !OrFail(files.AtEnd(list))) {
+    PlanListLine(check, search, OrFail(files.ReadLine(list, kListLineLength)));
   }
-  OrFail(run.files.CloseText(list));
+  OrFail(files.CloseText(list));
 }
 
 std::string StatusText(int status) { return IntToText(status & 0xFF); }
@@ -189,11 +195,13 @@ void PlanStatus(CheckState& check) {
                " list-not-current");
   } else {
     const size_t critical = static_cast<size_t>(std::count_if(
-        run.missing_list.begin(), run.missing_list.end(),
-        [&](const std::string& name) { return IsCritical(run, name); }));
+        run.outcome.missing_list.begin(), run.outcome.missing_list.end(),
+        [&](const std::string& name) {
+          return IsCritical(run.settings, name);
+        }));
     check.Plan(
-        "status: " + StatusText(OutcomeExitCode(critical)) +
-        " missing=" + IntToText(static_cast<int32_t>(run.missing_list.size())) +
+        "status: " + StatusText(OutcomeExitCode(critical)) + " missing=" +
+        IntToText(static_cast<int32_t>(run.outcome.missing_list.size())) +
         " critical=" + IntToText(static_cast<int32_t>(critical)));
   }
 }

@@ -48,7 +48,7 @@ std::string UnresolvedDirectory(FileSystem& files, std::string_view prefix,
 
 void CheckDirectory(CheckState& check, std::string_view keyword,
                     const std::string& prefix) {
-  FileSystem& files = check.run.files;
+  FileSystem& files = check.run.services.files;
   const Result<std::string> host = files.HostPath(prefix);
   check.report.settings.push_back("setting: " + std::string(keyword) +
                                   " value=" + prefix +
@@ -78,13 +78,13 @@ void ShowMinAge(CheckState& check) {
 }
 
 void ShowPatterns(CheckState& check) {
-  for (const std::string& pattern : check.run.audit_list) {
+  for (const std::string& pattern : check.run.settings.audit_list) {
     check.report.settings.push_back("setting: AUDIT value=" + pattern);
   }
-  for (const std::string& pattern : check.run.critical_list) {
+  for (const std::string& pattern : check.run.settings.critical_list) {
     check.report.settings.push_back("setting: CRITICAL value=" + pattern);
   }
-  if (check.run.audit_list.empty()) {
+  if (check.run.settings.audit_list.empty()) {
     check.Problem(
         "no AUDIT or CRITICAL pattern: no name is ever reported missing");
   }
@@ -93,7 +93,7 @@ void ShowPatterns(CheckState& check) {
 void ShowDrives(CheckState& check, const std::vector<DriveMapping>& drives) {
   for (const DriveMapping& drive : drives) {
     const std::string root = std::string(1, drive.letter) + ":";
-    const Result<std::string> host = check.run.files.HostPath(root);
+    const Result<std::string> host = check.run.services.files.HostPath(root);
     check.report.settings.push_back("setting: DRIVE letter=" + root +
                                     " value=" + drive.host_directory +
                                     " host=" + HostText(host));
@@ -122,14 +122,13 @@ std::string MissingList(FileSystem& files, const std::string& path) {
 }
 
 // The dates a run now audits, with its NEWDAY turnover.
-std::string CurrentDates(const RunContext& run) {
-  const RunClock& clock = run.clock;
+std::string CurrentDates(const RunClock& clock, const AuditSettings& settings) {
   return "a run at " + IntToText(clock.month) + "/" + IntToText(clock.day) +
          "/" + IntToText(clock.year) + " " +
          ClockTimeText(clock.hour * 60u + clock.minute) +
          " audits a list dated " + DateText(DaysToDate(clock.today)) + ", or " +
          DateText(DaysToDate(static_cast<DayNumber>(clock.today - 1))) +
-         " before NEWDAY " + ClockTimeText(run.settings.new_day_minutes);
+         " before NEWDAY " + ClockTimeText(settings.new_day_minutes);
 }
 
 void CheckList(CheckState& check) {
@@ -137,14 +136,16 @@ void CheckList(CheckState& check) {
   const std::string& up_list = run.settings.up_list;
   check.report.settings.push_back(
       "setting: UPLIST value=" + up_list +
-      " host=" + HostText(run.files.HostPath(up_list)));
+      " host=" + HostText(run.services.files.HostPath(up_list)));
   if (up_list.empty()) {
     check.Problem("UPLIST is not set: a run finds no list to audit");
     return;
   }
-  const std::optional<PackedStamp> stamp = ListStamp(run);
+  const std::optional<PackedStamp> stamp =
+      ListStamp(run.services, run.settings);
   if (!stamp) {
-    check.Problem("UPLIST " + up_list + ": " + MissingList(run.files, up_list));
+    check.Problem("UPLIST " + up_list + ": " +
+                  MissingList(run.services.files, up_list));
     return;
   }
   const DateTimeParts date = UnpackStamp(*stamp);
@@ -153,7 +154,7 @@ void CheckList(CheckState& check) {
     return;
   }
   check.Problem("UPLIST " + up_list + ": dated " + DateText(date) +
-                ", not current: " + CurrentDates(run));
+                ", not current: " + CurrentDates(run.clock, run.settings));
 }
 
 }  // namespace
@@ -170,12 +171,12 @@ void CheckSettings(CheckState& check, const std::vector<DriveMapping>& drives) {
   CheckList(check);
   ShowNewDay(check);
   ShowMinAge(check);
-  for (const std::string& prefix : run.path_list) {
+  for (const std::string& prefix : run.settings.path_list) {
     CheckDirectory(check, "PATHLST", prefix);
   }
   ShowPatterns(check);
   ShowDrives(check, drives);
-  if (CollectionSkipped(run)) {
+  if (CollectionSkipped(run.services, run.settings)) {
     check.Problem("FILES and TOSS name one directory: a run moves nothing");
   }
 }

@@ -35,13 +35,14 @@ bool OnSameDrive(std::string_view first, std::string_view second) {
 // Whether the file had stood unchanged for MINAGE seconds when the run
 // began. A change time ahead of the clock counts as settled, so that a clock
 // set back never holds a file for ever.
-bool Settled(const RunContext& run, const ListedFile& file) {
-  if (run.settings.min_age_seconds <= 0) return true;
-  const int64_t age = run.clock.epoch_seconds - file.changed;
-  return age < 0 || age >= run.settings.min_age_seconds;
+bool Settled(const RunClock& clock, const AuditSettings& settings,
+             const ListedFile& file) {
+  if (settings.min_age_seconds <= 0) return true;
+  const int64_t age = clock.epoch_seconds - file.changed;
+  return age < 0 || age >= settings.min_age_seconds;
 }
 
-void DeleteDuplicate(RunContext& run, const std::string& source) {
+void DeleteDuplicate(RunServices& run, const std::string& source) {
   AppendLogLine(run, " Deleted Dup   " + source);
   // A duplicate that stays is found again next run and deleted then.
   DeleteFileQuiet(run.files, source);
@@ -50,7 +51,7 @@ void DeleteDuplicate(RunContext& run, const std::string& source) {
 // True when the file was renamed; false when the two directories turned out
 // to lie on different file systems, which only a copy can bridge. Any other
 // failure ends the run with the file still in the inbound directory.
-bool RenameUnlessOtherFileSystem(RunContext& run, const std::string& source,
+bool RenameUnlessOtherFileSystem(RunServices& run, const std::string& source,
                                  const std::string& dest) {
   Status renamed = run.files.Rename(source, dest);
   if (renamed.ok()) return true;
@@ -62,7 +63,7 @@ bool RenameUnlessOtherFileSystem(RunContext& run, const std::string& source,
 // else that took its place in the meantime (a link, a FIFO, a directory,
 // another file) is not received: it goes back, or, where it cannot, stays
 // where it is with a log line.
-bool RenamedAsListed(RunContext& run, const ListedFile& file,
+bool RenamedAsListed(RunServices& run, const ListedFile& file,
                      const std::string& source, const std::string& dest) {
   const Result<FileIdentity> moved = run.files.PlainFileIdentity(dest);
   if (moved.ok() && moved.value() == file.identity) return true;
@@ -74,7 +75,7 @@ bool RenamedAsListed(RunContext& run, const ListedFile& file,
   return false;
 }
 
-bool CopyShowingProgress(RunContext& run, const std::string& source,
+bool CopyShowingProgress(RunServices& run, const std::string& source,
                          const std::string& dest, const DateTimeParts& parts) {
   CopyProgress progress(run);
   return CopyFileChecked(run.files, run.log, source, dest, parts,
@@ -83,13 +84,15 @@ bool CopyShowingProgress(RunContext& run, const std::string& source,
                          });
 }
 
-void MoveNewFile(RunContext& run, const ListedFile& file) {
-  const std::string source = run.settings.files_dir + file.name;
-  const std::string dest = run.settings.toss_dir + file.name;
+void MoveNewFile(RunServices& run, const RunClock& clock,
+                 const AuditSettings& settings, HaveList& have_list,
+                 const ListedFile& file) {
+  const std::string source = settings.files_dir + file.name;
+  const std::string dest = settings.toss_dir + file.name;
   ShowProgress(run, " Move " + source + " to " + dest);
 
-  const bool renamed = MovesByRename(run.settings) &&
-                       RenameUnlessOtherFileSystem(run, source, dest);
+  const bool renamed =
+      MovesByRename(settings) && RenameUnlessOtherFileSystem(run, source, dest);
   if (renamed && !RenamedAsListed(run, file, source, dest)) return;
   // A failed copy has logged its own line and leaves the source in place.
   if (!renamed &&
@@ -97,16 +100,17 @@ void MoveNewFile(RunContext& run, const ListedFile& file) {
     return;
   }
 
-  RecordReceived(run, file);
+  RecordReceived(clock, have_list, file);
   // A source that stays is found again next run, a duplicate by then.
   if (!renamed) DeleteFileQuiet(run.files, source);
   AppendLogLine(run, " Moved         " + source + " to " + dest);
 }
 
-void CollectFile(RunContext& run, const InboundSurroundings& around,
-                 const ListedFile& file) {
-  const std::string source = run.settings.files_dir + file.name;
-  switch (ChooseInboundAction(run, around, file)) {
+void CollectFile(RunServices& run, const RunClock& clock,
+                 const AuditSettings& settings, HaveList& have_list,
+                 const InboundSurroundings& around, const ListedFile& file) {
+  const std::string source = settings.files_dir + file.name;
+  switch (ChooseInboundAction(clock, settings, have_list, around, file)) {
     case InboundAction::kLeaveUnsettled:
       AppendLogLine(run, " Younger than MINAGE, left in place " + source);
       return;
@@ -121,39 +125,44 @@ void CollectFile(RunContext& run, const InboundSurroundings& around,
           run, " Named like a file of the program, left in place " + source);
       return;
     case InboundAction::kMove:
-      MoveNewFile(run, file);
+      MoveNewFile(run, clock, settings, have_list, file);
       return;
   }
 }
 
-std::string InboundMask(const RunContext& run) {
-  return run.settings.files_dir + "*.*";
+std::string InboundMask(const AuditSettings& settings) {
+  return settings.files_dir + "*.*";
 }
 
 }  // namespace
 
-void CollectInbound(RunContext& run) {
-  ShowLine(run, "Log files in " + InboundMask(run));
-  if (CollectionSkipped(run)) {
+void CollectInbound(RunServices& run, const RunClock& clock,
+                    const AuditSettings& settings, HaveList& have_list) {
+  ShowLine(run, "Log files in " + InboundMask(settings));
+  if (CollectionSkipped(run, settings)) {
     AppendLogLine(run,
                   " Collection skipped, FILES and TOSS are the same directory");
     return;
   }
-  const InboundSurroundings around = SurroundingsOf(run);
-  const std::vector<ListedFile> files = InboundFiles(run, around);
-  RecordMovesAhead(run, files);
-  for (const ListedFile& file : files) CollectFile(run, around, file);
+  const InboundSurroundings around = SurroundingsOf(run, settings);
+  const std::vector<ListedFile> files = InboundFiles(run, settings, around);
+  RecordMovesAhead(run, clock, settings, have_list, files);
+  for (const ListedFile& file : files) {
+    CollectFile(run, clock, settings, have_list, around, file);
+  }
 }
 
-InboundAction ChooseInboundAction(const RunContext& run,
+InboundAction ChooseInboundAction(const RunClock& clock,
+                                  const AuditSettings& settings,
+                                  const HaveList& have_list,
                                   const InboundSurroundings& around,
                                   const ListedFile& file) {
-  if (!Settled(run, file)) return InboundAction::kLeaveUnsettled;
-  if (run.have_list.Contains(file.name, file.stamp)) {
+  if (!Settled(clock, settings, file)) return InboundAction::kLeaveUnsettled;
+  if (have_list.Contains(file.name, file.stamp)) {
     return InboundAction::kDeleteDuplicate;
   }
   // Room for the entry is made sure of before the move begins.
-  if (run.have_list.full()) return InboundAction::kLeaveLedgerFull;
+  if (have_list.full()) return InboundAction::kLeaveLedgerFull;
   if (around.toss_is_current && IsProgramFile(file.name)) {
     return InboundAction::kLeaveProgramName;
   }
@@ -163,12 +172,12 @@ InboundAction ChooseInboundAction(const RunContext& run,
 // Moving a directory into itself would rename each file onto itself, or,
 // through two spellings that differ in their first character, copy each
 // file onto itself and destroy it.
-bool CollectionSkipped(RunContext& run) {
-  return run.files.SameDirectory(run.settings.files_dir, run.settings.toss_dir);
+bool CollectionSkipped(RunServices& run, const AuditSettings& settings) {
+  return run.files.SameDirectory(settings.files_dir, settings.toss_dir);
 }
 
-InboundSurroundings SurroundingsOf(RunContext& run) {
-  const AuditSettings& settings = run.settings;
+InboundSurroundings SurroundingsOf(RunServices& run,
+                                   const AuditSettings& settings) {
   InboundSurroundings around;
   around.inbound_is_current = run.files.SameDirectory(settings.files_dir, "");
   around.toss_is_current = run.files.SameDirectory(settings.toss_dir, "");
@@ -181,9 +190,10 @@ InboundSurroundings SurroundingsOf(RunContext& run) {
   return around;
 }
 
-std::vector<ListedFile> InboundFiles(RunContext& run,
+std::vector<ListedFile> InboundFiles(RunServices& run,
+                                     const AuditSettings& settings,
                                      const InboundSurroundings& around) {
-  std::vector<ListedFile> files = run.files.ListFiles(InboundMask(run));
+  std::vector<ListedFile> files = run.files.ListFiles(InboundMask(settings));
   std::erase_if(files, [&](const ListedFile& file) {
     return (around.inbound_is_current && IsProgramFile(file.name)) ||
            file.name == around.expected_list;
@@ -200,9 +210,9 @@ bool MovesByRename(const AuditSettings& settings) {
 // its own duplicate. Until the ledger is saved, the record of moves written
 // before the first move stands for it on disk. Room for it was checked
 // before the move began.
-void RecordReceived(RunContext& run, const ListedFile& file) {
-  static_cast<void>(
-      run.have_list.Add({file.name, file.stamp, run.clock.today}));
+void RecordReceived(const RunClock& clock, HaveList& have_list,
+                    const ListedFile& file) {
+  static_cast<void>(have_list.Add({file.name, file.stamp, clock.today}));
 }
 
 }  // namespace kestrove

@@ -15,7 +15,8 @@ namespace kestrove {
 // character, else copied, flushed and its source deleted). No inbound file is
 // ever lost: a file that could not be copied, or that finds the ledger full,
 // stays where it is without an entry.
-void CollectInbound(RunContext& run);
+void CollectInbound(RunServices& run, const RunClock& clock,
+                    const AuditSettings& settings, HaveList& have_list);
 
 // Where the inbound and the destination directory lie, as far as the
 // collection must pass files over for it.
@@ -30,7 +31,8 @@ struct InboundSurroundings {
   std::string expected_list;
 };
 
-InboundSurroundings SurroundingsOf(RunContext& run);
+InboundSurroundings SurroundingsOf(RunServices& run,
+                                   const AuditSettings& settings);
 
 // What the collection does with one inbound file, decided before it acts.
 enum class InboundAction {
@@ -42,17 +44,20 @@ enum class InboundAction {
   kMove,              // new: recorded and moved
 };
 
-InboundAction ChooseInboundAction(const RunContext& run,
+InboundAction ChooseInboundAction(const RunClock& clock,
+                                  const AuditSettings& settings,
+                                  const HaveList& have_list,
                                   const InboundSurroundings& around,
                                   const ListedFile& file);
 
 // Whether FILES and TOSS name one directory, so that nothing is collected.
-bool CollectionSkipped(RunContext& run);
+bool CollectionSkipped(RunServices& run, const AuditSettings& settings);
 
 // The files of the inbound directory that the collection handles, in order:
 // the program's own files are passed over when it is the current directory,
 // and the expected list when it lies there.
-std::vector<ListedFile> InboundFiles(RunContext& run,
+std::vector<ListedFile> InboundFiles(RunServices& run,
+                                     const AuditSettings& settings,
                                      const InboundSurroundings& around);
 
 // Whether a new file is renamed rather than copied: both prefixes begin
@@ -60,7 +65,8 @@ std::vector<ListedFile> InboundFiles(RunContext& run,
 bool MovesByRename(const AuditSettings& settings);
 
 // Records a file that has arrived in TOSS in the HaveList.
-void RecordReceived(RunContext& run, const ListedFile& file);
+void RecordReceived(const RunClock& clock, HaveList& have_list,
+                    const ListedFile& file);
 
 }  // namespace kestrove
 

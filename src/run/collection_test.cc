@@ -75,7 +75,7 @@ class Collection {
   void Run(std::string_view files_dir, std::string_view toss_dir) {
     run_.settings.files_dir = Spell(files_dir, scratch_.path());
     run_.settings.toss_dir = Spell(toss_dir, scratch_.path());
-    CollectInbound(run_);
+    CollectInbound(run_.services, run_.clock, run_.settings, run_.have_list);
   }
 
   // Puts a file where a delivery would leave it, with a time in the past.
@@ -370,9 +370,11 @@ TEST(CollectInboundTest, SlowCopyShowsHowFarItGotUntilItEnds) {
     run.settings.toss_dir = "OUT\\";
 
     if (fails) {
-      EXPECT_THROW(CollectInbound(run), RunFailure);
+      EXPECT_THROW(
+          CollectInbound(run.services, run.clock, run.settings, run.have_list),
+          RunFailure);
     } else {
-      CollectInbound(run);
+      CollectInbound(run.services, run.clock, run.settings, run.have_list);
     }
     EXPECT_EQ(console.events,
               (std::vector<std::string>{
@@ -622,7 +624,7 @@ bool CollectWithFault(Fault fault, int n, FaultyFileSystem& faulty,
     faulty.FailOperation(
         n, fault == Fault::kFail ? kErrorAccessDenied : kErrorNotSameDevice);
     try {
-      CollectInbound(run);
+      CollectInbound(run.services, run.clock, run.settings, run.have_list);
       saved = true;
     } catch (const RunFailure&) {
     }
@@ -632,7 +634,7 @@ bool CollectWithFault(Fault fault, int n, FaultyFileSystem& faulty,
   if (fault == Fault::kStopMidWrite) faulty.StopMidWriteAt(n);
   const ChildRun child = RunInChild([&run] {
     try {
-      CollectInbound(run);
+      CollectInbound(run.services, run.clock, run.settings, run.have_list);
     } catch (const RunFailure&) {
     }
   });
@@ -701,7 +703,8 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
         RunContext next(files, console, next_log, timer, first.clock);
         next.settings = first.settings;
         if (saved) next.have_list = first.have_list;
-        CollectInbound(next);
+        CollectInbound(next.services, next.clock, next.settings,
+                       next.have_list);
         for (const auto& [name, bytes] : deliveries) {
           SCOPED_TRACE(name);
           EXPECT_FALSE(scratch.Exists("IN/" + name));

@@ -16,32 +16,15 @@
 namespace kestrove {
 namespace {
 
-bool IsAudited(const RunContext& run, const std::string& name) {
-  return std::ranges::any_of(run.audit_list, [&](const std::string& pattern) {
-    return WildMatch(name, pattern);
-  });
-}
-
-// The names in PATHLST directory `index`, read the first time it is asked
-// for. A listing that fails yields no names and is not asked again either.
-const std::vector<std::string>& NamesInPathDirectory(RunContext& run,
-                                                     size_t index) {
-  if (run.path_list_names.size() < run.path_list.size()) {
-    run.path_list_names.resize(run.path_list.size());
-  }
-  std::optional<std::vector<std::string>>& names = run.path_list_names[index];
-  if (!names) {
-    names = run.files.ListFileNames(run.path_list[index] + "*.*");
-    // The binary search below needs byte order, whatever order the listing
-    // used.
-    std::ranges::sort(*names);
-  }
-  return *names;
+bool IsAudited(const AuditSettings& settings, const std::string& name) {
+  return std::ranges::any_of(
+      settings.audit_list,
+      [&](const std::string& pattern) { return WildMatch(name, pattern); });
 }
 
 // The file `name` in `directory`, asked of the file system itself so that
 // the stamp is the file's own. Nothing when it has gone since the listing.
-std::optional<ListedFile> FindExactFile(RunContext& run,
+std::optional<ListedFile> FindExactFile(RunServices& run,
                                         const std::string& directory,
                                         std::string_view name) {
   const std::vector<ListedFile> files =
@@ -51,46 +34,49 @@ std::optional<ListedFile> FindExactFile(RunContext& run,
   return *found;
 }
 
-void AuditListLine(RunContext& run, std::string line) {
-  const ListLineVerdict judged = JudgeListLine(run, std::move(line));
+void AuditListLine(ListSearch& search, AuditOutcome& outcome,
+                   std::string line) {
+  const ListLineVerdict judged = JudgeListLine(search, std::move(line));
   if (judged.verdict != ListVerdict::kMissing) return;
-  if (std::optional<RunFailure> full = RecordMissing(run, judged.name)) {
+  if (std::optional<RunFailure> full = RecordMissing(outcome, judged.name)) {
     throw std::move(*full);
   }
 }
 
-void CompareList(RunContext& run) {
-  const std::string& up_list = run.settings.up_list;
+void CompareList(ListSearch& search, AuditOutcome& outcome) {
+  RunServices& run = search.run;
+  const std::string& up_list = search.settings.up_list;
   AppendLogLine(run, " Compare " + up_list +
                          " with Files Received and Audit/Critical names");
   const TextFile list = OrFail(run.files.OpenTextForReading(up_list));
   while (!OrFail(run.files.AtEnd(list))) {
-    AuditListLine(run, OrFail(run.files.ReadLine(list, kListLineLength)));
+    AuditListLine(search, outcome,
+                  OrFail(run.files.ReadLine(list, kListLineLength)));
   }
   OrFail(run.files.CloseText(list));
 }
 
 }  // namespace
 
-std::optional<PackedStamp> ListStamp(RunContext& run) {
-  if (run.settings.up_list.empty()) return std::nullopt;
-  const std::vector<ListedFile> files =
-      run.files.ListFiles(run.settings.up_list);
+std::optional<PackedStamp> ListStamp(RunServices& run,
+                                     const AuditSettings& settings) {
+  if (settings.up_list.empty()) return std::nullopt;
+  const std::vector<ListedFile> files = run.files.ListFiles(settings.up_list);
   if (files.empty()) return std::nullopt;
   return files.front().stamp;
 }
 
-ListLineVerdict JudgeListLine(RunContext& run, std::string line) {
+ListLineVerdict JudgeListLine(ListSearch& search, std::string line) {
   if (line.find('.') == std::string::npos) return {};
   UpperCaseAscii(line);
   ListLineVerdict judged;
   judged.name = TrimRight(line);
-  if (run.have_list.ContainsName(judged.name)) {
+  if (search.have_list.ContainsName(judged.name)) {
     judged.verdict = ListVerdict::kReceived;
-  } else if (!IsAudited(run, judged.name)) {
+  } else if (!IsAudited(search.settings, judged.name)) {
     judged.verdict = ListVerdict::kNotAudited;
   } else if (const std::optional<size_t> found =
-                 SearchPathList(run, judged.name)) {
+                 SearchPathList(search, judged.name)) {
     judged.verdict = ListVerdict::kFoundElsewhere;
     judged.path_index = *found;
   } else {
@@ -99,11 +85,11 @@ ListLineVerdict JudgeListLine(RunContext& run, std::string line) {
   return judged;
 }
 
-std::optional<RunFailure> RecordMissing(RunContext& run,
+std::optional<RunFailure> RecordMissing(AuditOutcome& outcome,
                                         const std::string& name) {
-  if (run.missing_list.Append(name.substr(0, kFileNameLength)))
+  if (outcome.missing_list.Append(name.substr(0, kFileNameLength)))
     return std::nullopt;
-  return TableFullFailure("", run.missing_list.capacity(), "missing names");
+  return TableFullFailure("", outcome.missing_list.capacity(), "missing names");
 }
 
 bool IsListCurrent(const RunClock& clock, uint16_t new_day_minutes,
@@ -117,33 +103,39 @@ bool IsListCurrent(const RunClock& clock, uint16_t new_day_minutes,
   return list_day == yesterday && minute_of_day < new_day_minutes;
 }
 
-void AuditUpList(RunContext& run) {
-  const std::optional<PackedStamp> stamp = ListStamp(run);
+void AuditUpList(RunServices& run, const RunClock& clock,
+                 const AuditSettings& settings, HaveList& have_list,
+                 AuditOutcome& outcome) {
+  const std::optional<PackedStamp> stamp = ListStamp(run, settings);
   // Without a stamp the list is not there: it is reported as not current,
   // dated 0/0/0.
   const DateTimeParts list_date = stamp ? UnpackStamp(*stamp) : DateTimeParts{};
-  if (!stamp ||
-      !IsListCurrent(run.clock, run.settings.new_day_minutes, list_date)) {
-    ReportNotCurrent(run, list_date);
+  if (!stamp || !IsListCurrent(clock, settings.new_day_minutes, list_date)) {
+    ReportNotCurrent(run, settings, outcome, list_date);
     return;
   }
-  CompareList(run);
-  ClassifyCritical(run);
-  ReportOutcome(run);
+  ListSearch search{run, clock, settings, have_list, {}};
+  CompareList(search, outcome);
+  ClassifyCritical(run, settings, outcome);
+  ReportOutcome(run, outcome);
 }
 
-std::optional<size_t> SearchPathList(RunContext& run, std::string_view name) {
+std::optional<size_t> SearchPathList(ListSearch& search,
+                                     std::string_view name) {
+  RunServices& run = search.run;
+  const FixedTable<std::string>& path_list = search.settings.path_list;
   ClearScreen(run);
-  for (size_t index = 0; index < run.path_list.size(); ++index) {
-    const std::string& directory = run.path_list[index];
+  for (size_t index = 0; index < path_list.size(); ++index) {
+    const std::string& directory = path_list[index];
     ShowProgress(run, "Searching " + directory + "  for " + std::string(name));
-    if (!std::ranges::binary_search(NamesInPathDirectory(run, index), name)) {
+    if (!std::ranges::binary_search(
+            search.path_list_names.In(run.files, index, directory), name)) {
       continue;
     }
     const std::optional<ListedFile> file = FindExactFile(run, directory, name);
     if (!file) continue;
     // A full table only loses the record; the file was found all the same.
-    (void)run.have_list.Add({file->name, file->stamp, run.clock.today});
+    (void)search.have_list.Add({file->name, file->stamp, search.clock.today});
     return index;
   }
   return std::nullopt;

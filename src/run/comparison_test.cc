@@ -56,17 +56,17 @@ struct AuditRun {
     SetModified(scratch.path() / kUpList, LocalTimeOf(noon));
   }
   void AddPattern(std::string pattern) {
-    ASSERT_TRUE(run.audit_list.Append(std::move(pattern)));
+    ASSERT_TRUE(run.settings.audit_list.Append(std::move(pattern)));
   }
   void AddPathDirectory(const std::string& name) {
     scratch.MakeDirectory(name);
-    ASSERT_TRUE(run.path_list.Append(name + "/"));
+    ASSERT_TRUE(run.settings.path_list.Append(name + "/"));
   }
   std::vector<std::string> Log() const {
     return SplitDosLines(scratch.Read(kLogFile));
   }
   std::vector<std::string> Missing() const {
-    return {run.missing_list.begin(), run.missing_list.end()};
+    return {run.outcome.missing_list.begin(), run.outcome.missing_list.end()};
   }
 
   ScratchDirectory scratch;
@@ -98,8 +98,9 @@ TEST(ComparisonTest, ListIsCurrentTodayOrYesterdayBeforeNewDay) {
     AuditRun audit(ClockAt(c.hour, c.minute));
     audit.run.settings.new_day_minutes = c.new_day_minutes;
     audit.WriteList("FOO.ZIP\r\n", DaysFromToday(c.list_offset));
-    AuditUpList(audit.run);
-    EXPECT_EQ(audit.run.exit_code, c.current ? 0 : 999);
+    AuditUpList(audit.run.services, audit.run.clock, audit.run.settings,
+                audit.run.have_list, audit.run.outcome);
+    EXPECT_EQ(audit.run.outcome.exit_code, c.current ? 0 : 999);
     EXPECT_EQ(audit.Log().front().starts_with(" Compare "), c.current);
   }
 }
@@ -131,7 +132,8 @@ TEST(ComparisonTest, CollectsAuditedNamesThatWereNotReceived) {
          static_cast<DayNumber>(audit.run.clock.today - 1)}));
     audit.AddPattern("*.ZIP");
     audit.WriteList(c.list);
-    AuditUpList(audit.run);
+    AuditUpList(audit.run.services, audit.run.clock, audit.run.settings,
+                audit.run.have_list, audit.run.outcome);
     EXPECT_EQ(audit.Missing(), c.missing);
   }
 }
@@ -148,7 +150,8 @@ TEST(ComparisonTest, EveryLineEndEndsALine) {
     ASSERT_TRUE(audit.run.have_list.Add({"FOO.ZIP", 1, audit.run.clock.today}));
     audit.AddPattern("*.ZIP");
     audit.WriteList(LinesEndingIn(lines, ends.ends));
-    AuditUpList(audit.run);
+    AuditUpList(audit.run.services, audit.run.clock, audit.run.settings,
+                audit.run.have_list, audit.run.outcome);
     EXPECT_EQ(audit.Missing(),
               (std::vector<std::string>{"BAR.ZIP", "A.ZIP", "LAST.ZIP"}));
   }
@@ -157,14 +160,15 @@ TEST(ComparisonTest, EveryLineEndEndsALine) {
 TEST(ComparisonTest, WithoutPatternsNothingIsMissing) {
   AuditRun audit;
   audit.WriteList("FOO.ZIP\r\n");
-  AuditUpList(audit.run);
+  AuditUpList(audit.run.services, audit.run.clock, audit.run.settings,
+              audit.run.have_list, audit.run.outcome);
   EXPECT_EQ(audit.Log(),
             (std::vector<std::string>{
                 " Compare UPLIST.TXT with Files Received and Audit/Critical "
                 "names",
                 " No Audit/Critical files missing",
                 " All audited Files have been found, ExitCode=0"}));
-  EXPECT_EQ(audit.run.exit_code, 0);
+  EXPECT_EQ(audit.run.outcome.exit_code, 0);
 }
 
 TEST(ComparisonTest, NameInSecondPathDirectoryIsReceivedWithItsStamp) {
@@ -178,7 +182,8 @@ TEST(ComparisonTest, NameInSecondPathDirectoryIsReceivedWithItsStamp) {
               LocalTimeOf({2024, 3, 10, 8, 30, 20}));
   audit.WriteList("FOO.ZIP\r\n");
 
-  AuditUpList(audit.run);
+  AuditUpList(audit.run.services, audit.run.clock, audit.run.settings,
+              audit.run.have_list, audit.run.outcome);
 
   EXPECT_TRUE(audit.Missing().empty());
   const PackedStamp stamp = 1483359178;  // 2024-03-10 08:30:20
@@ -204,7 +209,8 @@ TEST(ComparisonTest, NameFoundWithFullHaveListCountsAsFound) {
   audit.scratch.Write("P1/FOO.ZIP", "");
   audit.WriteList("FOO.ZIP\r\n");
 
-  AuditUpList(audit.run);
+  AuditUpList(audit.run.services, audit.run.clock, audit.run.settings,
+              audit.run.have_list, audit.run.outcome);
 
   EXPECT_TRUE(audit.Missing().empty());
   EXPECT_FALSE(audit.run.have_list.ContainsName("FOO.ZIP"));
@@ -230,7 +236,8 @@ TEST(ComparisonTest, ListThatIsNotThereOrOldIsNotCurrent) {
     audit.scratch.MakeDirectory("LISTDIR");
     audit.run.settings.up_list = c.up_list;
 
-    AuditUpList(audit.run);
+    AuditUpList(audit.run.services, audit.run.clock, audit.run.settings,
+                audit.run.have_list, audit.run.outcome);
 
     const std::string not_audited = " Todays " + c.up_list +
                                     " was not available and couldn`t be "
@@ -241,7 +248,7 @@ TEST(ComparisonTest, ListThatIsNotThereOrOldIsNotCurrent) {
     EXPECT_EQ(audit.console.Lines(),
               (std::vector<std::string>{c.up_list + " was dated " + c.date,
                                         not_audited, " ExitCode=999"}));
-    EXPECT_EQ(audit.run.exit_code, 999);
+    EXPECT_EQ(audit.run.outcome.exit_code, 999);
     EXPECT_TRUE(audit.Missing().empty());
     EXPECT_FALSE(audit.scratch.Exists(kMissingReport));
   }
@@ -259,7 +266,8 @@ TEST(ComparisonTest, MoreThan1500MissingNamesEndTheRun) {
     audit.WriteList(list);
     int failure_code = 0;
     try {
-      AuditUpList(audit.run);
+      AuditUpList(audit.run.services, audit.run.clock, audit.run.settings,
+                  audit.run.have_list, audit.run.outcome);
     } catch (const RunFailure& failure) {
       failure_code = failure.code();
       EXPECT_EQ(failure.place(), "more than 1500 missing names");

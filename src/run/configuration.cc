@@ -1,5 +1,6 @@
 #include "run/configuration.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "run/run_output.h"
 #include "support/run_failure.h"
 #include "support/text_helpers.h"
 
@@ -16,86 +16,90 @@ namespace kestrove {
 namespace {
 
 using Words = std::vector<std::string>;
+using Stop = std::optional<RunFailure>;
 
 constexpr int32_t kLargestNumber = 65535;
 
-std::string Cut(std::string_view text, size_t limit) {
-  return std::string(text.substr(0, limit));
-}
-
-ConfigEffects Stop(RunFailure failure) {
-  ConfigEffects effects;
-  effects.stop = std::move(failure);
-  return effects;
-}
-
 // A run must never audit less than it was asked to, so a line that a table
 // cannot take ends the run instead of being dropped.
-std::optional<RunFailure> AppendEntry(FixedTable<std::string>& table,
-                                      std::string entry,
-                                      std::string_view keyword) {
+Stop AppendEntry(FixedTable<std::string>& table, std::string entry,
+                 std::string_view keyword) {
   if (table.Append(std::move(entry))) return std::nullopt;
   return TableFullFailure(keyword, table.capacity(), "entries");
 }
 
-ConfigEffects StoreNewDay(RunContext& run, const Words& words) {
-  const std::optional<uint16_t> minutes = ParseNewDay(WordAt(words, 2));
+Stop StoreNewDay(AuditSettings& settings, const std::string& value) {
+  const std::optional<uint16_t> minutes = ParseNewDay(value);
   if (!minutes) {
-    return Stop(RunFailure(
-        kErrorTableFull, "NEWDAY " + Cut(WordAt(words, 2), kNewDayValueLength) +
-                             ", hours or minutes outside 0..65535"));
+    return RunFailure(
+        kErrorTableFull,
+        "NEWDAY " + value + ", hours or minutes outside 0..65535");
   }
-  run.settings.new_day_minutes = *minutes;
-  return {};
+  settings.new_day_minutes = *minutes;
+  return std::nullopt;
 }
 
-ConfigEffects StoreUpList(RunContext& run, const Words& words) {
-  run.settings.up_list = Cut(WordAt(words, 2), kUpListLength);
-  return {};
+Stop StoreUpList(AuditSettings& settings, const std::string& value) {
+  settings.up_list = value;
+  return std::nullopt;
 }
 
-ConfigEffects StoreFiles(RunContext& run, const Words& words) {
-  run.settings.files_dir = Cut(WordAt(words, 2), kDirectoryLength);
-  ConfigEffects effects;
-  effects.shown = run.settings.files_dir;
-  return effects;
+Stop StoreFiles(AuditSettings& settings, const std::string& value) {
+  settings.files_dir = value;
+  return std::nullopt;
 }
 
-ConfigEffects StoreToss(RunContext& run, const Words& words) {
-  run.settings.toss_dir = Cut(WordAt(words, 2), kDirectoryLength);
-  return {};
+Stop StoreToss(AuditSettings& settings, const std::string& value) {
+  settings.toss_dir = value;
+  return std::nullopt;
 }
 
 // A number of seconds; a text that is no number reads as 0, which holds no
 // file back, and so does a negative one.
-ConfigEffects StoreMinAge(RunContext& run, const Words& words) {
-  run.settings.min_age_seconds = TextToIntOrZero(WordAt(words, 2));
-  return {};
+Stop StoreMinAge(AuditSettings& settings, const std::string& value) {
+  settings.min_age_seconds = TextToIntOrZero(value);
+  return std::nullopt;
 }
 
-ConfigEffects StorePathList(RunContext& run, const Words& words) {
-  ConfigEffects effects;
-  effects.stop = AppendEntry(
-      run.path_list, Cut(WordAt(words, 2), kPathListEntryLength), "PATHLST");
-  return effects;
+Stop StorePathList(AuditSettings& settings, const std::string& value) {
+  return AppendEntry(settings.path_list, value, "PATHLST");
 }
 
 // A critical pattern is audited as well, so it enters both tables.
-ConfigEffects StoreCritical(RunContext& run, const Words& words) {
-  const std::string pattern = Cut(WordAt(words, 2), kPatternLength);
-  ConfigEffects effects;
-  effects.stop = AppendEntry(run.critical_list, pattern, "CRITICAL");
-  if (!effects.stop) {
-    effects.stop = AppendEntry(run.audit_list, pattern, "CRITICAL");
+Stop StoreCritical(AuditSettings& settings, const std::string& value) {
+  if (Stop full = AppendEntry(settings.critical_list, value, "CRITICAL")) {
+    return full;
   }
-  return effects;
+  return AppendEntry(settings.audit_list, value, "CRITICAL");
 }
 
-ConfigEffects StoreAudit(RunContext& run, const Words& words) {
-  ConfigEffects effects;
-  effects.stop = AppendEntry(run.audit_list,
-                             Cut(WordAt(words, 2), kPatternLength), "AUDIT");
-  return effects;
+Stop StoreAudit(AuditSettings& settings, const std::string& value) {
+  return AppendEntry(settings.audit_list, value, "AUDIT");
+}
+
+// The drive mapping lives in the file system, not in the settings.
+Stop StoreDrive(AuditSettings&, const std::string&) { return std::nullopt; }
+
+struct KeywordRule {
+  ConfigKey key;
+  ConfigKeyword keyword;
+  Stop (*store)(AuditSettings&, const std::string&);
+};
+
+constexpr std::array<KeywordRule, 9> kKeywordRules = {{
+    {ConfigKey::kNewDay, {"NEWDAY", kNewDayValueLength}, StoreNewDay},
+    {ConfigKey::kUpList, {"UPLIST", kUpListLength}, StoreUpList},
+    {ConfigKey::kFiles, {"FILES", kDirectoryLength}, StoreFiles},
+    {ConfigKey::kToss, {"TOSS", kDirectoryLength}, StoreToss},
+    {ConfigKey::kPathList, {"PATHLST", kPathListEntryLength}, StorePathList},
+    {ConfigKey::kCritical, {"CRITICAL", kPatternLength}, StoreCritical},
+    {ConfigKey::kAudit, {"AUDIT", kPatternLength}, StoreAudit},
+    {ConfigKey::kDrive, {"DRIVE", 0}, StoreDrive},
+    {ConfigKey::kMinAge, {"MINAGE", 0}, StoreMinAge},
+}};
+
+const KeywordRule& RuleOf(ConfigKey key) {
+  return *std::ranges::find(kKeywordRules, key, &KeywordRule::key);
 }
 
 // One letter, with or without its colon: "D" or "D:".
@@ -108,31 +112,12 @@ bool NamesDrive(std::string_view word) {
 // DRIVE X /host/dir or DRIVE X: /host/dir; any other shape is ignored like
 // an unknown keyword. The host directory arrives upper-cased, which the file
 // system resolves ignoring case.
-ConfigEffects StoreDrive(RunContext&, const Words& words) {
+std::optional<ConfigLine> ParseDrive(const Words& words) {
   const std::string_view drive = WordAt(words, 2);
   const std::string_view host_directory = WordAt(words, 3);
-  if (!NamesDrive(drive) || host_directory.empty()) return {};
-  ConfigEffects effects;
-  effects.drive = DriveMapping{drive[0], std::string(host_directory)};
-  return effects;
+  if (!NamesDrive(drive) || host_directory.empty()) return std::nullopt;
+  return ConfigLine{ConfigKey::kDrive, std::string(host_directory), drive[0]};
 }
-
-struct KeywordRule {
-  ConfigKeyword keyword;
-  ConfigEffects (*store)(RunContext&, const Words&);
-};
-
-constexpr std::array<KeywordRule, 9> kKeywordRules = {{
-    {{"NEWDAY", kNewDayValueLength}, StoreNewDay},
-    {{"UPLIST", kUpListLength}, StoreUpList},
-    {{"FILES", kDirectoryLength}, StoreFiles},
-    {{"TOSS", kDirectoryLength}, StoreToss},
-    {{"PATHLST", kPathListEntryLength}, StorePathList},
-    {{"CRITICAL", kPatternLength}, StoreCritical},
-    {{"AUDIT", kPatternLength}, StoreAudit},
-    {{"DRIVE", 0}, StoreDrive},
-    {{"MINAGE", 0}, StoreMinAge},
-}};
 
 // A number of a NEWDAY value, or nullopt outside 0..65535. An empty text or
 // one that is no number counts as 0.
@@ -158,30 +143,23 @@ std::vector<std::string> ConfigLineWords(std::string_view line) {
   return SplitWords(upper);
 }
 
-ConfigEffects StoreConfigLine(RunContext& run, std::string_view line) {
+std::optional<ConfigLine> ParseConfigLine(std::string_view line) {
   const Words words = ConfigLineWords(line);
-  if (words.size() < 2) return {};
+  if (words.size() < 2) return std::nullopt;
   for (const KeywordRule& rule : kKeywordRules) {
-    if (WordAt(words, 1) == rule.keyword.name) return rule.store(run, words);
+    if (WordAt(words, 1) != rule.keyword.name) continue;
+    if (rule.key == ConfigKey::kDrive) return ParseDrive(words);
+    const size_t limit = rule.keyword.value_limit;
+    const std::string_view value = WordAt(words, 2);
+    return ConfigLine{rule.key,
+                      std::string(limit == 0 ? value : value.substr(0, limit))};
   }
-  return {};
+  return std::nullopt;
 }
 
-void LoadConfig(RunContext& run, TextFile config) {
-  while (!OrFail(run.files.AtEnd(config))) {
-    ApplyConfigLine(run, OrFail(run.files.ReadLine(config, kConfigLineLength)));
-  }
-  OrFail(run.files.CloseText(config));
-}
-
-void ApplyConfigLine(RunContext& run, std::string_view line) {
-  ConfigEffects effects = StoreConfigLine(run, line);
-  if (effects.stop) throw std::move(*effects.stop);
-  if (effects.shown) ShowLine(run, *effects.shown);
-  if (effects.drive) {
-    run.files.MapDrive(effects.drive->letter,
-                       std::move(effects.drive->host_directory));
-  }
+std::optional<RunFailure> StoreConfigLine(AuditSettings& settings,
+                                          const ConfigLine& line) {
+  return RuleOf(line.key).store(settings, line.value);
 }
 
 std::optional<uint16_t> ParseNewDay(std::string_view value) {

@@ -8,8 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_system.h"
-#include "run/run_context.h"
+#include "run/audit_settings.h"
 #include "support/field_widths.h"
 #include "support/run_failure.h"
 
@@ -29,32 +28,47 @@ std::vector<ConfigKeyword> ConfigKeywords();
 // at blanks and control characters.
 std::vector<std::string> ConfigLineWords(std::string_view line);
 
+// A letter that a DRIVE line lets reach a host directory.
 struct DriveMapping {
   char letter = 0;
   std::string host_directory;
 };
 
-// What one stored line asks of a run beyond its settings and tables.
-struct ConfigEffects {
-  std::optional<std::string> shown;   // a FILES value, for the screen
-  std::optional<DriveMapping> drive;  // a DRIVE line, for the file system
-  std::optional<RunFailure> stop;     // the run ends at this line
+// The keywords, one for each of ConfigKeywords().
+enum class ConfigKey {
+  kNewDay,
+  kUpList,
+  kFiles,
+  kToss,
+  kPathList,
+  kCritical,
+  kAudit,
+  kDrive,
+  kMinAge,
 };
 
-// Stores one line as read (at most 80 characters) into the run's settings
-// and tables, touching neither the screen nor the file system. A table that
-// would overflow, or a NEWDAY number outside 0..65535, gives the failure
-// the run stops with.
-ConfigEffects StoreConfigLine(RunContext& run, std::string_view line);
+// What one configuration line says.
+struct ConfigLine {
+  ConfigKey key = ConfigKey::kFiles;
+  // The word after the keyword, upper case and cut to the keyword's value
+  // limit; for DRIVE the host directory, the word after the letter.
+  std::string value;
+  // DRIVE: the letter of the drive that leads to `value`.
+  char drive_letter = 0;
 
-// Reads the open configuration file to its end, applies every line to the
-// run's settings and tables (showing each FILES value on the screen), hands
-// DRIVE lines to the file system, and closes the file. A table that would
-// overflow, or a NEWDAY number outside 0..65535, ends the run.
-void LoadConfig(RunContext& run, TextFile config);
+  bool operator==(const ConfigLine&) const = default;
+};
 
-// Applies one line as read (at most 80 characters).
-void ApplyConfigLine(RunContext& run, std::string_view line);
+// What a line as read (at most 80 characters) says, or nothing for a line
+// that a run passes over: no keyword, a keyword without value, a DRIVE line
+// of another shape.
+std::optional<ConfigLine> ParseConfigLine(std::string_view line);
+
+// Stores a parsed line into the settings and tables; a DRIVE line stores
+// nothing. A table that would overflow, or a NEWDAY number outside
+// 0..65535, gives the failure the run stops with.
+std::optional<RunFailure> StoreConfigLine(AuditSettings& settings,
+                                          const ConfigLine& line);
 
 // Minutes after midnight of a NEWDAY value such as "6:30"; nullopt when its
 // hours or minutes are a number outside 0..65535.

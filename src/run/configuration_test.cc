@@ -6,13 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
-#include "platform/testing/fake_clock.h"
-#include "platform/testing/recording_console.h"
-#include "run/program_files.h"
 #include "support/run_failure.h"
-#include "testing/dos_lines.h"
-#include "testing/scratch_directory.h"
 
 namespace kestrove {
 namespace {
@@ -21,22 +15,21 @@ std::vector<std::string> Entries(const FixedTable<std::string>& table) {
   return {table.begin(), table.end()};
 }
 
-class ConfigurationTest : public ::testing::Test {
- protected:
-  void LoadConfigFile(const std::string& bytes) {
-    scratch_.Write(kConfigFile, bytes);
-    LoadConfig(run_, OrFail(files_.OpenTextForReading(kConfigFile)));
+// Parses and stores every line as a run does; the failure of the first line
+// that stops the run, after which nothing more is stored.
+std::optional<RunFailure> StoreLines(AuditSettings& settings,
+                                     const std::vector<std::string>& lines) {
+  for (const std::string& text : lines) {
+    const std::optional<ConfigLine> line = ParseConfigLine(text);
+    if (!line) continue;
+    if (std::optional<RunFailure> stop = StoreConfigLine(settings, *line)) {
+      return stop;
+    }
   }
+  return std::nullopt;
+}
 
-  ScratchDirectory scratch_;
-  PosixFileSystem files_;
-  RecordingConsole console_;
-  FakeClock timer_;
-  RunLog log_{files_};
-  RunContext run_{files_, console_, log_, timer_, RunClock{}};
-};
-
-TEST_F(ConfigurationTest, SettingLinesFillTheSettings) {
+TEST(ConfigurationTest, SettingLinesFillTheSettings) {
   struct Case {
     std::string name;
     std::vector<std::string> lines;
@@ -44,64 +37,55 @@ TEST_F(ConfigurationTest, SettingLinesFillTheSettings) {
     std::string toss_dir;
     std::string up_list;
     uint16_t new_day_minutes;
-    std::vector<std::string> screen;
   };
   const std::vector<Case> cases = {
-      {"lower case", {"files c:\\in\\"}, "C:\\IN\\", "", "", 180, {"C:\\IN\\"}},
+      {"lower case", {"files c:\\in\\"}, "C:\\IN\\", "", "", 180},
       {"tabs and extra words",
        {"\tTOSS\tD:\\OUT\\\tOLD DIRECTORY"},
        "",
        "D:\\OUT\\",
        "",
-       180,
-       {}},
-      {"one word with equals sign", {"FILES=C:\\IN\\"}, "", "", "", 180, {}},
-      {"keyword alone", {"UPLIST"}, "", "", "", 180, {}},
+       180},
+      {"one word with equals sign", {"FILES=C:\\IN\\"}, "", "", "", 180},
+      {"keyword alone", {"UPLIST"}, "", "", "", 180},
       {"unknown keyword",
        {"INBOX C:\\IN\\", "; FILES C:\\IN\\"},
        "",
        "",
        "",
-       180,
-       {}},
+       180},
       {"list path",
        {"UpList c:\\lists\\today.lst"},
        "",
        "",
        "C:\\LISTS\\TODAY.LST",
-       180,
-       {}},
-      {"last of each wins, every FILES shown",
+       180},
+      {"last of each wins",
        {"FILES A:\\", "TOSS B:\\", "UPLIST A.LST", "NEWDAY 6:30", "FILES C:\\",
         "TOSS D:\\", "UPLIST B.LST", "NEWDAY 7:00"},
        "C:\\",
        "D:\\",
        "B.LST",
-       420,
-       {"A:\\", "C:\\"}},
+       420},
       {"directories cut to 40",
        {"FILES " + std::string(45, 'F'), "TOSS " + std::string(41, 'T')},
        std::string(40, 'F'),
        std::string(40, 'T'),
        "",
-       180,
-       {std::string(40, 'F')}},
+       180},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordingConsole console;
-    FakeClock timer;
-    RunContext run(files_, console, log_, timer, RunClock{});
-    for (const std::string& line : c.lines) ApplyConfigLine(run, line);
-    EXPECT_EQ(run.settings.files_dir, c.files_dir);
-    EXPECT_EQ(run.settings.toss_dir, c.toss_dir);
-    EXPECT_EQ(run.settings.up_list, c.up_list);
-    EXPECT_EQ(run.settings.new_day_minutes, c.new_day_minutes);
-    EXPECT_EQ(console.Lines(), c.screen);
+    AuditSettings settings;
+    EXPECT_FALSE(StoreLines(settings, c.lines));
+    EXPECT_EQ(settings.files_dir, c.files_dir);
+    EXPECT_EQ(settings.toss_dir, c.toss_dir);
+    EXPECT_EQ(settings.up_list, c.up_list);
+    EXPECT_EQ(settings.new_day_minutes, c.new_day_minutes);
   }
 }
 
-TEST_F(ConfigurationTest, ListLinesFillTheTablesInFileOrder) {
+TEST(ConfigurationTest, ListLinesFillTheTablesInFileOrder) {
   struct Case {
     std::string name;
     std::vector<std::string> lines;
@@ -130,13 +114,11 @@ TEST_F(ConfigurationTest, ListLinesFillTheTablesInFileOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordingConsole console;
-    FakeClock timer;
-    RunContext run(files_, console, log_, timer, RunClock{});
-    for (const std::string& line : c.lines) ApplyConfigLine(run, line);
-    EXPECT_EQ(Entries(run.path_list), c.path_list);
-    EXPECT_EQ(Entries(run.audit_list), c.audit_list);
-    EXPECT_EQ(Entries(run.critical_list), c.critical_list);
+    AuditSettings settings;
+    EXPECT_FALSE(StoreLines(settings, c.lines));
+    EXPECT_EQ(Entries(settings.path_list), c.path_list);
+    EXPECT_EQ(Entries(settings.audit_list), c.audit_list);
+    EXPECT_EQ(Entries(settings.critical_list), c.critical_list);
   }
 }
 
@@ -152,7 +134,7 @@ std::vector<std::string> Joined(std::vector<std::string> first,
 
 // Every line but the last is accepted; the last ends the run and leaves the
 // tables at most full.
-TEST_F(ConfigurationTest, LineThatCannotBeTakenEndsTheRun) {
+TEST(ConfigurationTest, LineThatCannotBeTakenEndsTheRun) {
   struct Case {
     std::vector<std::string> lines;
     std::string report;
@@ -177,23 +159,21 @@ TEST_F(ConfigurationTest, LineThatCannotBeTakenEndsTheRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.report);
-    RecordingConsole console;
-    FakeClock timer;
-    RunContext run(files_, console, log_, timer, RunClock{});
-    for (size_t i = 0; i + 1 < c.lines.size(); ++i) {
-      ApplyConfigLine(run, c.lines[i]);
-    }
-    try {
-      ApplyConfigLine(run, c.lines.back());
+    AuditSettings settings;
+    const std::vector<std::string> accepted(c.lines.begin(), c.lines.end() - 1);
+    EXPECT_FALSE(StoreLines(settings, accepted));
+    const std::optional<RunFailure> stop =
+        StoreLines(settings, {c.lines.back()});
+    if (stop) {
+      EXPECT_EQ(stop->code(), kErrorTableFull);
+      EXPECT_EQ(stop->ReportLine(), c.report);
+    } else {
       ADD_FAILURE() << "the last line was accepted";
-    } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.code(), kErrorTableFull);
-      EXPECT_EQ(failure.ReportLine(), c.report);
     }
-    EXPECT_LE(run.path_list.size(), 50u);
-    EXPECT_LE(run.audit_list.size(), 20u);
-    EXPECT_LE(run.critical_list.size(), 20u);
-    EXPECT_EQ(run.settings.new_day_minutes, 180);
+    EXPECT_LE(settings.path_list.size(), 50u);
+    EXPECT_LE(settings.audit_list.size(), 20u);
+    EXPECT_LE(settings.critical_list.size(), 20u);
+    EXPECT_EQ(settings.new_day_minutes, 180);
   }
 }
 
@@ -227,82 +207,30 @@ TEST(NewDayTest, GivesMinutesAfterMidnight) {
   }
 }
 
-TEST_F(ConfigurationTest, FileIsReadByDosTextRules) {
-  struct Case {
-    std::string name;
-    std::string bytes;
-    std::string files_dir;
-    std::string toss_dir;
-  };
-  const std::vector<Case> cases = {
-      {"empty file", "", "", ""},
-      {"last line without CR LF", "FILES A:\\\r\nTOSS B:\\", "A:\\", "B:\\"},
-      {"value after column 80",
-       std::string(75, ' ') + "FILES C:\\IN\\\r\nTOSS B:\\\r\n", "", "B:\\"},
-      {"LF alone ends a line", "FILES A:\\\nTOSS B:\\\n", "A:\\", "B:\\"},
-      {"nothing after Ctrl-Z", "FILES A:\\\r\n\x1aTOSS B:\\\r\n", "A:\\", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    run_.settings = AuditSettings{};
-    LoadConfigFile(c.bytes);
-    EXPECT_EQ(run_.settings.files_dir, c.files_dir);
-    EXPECT_EQ(run_.settings.toss_dir, c.toss_dir);
-  }
-}
-
-// A configuration saved on Linux (LF), on DOS (CR LF), on an old Mac (CR) or
-// edited on both reads the same; the long line is cut at 80 whatever ends
-// it, and the rest of it skipped up to its end only.
-TEST_F(ConfigurationTest, EveryLineEndEndsALine) {
-  const std::vector<std::string> lines = {"files in\\",
-                                          std::string(70, ' ') + "UPLIST X.LST",
-                                          "TOSS OUT\\", "AUDIT *.ZIP"};
-  for (const LineEnds& ends : EveryLineEnd()) {
-    SCOPED_TRACE(ends.what);
-    scratch_.Write(kConfigFile, LinesEndingIn(lines, ends.ends));
-    RunContext run(files_, console_, log_, timer_, RunClock{});
-    LoadConfig(run, OrFail(files_.OpenTextForReading(kConfigFile)));
-    EXPECT_EQ(run.settings.files_dir, "IN\\");
-    EXPECT_EQ(run.settings.up_list, "X.L");
-    EXPECT_EQ(run.settings.toss_dir, "OUT\\");
-    EXPECT_EQ(Entries(run.audit_list), std::vector<std::string>{"*.ZIP"});
-  }
-}
-
-TEST_F(ConfigurationTest, DriveLineMapsALetterToAHostDirectory) {
-  scratch_.Write("host/inbound/foo.zip", "x");
-  const std::string host = (scratch_.path() / "host").string();
+// DRIVE X /host/dir or DRIVE X: /host/dir; any other shape says nothing.
+TEST(ConfigurationTest, DriveLineNamesALetterAndAHostDirectory) {
   struct Case {
     std::string line;
-    bool mapped;
+    std::optional<ConfigLine> parsed;
   };
+  const ConfigLine q{ConfigKey::kDrive, "/SRV/HOST", 'Q'};
   const std::vector<Case> cases = {
-      {"DRIVE Q " + host, true},
-      {"drive q: " + host, true},
-      {"DRIVE Q", false},
-      {"DRIVE QR " + host, false},
-      {"DRIVE Q:\\ " + host, false},
-      {"DRIVE 1 " + host, false},
+      {"DRIVE Q /srv/host", q},
+      {"drive q: /srv/host more", q},
+      {"DRIVE Q", std::nullopt},
+      {"DRIVE QR /srv/host", std::nullopt},
+      {"DRIVE Q:\\ /srv/host", std::nullopt},
+      {"DRIVE 1 /srv/host", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    PosixFileSystem files;
-    RecordingConsole console;
-    FakeClock timer;
-    RunLog log(files);
-    RunContext run(files, console, log, timer, RunClock{});
-    ApplyConfigLine(run, c.line);
-    const Result<FileAttributes> found =
-        files.Attributes("Q:\\INBOUND\\FOO.ZIP");
-    ASSERT_EQ(found.ok(), c.mapped);
-    if (!c.mapped) {
-      EXPECT_EQ(found.error().code, kErrorInvalidDrive);
-    }
+    EXPECT_EQ(ParseConfigLine(c.line), c.parsed);
+    AuditSettings settings;
+    EXPECT_FALSE(StoreLines(settings, {c.line}));
   }
 }
 
-TEST_F(ConfigurationTest, MinAgeIsANumberOfSeconds) {
+TEST(ConfigurationTest, MinAgeIsANumberOfSeconds) {
   struct Case {
     std::vector<std::string> lines;
     int32_t seconds;
@@ -316,10 +244,9 @@ TEST_F(ConfigurationTest, MinAgeIsANumberOfSeconds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.lines));
-    RecordingConsole console;
-    RunContext run(files_, console, log_, timer_, RunClock{});
-    for (const std::string& line : c.lines) ApplyConfigLine(run, line);
-    EXPECT_EQ(run.settings.min_age_seconds, c.seconds);
+    AuditSettings settings;
+    EXPECT_FALSE(StoreLines(settings, c.lines));
+    EXPECT_EQ(settings.min_age_seconds, c.seconds);
   }
 }
 

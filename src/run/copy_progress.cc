@@ -26,7 +26,7 @@ std::string ProgressText(int64_t copied, int64_t size) {
 
 }  // namespace
 
-CopyProgress::CopyProgress(RunContext& run)
+CopyProgress::CopyProgress(RunServices& run)
     : run_(run), started_(run.timer.MonotonicMilliseconds()) {}
 
 CopyProgress::~CopyProgress() {

@@ -15,7 +15,7 @@ namespace kestrove {
 // that no stale count stays beside what follows.
 class CopyProgress {
  public:
-  explicit CopyProgress(RunContext& run);
+  explicit CopyProgress(RunServices& run);
   ~CopyProgress();
   CopyProgress(const CopyProgress&) = delete;
   CopyProgress& operator=(const CopyProgress&) = delete;
@@ -24,7 +24,7 @@ class CopyProgress {
   void Update(int64_t copied, int64_t size);
 
  private:
-  RunContext& run_;
+  RunServices& run_;
   int64_t started_;
   std::optional<int64_t> last_shown_;
 };

@@ -70,7 +70,7 @@ TEST(CopyProgressTest, ShowsAfterASecondAtMostFourTimesASecondThenClears) {
     RunLog log(files);
     RunContext run(files, console, log, timer, RunClock{});
     {
-      CopyProgress progress(run);
+      CopyProgress progress(run.services);
       for (const Update& update : c.updates) {
         timer.monotonic_milliseconds = kStart + update.at;
         progress.Update(update.copied, c.size);

@@ -17,39 +17,41 @@ namespace {
 // inbound directory is the current one.
 constexpr std::string_view kLedgerTemporaryFile = "Kestrove.Hav.new";
 
-void CreateEmptyLedger(RunContext& run) {
+void CreateEmptyLedger(RunServices& run) {
   OrFail(run.files.CloseText(OrFail(run.files.CreateText(kLedgerFile))));
 }
 
-void AddEntry(RunContext& run, HaveEntry entry) {
-  if (run.have_list.Add(std::move(entry))) return;
+void AddEntry(HaveList& have_list, HaveEntry entry) {
+  if (have_list.Add(std::move(entry))) return;
   throw TableFullFailure(kLedgerFile, HaveList::kCapacity, "entries");
 }
 
-void ReadEntries(RunContext& run, TextFile ledger) {
+void ReadEntries(RunServices& run, const RunClock& clock, TextFile ledger,
+                 HaveList& have_list) {
   while (!OrFail(run.files.AtEnd(ledger)) &&
-         run.have_list.size() < kLoadedEntriesLimit) {
+         have_list.size() < kLoadedEntriesLimit) {
     std::optional<HaveEntry> entry = ParseLedgerLine(
-        OrFail(run.files.ReadLine(ledger, kLedgerLineLength)), run.clock.today);
-    if (entry) AddEntry(run, std::move(*entry));
+        OrFail(run.files.ReadLine(ledger, kLedgerLineLength)), clock.today);
+    if (entry) AddEntry(have_list, std::move(*entry));
   }
 }
 
 // A temporary file left by a stopped save is removed rather than opened:
 // opening would follow a link in its place, write the ledger wherever that
 // points and then put the link itself in the ledger's place.
-void RemoveLeftoverTemporaryFile(RunContext& run) {
+void RemoveLeftoverTemporaryFile(RunServices& run) {
   DeleteIfPresent(run.files, kLedgerTemporaryFile);
 }
 
 // The current entries behind the kept ones are read only to be counted: a
 // second delivery that they would have recognised passes again, and the log
 // must say so.
-void ReportDroppedEntries(RunContext& run, TextFile ledger) {
+void ReportDroppedEntries(RunServices& run, const RunClock& clock,
+                          TextFile ledger) {
   int32_t dropped = 0;
   while (!OrFail(run.files.AtEnd(ledger))) {
     if (ParseLedgerLine(OrFail(run.files.ReadLine(ledger, kLedgerLineLength)),
-                        run.clock.today)) {
+                        clock.today)) {
       ++dropped;
     }
   }
@@ -62,7 +64,8 @@ void ReportDroppedEntries(RunContext& run, TextFile ledger) {
 
 }  // namespace
 
-void LoadHaveList(RunContext& run) {
+void LoadHaveList(RunServices& run, const RunClock& clock,
+                  HaveList& have_list) {
   ShowLine(run, "Read .Hav");
   Result<TextFile> opened = run.files.OpenTextForReading(kLedgerFile);
   // Only a ledger that is not there is made anew: one that is there but
@@ -73,16 +76,16 @@ void LoadHaveList(RunContext& run) {
     return;
   }
   const TextFile ledger = OrFail(std::move(opened));
-  ReadEntries(run, ledger);
-  ReportDroppedEntries(run, ledger);
+  ReadEntries(run, clock, ledger, have_list);
+  ReportDroppedEntries(run, clock, ledger);
   OrFail(run.files.CloseText(ledger));
 }
 
-void SaveHaveList(RunContext& run) {
+void SaveHaveList(RunServices& run, const HaveList& have_list) {
   RefuseReadOnlyLedger(run);
   std::vector<std::string> lines;
-  lines.reserve(run.have_list.size());
-  for (const HaveEntry& entry : run.have_list) {
+  lines.reserve(have_list.size());
+  for (const HaveEntry& entry : have_list) {
     lines.push_back(FormatLedgerLine(entry));
   }
   ReplaceWithLines(run, kLedgerFile, lines);
@@ -91,7 +94,7 @@ void SaveHaveList(RunContext& run) {
   DeleteFileQuiet(run.files, kMoveJournalFile);
 }
 
-void RefuseReadOnlyLedger(RunContext& run) {
+void RefuseReadOnlyLedger(RunServices& run) {
   Result<FileAttributes> attributes = run.files.Attributes(kLedgerFile);
   if (!attributes.ok() && attributes.error().code == kErrorFileNotFound) {
     return;
@@ -101,7 +104,7 @@ void RefuseReadOnlyLedger(RunContext& run) {
   }
 }
 
-void ReplaceWithLines(RunContext& run, std::string_view target,
+void ReplaceWithLines(RunServices& run, std::string_view target,
                       const std::vector<std::string>& lines) {
   RemoveLeftoverTemporaryFile(run);
   const TextFile temporary = OrFail(run.files.CreateText(kLedgerTemporaryFile));

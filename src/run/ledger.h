@@ -19,13 +19,13 @@ namespace kestrove {
 // most 1500 entries of yesterday or later; the log says how many more
 // current entries the ledger held. A ledger that is not there is created
 // empty at once.
-void LoadHaveList(RunContext& run);
+void LoadHaveList(RunServices& run, const RunClock& clock, HaveList& have_list);
 
 // Rewrites the ledger from the HaveList: the new content goes to a temporary
 // file that then replaces the ledger, so a stop at any moment leaves the old
 // ledger or the new one, whole. A read-only ledger fails with error 5 before
 // anything is written. The record of moves, now in the ledger, goes.
-void SaveHaveList(RunContext& run);
+void SaveHaveList(RunServices& run, const HaveList& have_list);
 
 // Why a ledger line is dropped when the ledger is loaded.
 enum class LedgerDrop {
@@ -40,12 +40,12 @@ std::variant<HaveEntry, LedgerDrop> ReadLedgerLine(std::string_view line,
 
 // Fails with error 5, as creating the ledger would, when the ledger is
 // read-only; a ledger that is not there has nothing to protect.
-void RefuseReadOnlyLedger(RunContext& run);
+void RefuseReadOnlyLedger(RunServices& run);
 
 // Writes `lines` to the ledger's temporary file, which then takes the place
 // of `target` in one step and durably: after a stop or a power cut `target`
 // is as it was or holds every line.
-void ReplaceWithLines(RunContext& run, std::string_view target,
+void ReplaceWithLines(RunServices& run, std::string_view target,
                       const std::vector<std::string>& lines);
 
 // The entry a ledger line holds, or nullopt for a line that is dropped.

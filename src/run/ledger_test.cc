@@ -104,7 +104,7 @@ class LedgerTest : public ::testing::Test {
     FakeClock timer;
     RunContext run(files_, console, log_, timer, RunClock{});
     run.clock.today = kToday;
-    LoadHaveList(run);
+    LoadHaveList(run.services, run.clock, run.have_list);
     return {run.have_list.begin(), run.have_list.end()};
   }
 
@@ -122,7 +122,7 @@ TEST_F(LedgerTest, LoadShowsItselfAndKeepsCurrentLinesInOrder) {
   scratch_.Write(kLedgerFile, LedgerLine("OLD.ZIP", 1, kToday - 2) +
                                   LedgerLine("B.ZIP", 2, kToday - 1) + "\r\n" +
                                   LedgerLine("A.ZIP", 3, kToday));
-  LoadHaveList(run_);
+  LoadHaveList(run_.services, run_.clock, run_.have_list);
   EXPECT_EQ(console_.Lines(), std::vector<std::string>{"Read .Hav"});
   EXPECT_EQ(
       std::vector<HaveEntry>(run_.have_list.begin(), run_.have_list.end()),
@@ -141,8 +141,8 @@ TEST_F(LedgerTest, EveryLineEndEndsALine) {
     EXPECT_EQ(Loaded(), (std::vector<HaveEntry>{Entry("B.ZIP", 2, kToday - 1),
                                                 Entry("A.ZIP", 3, kToday)}));
   }
-  LoadHaveList(run_);
-  SaveHaveList(run_);
+  LoadHaveList(run_.services, run_.clock, run_.have_list);
+  SaveHaveList(run_.services, run_.have_list);
   EXPECT_EQ(scratch_.Read(kLedgerFile),
             "B.ZIP                  2     44999\r\n"
             "A.ZIP                  3     45000\r\n");
@@ -152,7 +152,7 @@ TEST_F(LedgerTest, SavedEntriesLoadBackExceptNamesWithoutDot) {
   Add(Entry("FOO.ZIP", 12345, kToday - 1));
   Add(Entry("README", 7, kToday));
   Add(Entry("BAR.ARC", kLowestStamp, kToday));
-  SaveHaveList(run_);
+  SaveHaveList(run_.services, run_.have_list);
   EXPECT_EQ(scratch_.Read(kLedgerFile),
             "FOO.ZIP            12345     44999\r\n"
             "README                 7     45000\r\n"
@@ -166,12 +166,12 @@ TEST_F(LedgerTest, LoadStopsAt1500EntriesAndTheSaveKeepsThemAndTheNewOnes) {
   std::string ledger = LedgerLine("STALE.ZIP", 1, kToday - 2);
   for (int i = 0; i < 1600; ++i) ledger += LedgerLine("F.ZIP", i, kToday);
   scratch_.Write(kLedgerFile, ledger);
-  LoadHaveList(run_);
+  LoadHaveList(run_.services, run_.clock, run_.have_list);
   ASSERT_EQ(run_.have_list.size(), 1500u);
   EXPECT_EQ(scratch_.Read(kLogFile),
             " Dropped 100 ledger entries beyond the 1500 a run keeps\r\n");
   Add(Entry("NEW.ZIP", 9, kToday));
-  SaveHaveList(run_);
+  SaveHaveList(run_.services, run_.have_list);
 
   const std::vector<HaveEntry> reloaded = Loaded();
   ASSERT_EQ(reloaded.size(), 1500u);
@@ -183,10 +183,10 @@ TEST_F(LedgerTest, LoadStopsAt1500EntriesAndTheSaveKeepsThemAndTheNewOnes) {
 }
 
 TEST_F(LedgerTest, MissingLedgerIsCreatedEmptyAtTheLoad) {
-  LoadHaveList(run_);
+  LoadHaveList(run_.services, run_.clock, run_.have_list);
   EXPECT_EQ(run_.have_list.size(), 0u);
   EXPECT_EQ(scratch_.Read(kLedgerFile), "");
-  SaveHaveList(run_);
+  SaveHaveList(run_.services, run_.have_list);
   EXPECT_EQ(scratch_.Read(kLedgerFile), "");
 }
 
@@ -202,7 +202,7 @@ TEST_F(LedgerTest, LedgerThatFailsToOpenStopsTheLoadAndStays) {
   RunLog log(failing);
   RunContext run(failing, console, log, timer, RunClock{.today = kToday});
   try {
-    LoadHaveList(run);
+    LoadHaveList(run.services, run.clock, run.have_list);
     ADD_FAILURE() << "a ledger that failed to open was loaded";
   } catch (const RunFailure& failure) {
     EXPECT_EQ(failure.ReportLine(),
@@ -214,7 +214,7 @@ TEST_F(LedgerTest, LedgerThatFailsToOpenStopsTheLoadAndStays) {
 TEST_F(LedgerTest, SaveReplacesALeftoverTemporaryFile) {
   scratch_.Write("Kestrove.Hav.new", "left by a stopped run\r\n");
   Add(Entry("FOO.ZIP", 1, kToday));
-  SaveHaveList(run_);
+  SaveHaveList(run_.services, run_.have_list);
   EXPECT_EQ(scratch_.Read(kLedgerFile),
             "FOO.ZIP                1     45000\r\n");
   EXPECT_FALSE(scratch_.Exists("Kestrove.Hav.new"));
@@ -226,11 +226,11 @@ TEST_F(LedgerTest, ReadOnlyLedgerLoadsButItsSaveFailsAndKeepsIt) {
   std::filesystem::permissions(scratch_.path() / kLedgerFile,
                                std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::remove);
-  LoadHaveList(run_);
+  LoadHaveList(run_.services, run_.clock, run_.have_list);
   EXPECT_EQ(run_.have_list.size(), 1u);
   Add(Entry("BAR.ZIP", 2, kToday));
   try {
-    SaveHaveList(run_);
+    SaveHaveList(run_.services, run_.have_list);
     ADD_FAILURE() << "the save of a read-only ledger succeeded";
   } catch (const RunFailure& failure) {
     EXPECT_EQ(failure.ReportLine(),
@@ -248,7 +248,7 @@ void SaveTwoEntriesThrough(FileSystem& files) {
   RunContext run(files, console, log, timer, RunClock{});
   ASSERT_TRUE(run.have_list.Add(Entry("NEW.ZIP", 1, kToday)));
   ASSERT_TRUE(run.have_list.Add(Entry("NEWER.ZIP", 2, kToday)));
-  SaveHaveList(run);
+  SaveHaveList(run.services, run.have_list);
 }
 
 TEST_F(LedgerTest, SaveThatFailsOrStopsAnywhereLeavesOneWholeLedger) {

@@ -13,12 +13,14 @@
 namespace kestrove {
 namespace {
 
-std::vector<RecordedMove> ReadRecordedMoves(RunContext& run, TextFile journal) {
+std::vector<RecordedMove> ReadRecordedMoves(RunServices& run,
+                                            const RunClock& clock,
+                                            TextFile journal) {
   std::vector<RecordedMove> moves;
   while (!OrFail(run.files.AtEnd(journal))) {
     std::optional<RecordedMove> move = ParseRecordedMove(
         OrFail(run.files.ReadLine(journal, kMoveRecordLineLength)),
-        run.clock.today);
+        clock.today);
     if (move) moves.push_back(std::move(*move));
   }
   return moves;
@@ -51,7 +53,7 @@ class Destinations {
 // second delivery there. Only a certain answer counts: a file that is there
 // but that the listing does not show (the listing failed, or it is a link)
 // stops the run, and the record stays for a later run.
-bool Arrived(RunContext& run, Destinations& destinations,
+bool Arrived(RunServices& run, Destinations& destinations,
              const RecordedMove& move) {
   const std::string path = move.toss_dir + move.entry.name;
   Result<FileAttributes> attributes = run.files.Attributes(path);
@@ -67,19 +69,20 @@ bool Arrived(RunContext& run, Destinations& destinations,
   throw RunFailure(kErrorAccessDenied, "list " + move.toss_dir + "*.*");
 }
 
-int32_t AddMovesThatArrived(RunContext& run,
-                            const std::vector<RecordedMove>& moves) {
+int32_t AddMovesThatArrived(RunServices& run,
+                            const std::vector<RecordedMove>& moves,
+                            HaveList& have_list) {
   Destinations destinations(run.files);
   int32_t added = 0;
   for (const RecordedMove& move : moves) {
     const HaveEntry& entry = move.entry;
-    if (run.have_list.Contains(entry.name, entry.stamp) ||
+    if (have_list.Contains(entry.name, entry.stamp) ||
         !Arrived(run, destinations, move)) {
       continue;
     }
     // What the table cannot hold is left out as the entries beyond the
     // loaded ones are.
-    if (!run.have_list.Add(entry)) break;
+    if (!have_list.Add(entry)) break;
     ++added;
   }
   return added;
@@ -87,37 +90,42 @@ int32_t AddMovesThatArrived(RunContext& run,
 
 }  // namespace
 
-void RecordMovesAhead(RunContext& run, const std::vector<ListedFile>& files) {
+void RecordMovesAhead(RunServices& run, const RunClock& clock,
+                      const AuditSettings& settings, const HaveList& have_list,
+                      const std::vector<ListedFile>& files) {
   std::vector<std::string> lines;
   for (const ListedFile& file : files) {
-    if (run.have_list.Contains(file.name, file.stamp)) continue;
+    if (have_list.Contains(file.name, file.stamp)) continue;
     lines.push_back(FormatRecordedMove(
-        {{file.name, file.stamp, run.clock.today}, run.settings.toss_dir}));
+        {{file.name, file.stamp, clock.today}, settings.toss_dir}));
   }
   if (lines.empty()) return;
   RefuseReadOnlyLedger(run);
   ReplaceWithLines(run, kMoveJournalFile, lines);
 }
 
-void RecoverRecordedMoves(RunContext& run) {
-  const std::optional<int32_t> added = AddRecordedMoves(run);
+void RecoverRecordedMoves(RunServices& run, const RunClock& clock,
+                          HaveList& have_list) {
+  const std::optional<int32_t> added = AddRecordedMoves(run, clock, have_list);
   if (!added) return;
   // Saved at once, so that the ledger on disk records these files from the
   // start of this run on, whatever stops it later.
-  SaveHaveList(run);
+  SaveHaveList(run, have_list);
   AppendLogLine(run, " Recorded " + IntToText(*added) +
                          " file(s) moved by a run that was stopped");
 }
 
-std::optional<int32_t> AddRecordedMoves(RunContext& run) {
+std::optional<int32_t> AddRecordedMoves(RunServices& run, const RunClock& clock,
+                                        HaveList& have_list) {
   Result<TextFile> opened = run.files.OpenTextForReading(kMoveJournalFile);
   if (!opened.ok() && opened.error().code == kErrorFileNotFound) {
     return std::nullopt;
   }
   const TextFile journal = OrFail(std::move(opened));
-  const std::vector<RecordedMove> moves = ReadRecordedMoves(run, journal);
+  const std::vector<RecordedMove> moves =
+      ReadRecordedMoves(run, clock, journal);
   OrFail(run.files.CloseText(journal));
-  return AddMovesThatArrived(run, moves);
+  return AddMovesThatArrived(run, moves, have_list);
 }
 
 std::string FormatRecordedMove(const RecordedMove& move) {

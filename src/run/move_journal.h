@@ -23,18 +23,22 @@ namespace kestrove {
 // not know, with the destination directory, on disk in one step. Nothing is
 // written when there is none. A ledger that cannot be rewritten (read-only,
 // or a directory that takes no new file) fails here, before anything moves.
-void RecordMovesAhead(RunContext& run, const std::vector<ListedFile>& files);
+void RecordMovesAhead(RunServices& run, const RunClock& clock,
+                      const AuditSettings& settings, const HaveList& have_list,
+                      const std::vector<ListedFile>& files);
 
 // Right after the ledger is loaded: when a stopped run left its record of
 // moves, every file of it that lies in its destination directory under its
 // name and with its stamp gets its entry, the ledger is saved and the record
 // deleted, with a log line.
-void RecoverRecordedMoves(RunContext& run);
+void RecoverRecordedMoves(RunServices& run, const RunClock& clock,
+                          HaveList& have_list);
 
 // The looking half of RecoverRecordedMoves, which changes no file: adds the
 // entries of the recorded files that arrived to the HaveList and gives how
 // many, or nullopt when no stopped run left a record.
-std::optional<int32_t> AddRecordedMoves(RunContext& run);
+std::optional<int32_t> AddRecordedMoves(RunServices& run, const RunClock& clock,
+                                        HaveList& have_list);
 
 // One line of the record: the entry as a ledger line holds it, and the
 // destination directory as configured.

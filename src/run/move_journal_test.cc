@@ -97,13 +97,15 @@ TEST_F(MoveJournalTest, RecordsEveryFileTheLedgerDoesNotKnowAheadOfTheMoves) {
   Deliver("IN/DUP.ZIP");
   const PackedStamp stamp = StampOf("IN\\NEW.ZIP");
   ASSERT_TRUE(run_.have_list.Add({"DUP.ZIP", stamp, kToday - 1}));
-  RecordMovesAhead(run_, files_.ListFiles("IN\\*.*"));
+  RecordMovesAhead(run_.services, run_.clock, run_.settings, run_.have_list,
+                   files_.ListFiles("IN\\*.*"));
   EXPECT_EQ(scratch_.Read(std::string(kMoveJournalFile)),
             DosLines({FormatRecordedMove(MoveOf("NEW.ZIP", stamp, "OUT\\"))}));
 
   fs::remove(scratch_.path() / kMoveJournalFile);
   fs::remove(scratch_.path() / "IN/NEW.ZIP");
-  RecordMovesAhead(run_, files_.ListFiles("IN\\*.*"));
+  RecordMovesAhead(run_.services, run_.clock, run_.settings, run_.have_list,
+                   files_.ListFiles("IN\\*.*"));
   EXPECT_FALSE(scratch_.Exists(std::string(kMoveJournalFile)))
       << "a run with nothing to move writes no record";
 }
@@ -113,7 +115,8 @@ TEST_F(MoveJournalTest, ReadOnlyLedgerStopsTheRunBeforeTheRecord) {
   scratch_.Write(kLedgerFile, "");
   MakeReadOnly(scratch_.path() / kLedgerFile);
   try {
-    RecordMovesAhead(run_, files_.ListFiles("IN\\*.*"));
+    RecordMovesAhead(run_.services, run_.clock, run_.settings, run_.have_list,
+                     files_.ListFiles("IN\\*.*"));
     ADD_FAILURE() << "a read-only ledger let the moves begin";
   } catch (const RunFailure& failure) {
     EXPECT_EQ(failure.ReportLine(),
@@ -140,7 +143,7 @@ TEST_F(MoveJournalTest, RecoveryRecordsOnlyTheFilesThatArrived) {
   }
   scratch_.Write(std::string(kMoveJournalFile), DosLines(lines));
 
-  RecoverRecordedMoves(run_);
+  RecoverRecordedMoves(run_.services, run_.clock, run_.have_list);
 
   const std::vector<HaveEntry> expected = {{"KNOWN.ZIP", stamp, kToday - 1},
                                            {"ARRIVED.ZIP", stamp, kToday}};
@@ -154,7 +157,7 @@ TEST_F(MoveJournalTest, RecoveryRecordsOnlyTheFilesThatArrived) {
 }
 
 TEST_F(MoveJournalTest, WithoutARecordRecoveryDoesNothing) {
-  RecoverRecordedMoves(run_);
+  RecoverRecordedMoves(run_.services, run_.clock, run_.have_list);
   EXPECT_FALSE(scratch_.Exists(kLedgerFile));
   EXPECT_EQ(scratch_.Read(kLogFile), "");
 }

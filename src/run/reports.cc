@@ -17,20 +17,21 @@ constexpr std::string_view kAuditItemLabel = " Audit Item Missing         ";
 constexpr std::string_view kCriticalLabel = " Critical Missing File      ";
 static_assert(kAuditItemLabel.size() == 28 && kCriticalLabel.size() == 28);
 
-void RecordCritical(RunContext& run, const std::string& name) {
-  if (!run.critical_missing_list.Append(name)) {
-    throw TableFullFailure("", run.critical_missing_list.capacity(),
+void RecordCritical(AuditOutcome& outcome, const std::string& name) {
+  if (!outcome.critical_missing_list.Append(name)) {
+    throw TableFullFailure("", outcome.critical_missing_list.capacity(),
                            "critical missing names");
   }
 }
 
 // Logs one line for each critical pattern tried on `name`: a miss for every
 // pattern that does not match, up to the first that does.
-void ClassifyMissingName(RunContext& run, const std::string& name) {
-  for (const std::string& pattern : run.critical_list) {
+void ClassifyMissingName(RunServices& run, const AuditSettings& settings,
+                         AuditOutcome& outcome, const std::string& name) {
+  for (const std::string& pattern : settings.critical_list) {
     if (WildMatch(name, pattern)) {
       AppendLogLine(run, std::string(kCriticalLabel) + name);
-      RecordCritical(run, name);
+      RecordCritical(outcome, name);
       return;
     }
     AppendLogLine(run, std::string(kAuditItemLabel) + name);
@@ -39,7 +40,7 @@ void ClassifyMissingName(RunContext& run, const std::string& name) {
 
 // A name keeps its control bytes for matching, but the report shows them as
 // '?', as the log and the console do.
-void WriteReport(RunContext& run, std::string_view path,
+void WriteReport(RunServices& run, std::string_view path,
                  const FixedTable<std::string>& names) {
   const TextFile report = OrFail(run.files.CreateText(path));
   for (const std::string& name : names) {
@@ -49,7 +50,7 @@ void WriteReport(RunContext& run, std::string_view path,
 }
 
 // Shows every line, then logs them all, each with the log's leading blank.
-void ShowThenLog(RunContext& run, std::initializer_list<std::string> lines) {
+void ShowThenLog(RunServices& run, std::initializer_list<std::string> lines) {
   for (const std::string& line : lines) ShowLine(run, line);
   for (const std::string& line : lines) AppendLogLine(run, " " + line);
 }
@@ -63,9 +64,9 @@ int16_t OutcomeExitCode(size_t critical_count) {
       std::min<size_t>(critical_count, kMaxCriticalExitCode));
 }
 
-bool IsCritical(const RunContext& run, std::string_view name) {
+bool IsCritical(const AuditSettings& settings, std::string_view name) {
   return std::ranges::any_of(
-      run.critical_list,
+      settings.critical_list,
       [&](const std::string& pattern) { return WildMatch(name, pattern); });
 }
 
@@ -74,41 +75,43 @@ std::string DateText(const DateTimeParts& date) {
          IntToText(date.year);
 }
 
-void ClassifyCritical(RunContext& run) {
-  if (run.missing_list.empty()) {
+void ClassifyCritical(RunServices& run, const AuditSettings& settings,
+                      AuditOutcome& outcome) {
+  if (outcome.missing_list.empty()) {
     AppendLogLine(run, " No Audit/Critical files missing");
   }
-  for (const std::string& name : run.missing_list) {
-    ClassifyMissingName(run, name);
+  for (const std::string& name : outcome.missing_list) {
+    ClassifyMissingName(run, settings, outcome, name);
   }
-  if (!run.missing_list.empty()) {
-    WriteReport(run, kMissingReport, run.missing_list);
+  if (!outcome.missing_list.empty()) {
+    WriteReport(run, kMissingReport, outcome.missing_list);
   }
-  if (!run.critical_missing_list.empty()) {
-    WriteReport(run, kCriticalReport, run.critical_missing_list);
+  if (!outcome.critical_missing_list.empty()) {
+    WriteReport(run, kCriticalReport, outcome.critical_missing_list);
   }
 }
 
-void ReportOutcome(RunContext& run) {
+void ReportOutcome(RunServices& run, AuditOutcome& outcome) {
   const std::string missing =
-      IntToText(static_cast<int32_t>(run.missing_list.size()));
-  const size_t critical_count = run.critical_missing_list.size();
+      IntToText(static_cast<int32_t>(outcome.missing_list.size()));
+  const size_t critical_count = outcome.critical_missing_list.size();
   if (critical_count == 0) {
-    run.exit_code = 0;
-    ShowThenLog(run, {run.missing_list.empty()
+    outcome.exit_code = 0;
+    ShowThenLog(run, {outcome.missing_list.empty()
                           ? "All audited Files have been found, ExitCode=0"
                           : missing + " File(s) Missing, ExitCode=0"});
     return;
   }
-  run.exit_code = OutcomeExitCode(critical_count);
-  ShowThenLog(run,
-              {missing + " File(s) Missing",
-               IntToText(static_cast<int32_t>(critical_count)) +
-                   " Critical File(s), ExitCode=" + IntToText(run.exit_code)});
+  outcome.exit_code = OutcomeExitCode(critical_count);
+  ShowThenLog(
+      run, {missing + " File(s) Missing",
+            IntToText(static_cast<int32_t>(critical_count)) +
+                " Critical File(s), ExitCode=" + IntToText(outcome.exit_code)});
 }
 
-void ReportNotCurrent(RunContext& run, const DateTimeParts& list_date) {
-  const std::string& up_list = run.settings.up_list;
+void ReportNotCurrent(RunServices& run, const AuditSettings& settings,
+                      AuditOutcome& outcome, const DateTimeParts& list_date) {
+  const std::string& up_list = settings.up_list;
   const std::string dated = up_list + " was dated " + DateText(list_date);
   const std::string not_audited =
       " Todays " + up_list + " was not available and couldn`t be Audited ";
@@ -116,8 +119,8 @@ void ReportNotCurrent(RunContext& run, const DateTimeParts& list_date) {
   AppendLogLine(run, not_audited);
   ShowLine(run, dated);
   ShowLine(run, not_audited);
-  run.exit_code = kNotCurrentExitCode;
-  const std::string exit_line = " ExitCode=" + IntToText(run.exit_code);
+  outcome.exit_code = kNotCurrentExitCode;
+  const std::string exit_line = " ExitCode=" + IntToText(outcome.exit_code);
   ShowLine(run, exit_line);
   AppendLogLine(run, exit_line);
 }

@@ -24,20 +24,22 @@ inline constexpr int16_t kNotCurrentExitCode = 999;
 int16_t OutcomeExitCode(size_t critical_count);
 
 // Whether the missing `name` matches a critical pattern.
-bool IsCritical(const RunContext& run, std::string_view name);
+bool IsCritical(const AuditSettings& settings, std::string_view name);
 
 // A date as month/day/year without leading zeros: "12/20/2026".
 std::string DateText(const DateTimeParts& date);
 
 // Logs each missing name as audited or critical, fills the critical table
 // and writes the report files that have lines.
-void ClassifyCritical(RunContext& run);
+void ClassifyCritical(RunServices& run, const AuditSettings& settings,
+                      AuditOutcome& outcome);
 
 // The summary lines and the exit code of an audited list.
-void ReportOutcome(RunContext& run);
+void ReportOutcome(RunServices& run, AuditOutcome& outcome);
 
 // The lines of a list that was not current, and exit code 999.
-void ReportNotCurrent(RunContext& run, const DateTimeParts& list_date);
+void ReportNotCurrent(RunServices& run, const AuditSettings& settings,
+                      AuditOutcome& outcome, const DateTimeParts& list_date);
 
 }  // namespace kestrove
 

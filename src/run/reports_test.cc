@@ -25,15 +25,15 @@ struct ReportRun {
     scratch.Write(kLogFile, "");
     log.Open(kLogFile);
     for (const std::string& pattern : critical_patterns) {
-      EXPECT_TRUE(run.critical_list.Append(pattern));
+      EXPECT_TRUE(run.settings.critical_list.Append(pattern));
     }
     for (const std::string& name : missing) {
-      EXPECT_TRUE(run.missing_list.Append(name));
+      EXPECT_TRUE(run.outcome.missing_list.Append(name));
     }
   }
   void Report() {
-    ClassifyCritical(run);
-    ReportOutcome(run);
+    ClassifyCritical(run.services, run.settings, run.outcome);
+    ReportOutcome(run.services, run.outcome);
   }
   std::vector<std::string> Log() const {
     return SplitDosLines(scratch.Read(kLogFile));
@@ -111,7 +111,7 @@ TEST(ReportsTest, LogsReportsAndSetsTheExitCode) {
     EXPECT_EQ(report.console.Lines(), c.screen);
     EXPECT_EQ(report.ReportFile(kMissingReport), c.missing_report);
     EXPECT_EQ(report.ReportFile(kCriticalReport), c.critical_report);
-    EXPECT_EQ(report.run.exit_code, c.exit_code);
+    EXPECT_EQ(report.run.outcome.exit_code, c.exit_code);
   }
 }
 
@@ -122,7 +122,7 @@ TEST(ReportsTest, ExitCodeOfManyCriticalNamesIsCapped) {
 
   report.Report();
 
-  EXPECT_EQ(report.run.exit_code, 230);
+  EXPECT_EQ(report.run.outcome.exit_code, 230);
   EXPECT_EQ(report.console.Lines(),
             (std::vector<std::string>{"300 File(s) Missing",
                                       "300 Critical File(s), ExitCode=230"}));
@@ -136,7 +136,9 @@ TEST(ReportsTest, ExitCodeOfManyCriticalNamesIsCapped) {
 TEST(ReportsTest, ReportThatCannotBeCreatedEndsTheRun) {
   ReportRun report({}, {"A.ZIP"});
   report.scratch.MakeDirectory(kMissingReport);
-  EXPECT_THROW(ClassifyCritical(report.run), RunFailure);
+  EXPECT_THROW(ClassifyCritical(report.run.services, report.run.settings,
+                                report.run.outcome),
+               RunFailure);
 }
 
 }  // namespace

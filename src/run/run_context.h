@@ -2,71 +2,50 @@
 #define KESTROVE_RUN_RUN_CONTEXT_H_
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "run/audit_settings.h"
 #include "run/fixed_table.h"
 #include "run/have_list.h"
-#include "support/calendar.h"
+#include "run/run_clock.h"
 #include "support/field_widths.h"
 #include "support/run_log.h"
 
 namespace kestrove {
 
-// The date and time of the run, read once at start-up.
-struct RunClock {
-  DayNumber today = 0;
-  uint16_t year = 0;
-  uint16_t month = 0;
-  uint16_t day = 0;
-  uint16_t hour = 0;
-  uint16_t minute = 0;
-  // The same moment in seconds since 1970-01-01 UTC, against which the age
-  // of an inbound file is told (MINAGE).
-  int64_t epoch_seconds = 0;
-};
-
-// What the configuration file sets; every text upper case.
-struct AuditSettings {
-  std::string files_dir;  // at most kDirectoryLength characters
-  std::string toss_dir;   // at most kDirectoryLength characters
-  std::string up_list;    // at most kUpListLength characters
-  uint16_t new_day_minutes = 180;
-  // Seconds that an inbound file must have stood unchanged to be moved.
-  int32_t min_age_seconds = 0;
-};
-
-// Everything that lives for the length of one run, handed by reference to
-// every phase.
-struct RunContext {
-  RunContext(FileSystem& files, Console& console, RunLog& log, Clock& timer,
-             RunClock clock)
-      : files(files), console(console), log(log), timer(timer), clock(clock) {}
-
+// The services through which a phase reaches files, screen, log and time.
+struct RunServices {
   FileSystem& files;
   Console& console;
   RunLog& log;  // open for appending during the full run
-  // Read for how long a step takes; the run's date and time are `clock`.
+  // Read for how long a step takes; the run's date and time are RunClock.
   Clock& timer;
-  RunClock clock;
-  AuditSettings settings;
+};
 
-  FixedTable<std::string> path_list{kPathListCapacity};          // prefixes
-  FixedTable<std::string> audit_list{kAuditListCapacity};        // patterns
-  FixedTable<std::string> critical_list{kCriticalListCapacity};  // patterns
-  HaveList have_list;
+// What the audit of the expected list finds: the missing names, those of
+// them that are critical, and the exit code of the run.
+struct AuditOutcome {
   FixedTable<std::string> missing_list{kMissingListCapacity};  // names
   FixedTable<std::string> critical_missing_list{kCriticalMissingListCapacity};
-
-  // The names in each path_list directory, listed the first time it is
-  // searched, so that no directory is read twice in a run.
-  std::vector<std::optional<std::vector<std::string>>> path_list_names;
-
   int16_t exit_code = 0;
+};
+
+// Everything that lives for the length of one run. The driver hands each
+// phase the parts it uses: the services, what it only reads (the clock,
+// the settings once the configuration is read) and what it changes.
+struct RunContext {
+  RunContext(FileSystem& files, Console& console, RunLog& log, Clock& timer,
+             RunClock clock)
+      : services{files, console, log, timer}, clock(clock) {}
+
+  RunServices services;
+  RunClock clock;
+  AuditSettings settings;
+  HaveList have_list;
+  AuditOutcome outcome;
 };
 
 }  // namespace kestrove

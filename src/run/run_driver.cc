@@ -4,7 +4,7 @@
 
 #include "run/collection.h"
 #include "run/comparison.h"
-#include "run/configuration.h"
+#include "run/config_file.h"
 #include "run/ledger.h"
 #include "run/move_journal.h"
 #include "run/program_files.h"
@@ -54,7 +54,7 @@ void EnsureLogExists(FileSystem& files) {
   OrFail(files.CloseText(OrFail(files.CreateText(kLogFile))));
 }
 
-int ShortRun(RunContext& run) {
+int ShortRun(RunServices& run) {
   run.log.Open(kLogFile);
   AppendLogLine(run, " Kestrove.Cfg not found");
   run.log.Close();
@@ -69,28 +69,32 @@ std::string HeaderDateLine(const RunClock& clock) {
          IntToText(clock.minute);
 }
 
-void WriteLogHeader(RunContext& run) {
+void WriteLogHeader(RunServices& run, const RunClock& clock) {
   AppendLogLine(run, " ");
-  AppendLogLine(run, HeaderDateLine(run.clock));
+  AppendLogLine(run, HeaderDateLine(clock));
   AppendLogLine(run, std::string(10, ' ') + std::string(68, '-'));
 }
 
-int FullRun(RunContext& run) {
+int FullRun(RunContext& context) {
+  RunServices& run = context.services;
+  const RunClock& clock = context.clock;
+  HaveList& have_list = context.have_list;
   const TextFile config = OrFail(run.files.OpenTextForReading(kConfigFile));
   // A failure from here on leaves the log open, for main to record it.
   run.log.Open(kLogFile);
-  WriteLogHeader(run);
-  LoadConfig(run, config);
-  LoadHaveList(run);
+  WriteLogHeader(run, clock);
+  LoadConfig(run, config, context.settings);
+  const AuditSettings& settings = context.settings;
+  LoadHaveList(run, clock, have_list);
   // A stop from here on leaves this run's moves to its record of moves,
   // which the next run takes in before it collects.
-  RecoverRecordedMoves(run);
+  RecoverRecordedMoves(run, clock, have_list);
   ClearScreen(run);
-  CollectInbound(run);
-  AuditUpList(run);
-  SaveHaveList(run);
+  CollectInbound(run, clock, settings, have_list);
+  AuditUpList(run, clock, settings, have_list, context.outcome);
+  SaveHaveList(run, have_list);
   run.log.Close();
-  return run.exit_code;
+  return context.outcome.exit_code;
 }
 
 }  // namespace
@@ -115,10 +119,10 @@ int RunKestrove(FileSystem& files, Clock& clock, Console& console,
                 RunLog& log) {
   const RunLock lock(files);
   DeleteOldReports(files);
-  RunContext run(files, console, log, clock, ReadRunClock(clock));
+  RunContext context(files, console, log, clock, ReadRunClock(clock));
   EnsureLogExists(files);
-  if (!FileExistsHere(files, kConfigFile)) return ShortRun(run);
-  return FullRun(run);
+  if (!FileExistsHere(files, kConfigFile)) return ShortRun(context.services);
+  return FullRun(context);
 }
 
 }  // namespace kestrove

@@ -2,7 +2,7 @@
 
 namespace kestrove {
 
-void AppendLogLine(RunContext& run, std::string_view text) {
+void AppendLogLine(RunServices& run, std::string_view text) {
   run.log.Append(text);
 }
 
@@ -10,21 +10,21 @@ void AppendLogLine(RunContext& run, std::string_view text) {
 // pipe, a full device) must not stop a run in the middle of moving files,
 // so its failures are passed over and the run ends as it would have.
 
-void ClearScreen(RunContext& run) { (void)run.console.Clear(); }
+void ClearScreen(RunServices& run) { (void)run.console.Clear(); }
 
-void ShowLine(RunContext& run, std::string_view text) {
+void ShowLine(RunServices& run, std::string_view text) {
   (void)run.console.WriteLine(text);
 }
 
-void ShowProgress(RunContext& run, std::string_view text) {
+void ShowProgress(RunServices& run, std::string_view text) {
   (void)run.console.MoveCursor(2, 2);
   (void)run.console.WriteLine(text);
 }
 
-void ShowTransient(RunContext& run, std::string_view text) {
+void ShowTransient(RunServices& run, std::string_view text) {
   (void)run.console.ShowTransient(text);
 }
 
-void ClearTransient(RunContext& run) { (void)run.console.ClearTransient(); }
+void ClearTransient(RunServices& run) { (void)run.console.ClearTransient(); }
 
 }  // namespace kestrove

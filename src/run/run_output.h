@@ -11,19 +11,19 @@ namespace kestrove {
 // the run with a RunFailure; one of the screen is passed over.
 
 // Writes one line to the run log, which must be open.
-void AppendLogLine(RunContext& run, std::string_view text);
+void AppendLogLine(RunServices& run, std::string_view text);
 
-void ClearScreen(RunContext& run);
+void ClearScreen(RunServices& run);
 // Writes `text` as a line of its own at the cursor.
-void ShowLine(RunContext& run, std::string_view text);
+void ShowLine(RunServices& run, std::string_view text);
 // Writes `text` at column 2, row 2, over whatever stood there: the place of
 // the progress lines.
-void ShowProgress(RunContext& run, std::string_view text);
+void ShowProgress(RunServices& run, std::string_view text);
 // Shows `text` on the row below the last line written, in place of the
 // transient text shown there before; only a terminal shows it.
-void ShowTransient(RunContext& run, std::string_view text);
+void ShowTransient(RunServices& run, std::string_view text);
 // Blanks that row again.
-void ClearTransient(RunContext& run);
+void ClearTransient(RunServices& run);
 
 }  // namespace kestrove
 

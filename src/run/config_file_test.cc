@@ -1,0 +1,147 @@
+#include "run/config_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_file_system.h"
+#include "platform/testing/fake_clock.h"
+#include "platform/testing/recording_console.h"
+#include "run/program_files.h"
+#include "support/run_failure.h"
+#include "testing/dos_lines.h"
+#include "testing/scratch_directory.h"
+
+namespace kestrove {
+namespace {
+
+std::vector<std::string> Entries(const FixedTable<std::string>& table) {
+  return {table.begin(), table.end()};
+}
+
+class ConfigFileTest : public ::testing::Test {
+ protected:
+  void LoadConfigFile(const std::string& bytes) {
+    scratch_.Write(kConfigFile, bytes);
+    LoadConfig(run_.services, OrFail(files_.OpenTextForReading(kConfigFile)),
+               run_.settings);
+  }
+
+  ScratchDirectory scratch_;
+  PosixFileSystem files_;
+  RecordingConsole console_;
+  FakeClock timer_;
+  RunLog log_{files_};
+  RunContext run_{files_, console_, log_, timer_, RunClock{}};
+};
+
+TEST_F(ConfigFileTest, EveryFilesValueIsShownAsStored) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> lines;
+    std::vector<std::string> screen;
+  };
+  const std::vector<Case> cases = {
+      {"lower case", {"files c:\\in\\"}, {"C:\\IN\\"}},
+      {"no FILES value",
+       {"\tTOSS\tD:\\OUT\\", "FILES=C:\\IN\\", "FILES", "INBOX C:\\IN\\",
+        "; FILES C:\\IN\\"},
+       {}},
+      {"every FILES shown",
+       {"FILES A:\\", "TOSS B:\\", "UPLIST A.LST", "NEWDAY 6:30", "FILES C:\\",
+        "TOSS D:\\", "UPLIST B.LST", "NEWDAY 7:00"},
+       {"A:\\", "C:\\"}},
+      {"directories cut to 40",
+       {"FILES " + std::string(45, 'F'), "TOSS " + std::string(41, 'T')},
+       {std::string(40, 'F')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingConsole console;
+    RunContext run(files_, console, log_, timer_, RunClock{});
+    for (const std::string& line : c.lines)
+      ApplyConfigLine(run.services, run.settings, line);
+    EXPECT_EQ(console.Lines(), c.screen);
+  }
+}
+
+TEST_F(ConfigFileTest, FileIsReadByDosTextRules) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string files_dir;
+    std::string toss_dir;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", "", ""},
+      {"last line without CR LF", "FILES A:\\\r\nTOSS B:\\", "A:\\", "B:\\"},
+      {"value after column 80",
+       std::string(75, ' ') + "FILES C:\\IN\\\r\nTOSS B:\\\r\n", "", "B:\\"},
+      {"LF alone ends a line", "FILES A:\\\nTOSS B:\\\n", "A:\\", "B:\\"},
+      {"nothing after Ctrl-Z", "FILES A:\\\r\n\x1aTOSS B:\\\r\n", "A:\\", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run_.settings = AuditSettings{};
+    LoadConfigFile(c.bytes);
+    EXPECT_EQ(run_.settings.files_dir, c.files_dir);
+    EXPECT_EQ(run_.settings.toss_dir, c.toss_dir);
+  }
+}
+
+// A configuration saved on Linux (LF), on DOS (CR LF), on an old Mac (CR) or
+// edited on both reads the same; the long line is cut at 80 whatever ends
+// it, and the rest of it skipped up to its end only.
+TEST_F(ConfigFileTest, EveryLineEndEndsALine) {
+  const std::vector<std::string> lines = {"files in\\",
+                                          std::string(70, ' ') + "UPLIST X.LST",
+                                          "TOSS OUT\\", "AUDIT *.ZIP"};
+  for (const LineEnds& ends : EveryLineEnd()) {
+    SCOPED_TRACE(ends.what);
+    scratch_.Write(kConfigFile, LinesEndingIn(lines, ends.ends));
+    RunContext run(files_, console_, log_, timer_, RunClock{});
+    LoadConfig(run.services, OrFail(files_.OpenTextForReading(kConfigFile)),
+               run.settings);
+    EXPECT_EQ(run.settings.files_dir, "IN\\");
+    EXPECT_EQ(run.settings.up_list, "X.L");
+    EXPECT_EQ(run.settings.toss_dir, "OUT\\");
+    EXPECT_EQ(Entries(run.settings.audit_list),
+              std::vector<std::string>{"*.ZIP"});
+  }
+}
+
+TEST_F(ConfigFileTest, DriveLineMapsALetterToAHostDirectory) {
+  scratch_.Write("host/inbound/foo.zip", "x");
+  const std::string host = (scratch_.path() / "host").string();
+  struct Case {
+    std::string line;
+    bool mapped;
+  };
+  const std::vector<Case> cases = {
+      {"DRIVE Q " + host, true},
+      {"drive q: " + host, true},
+      {"DRIVE Q", false},
+      {"DRIVE QR " + host, false},
+      {"DRIVE Q:\\ " + host, false},
+      {"DRIVE 1 " + host, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    PosixFileSystem files;
+    RecordingConsole console;
+    FakeClock timer;
+    RunLog log(files);
+    RunContext run(files, console, log, timer, RunClock{});
+    ApplyConfigLine(run.services, run.settings, c.line);
+    const Result<FileAttributes> found =
+        files.Attributes("Q:\\INBOUND\\FOO.ZIP");
+    ASSERT_EQ(found.ok(), c.mapped);
+    if (!c.mapped) {
+      EXPECT_EQ(found.error().code, kErrorInvalidDrive);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrove

@@ -1,0 +1,19 @@
+#include "run/path_list_names.h"
+
+#include <algorithm>
+
+namespace kestrove {
+
+const std::vector<std::string>& PathListNames::In(
+    FileSystem& files, size_t index, const std::string& directory) {
+  if (names_.size() <= index) names_.resize(index + 1);
+  std::optional<std::vector<std::string>>& names = names_[index];
+  if (!names) {
+    names = files.ListFileNames(directory + "*.*");
+    // A binary search needs byte order, whatever order the listing used.
+    std::ranges::sort(*names);
+  }
+  return *names;
+}
+
+}  // namespace kestrove

@@ -1,0 +1,25 @@
+#ifndef KESTROVE_RUN_RUN_CLOCK_H_
+#define KESTROVE_RUN_RUN_CLOCK_H_
+
+#include <cstdint>
+
+#include "support/calendar.h"
+
+namespace kestrove {
+
+// The date and time of the run, read once at start-up.
+struct RunClock {
+  DayNumber today = 0;
+  uint16_t year = 0;
+  uint16_t month = 0;
+  uint16_t day = 0;
+  uint16_t hour = 0;
+  uint16_t minute = 0;
+  // The same moment in seconds since 1970-01-01 UTC, against which the age
+  // of an inbound file is told (MINAGE).
+  int64_t epoch_seconds = 0;
+};
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_RUN_RUN_CLOCK_H_
