@@ -1,5 +1,6 @@
 #include "run/collection.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "run/move_journal.h"
 #include "run/program_files.h"
 #include "run/run_output.h"
+#include "support/ascii_case.h"
 #include "support/file_copy.h"
 #include "support/run_failure.h"
 #include "support/text_helpers.h"
@@ -18,12 +20,9 @@ namespace {
 // The configuration, log, ledger and reports: names that only the program
 // may write in the current directory.
 bool IsProgramFile(std::string_view listed_name) {
-  for (std::string_view program_file : kProgramFiles) {
-    std::string upper(program_file);
-    UpperCaseAscii(upper);
-    if (upper == listed_name) return true;
-  }
-  return false;
+  return std::ranges::any_of(kProgramFiles, [&](std::string_view program_file) {
+    return EqualIgnoringAsciiCase(program_file, listed_name);
+  });
 }
 
 // Prefixes that begin alike lie on one drive and can be renamed into each
