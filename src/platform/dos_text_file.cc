@@ -22,19 +22,19 @@ constexpr size_t kBlockBytes = 64 * 1024;
 // any use.
 Status CutAtCtrlZ(FileSystem& files, RawFile file, const std::string& place) {
   Result<int64_t> length = files.Length(file);
-  if (!length.ok()) return IoError{length.error().code, place};
+  if (!length.ok()) return WithPlace(length.error(), place);
   if (length.value() == 0) return Ok();
   const int64_t start = length.value() - std::min(kCtrlZTail, length.value());
   std::array<char, kCtrlZTail> tail;
   Result<size_t> read = files.ReadAt(
       file, start,
       std::span<char>(tail).first(static_cast<size_t>(length.value() - start)));
-  if (!read.ok()) return IoError{read.error().code, place};
+  if (!read.ok()) return WithPlace(read.error(), place);
   const auto end = tail.begin() + static_cast<ptrdiff_t>(read.value());
   const auto ctrl_z = std::find(tail.begin(), end, kCtrlZ);
   if (ctrl_z == end) return Ok();
   Status cut = files.Truncate(file, start + (ctrl_z - tail.begin()));
-  if (!cut.ok()) return IoError{cut.error().code, place};
+  if (!cut.ok()) return WithPlace(cut.error(), place);
   return Ok();
 }
 
@@ -95,18 +95,30 @@ Result<std::string> TextFile::ReadLine(size_t max_length) {
 }
 
 Result<int> TextFile::Peek() {
-  if (ended_) return kEnd;
-  if (next_ == end_) {
-    buffer_.resize(kBlockBytes);
-    Result<size_t> read = files_->ReadBlock(file_, buffer_);
-    if (!read.ok()) return read.error();
-    next_ = 0;
-    end_ = read.value();
-    if (end_ == 0) ended_ = true;
+  if (!ended_ && next_ == end_) {
+    Status filled = FillBuffer();
+    if (!filled.ok()) return filled.error();
   }
   if (!ended_ && buffer_[next_] == kCtrlZ) ended_ = true;
   if (ended_) return kEnd;
   return static_cast<unsigned char>(buffer_[next_]);
+}
+
+// A block shorter than the buffer is the file's last, so the end needs no
+// read of its own.
+Status TextFile::FillBuffer() {
+  if (last_block_read_) {
+    ended_ = true;
+    return Ok();
+  }
+  buffer_.resize(kBlockBytes);
+  Result<size_t> read = files_->ReadBlock(file_, buffer_);
+  if (!read.ok()) return read.error();
+  next_ = 0;
+  end_ = read.value();
+  last_block_read_ = end_ < buffer_.size();
+  if (end_ == 0) ended_ = true;
+  return Ok();
 }
 
 Status TextFile::WriteLine(std::string_view line) {

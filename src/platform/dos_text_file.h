@@ -65,6 +65,8 @@ class TextFile {
 
   // The next byte, not yet taken, or kEnd.
   Result<int> Peek();
+  // Reads the next block into the buffer, or notes the end.
+  Status FillBuffer();
   Status WriteHeld();
 
   FileSystem* files_;
@@ -75,6 +77,7 @@ class TextFile {
   std::vector<char> buffer_;
   size_t next_ = 0;
   size_t end_ = 0;
+  bool last_block_read_ = false;
   bool ended_ = false;
   std::string held_;  // lines not yet handed to the system
 };

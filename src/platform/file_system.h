@@ -93,7 +93,9 @@ struct WriteSigns {
 // be mapped to directories, and a name is looked up ignoring case. A failure
 // carries its DOS error number and a place: the operation's words and the
 // path as the program spelled it ("open for reading Kestrove.Cfg"), for a
-// handle the path it was opened with.
+// handle the path it was opened with. A missing file fails with error 2, a
+// missing directory with 3, a drive letter that names nothing with 15, and
+// a handle that is not open with 6 (InvalidHandleFailure).
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -114,6 +116,11 @@ class FileSystem {
   // or unreadable gives none.
   virtual std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) = 0;
 
+  // The attributes of what `path` names, a link followed: error 2 when
+  // nothing stands there. A system that keeps no DOS attributes gives them
+  // as its own rules say (on Linux a dot name is hidden, and what is neither
+  // a plain file nor a directory is a system entry); `read_only` is what
+  // Delete, Replace and every open for writing refuse, for root too.
   virtual Result<FileAttributes> Attributes(std::string_view path) = 0;
   // The identity of the plain file `path` names, not following a link;
   // error 5 for anything else that stands there.
@@ -127,8 +134,8 @@ class FileSystem {
   virtual Status Rename(std::string_view from, std::string_view to) = 0;
   // Puts `from` in the place of `to` in one step, durably: after a power cut
   // `to` holds either its old content or all of `from`'s. Every earlier
-  // rename is on disk before it. Fails, before
-  // anything changes, when `to` is read-only.
+  // rename is on disk before it. Fails, before anything changes, when `to`
+  // is read-only.
   virtual Status Replace(std::string_view from, std::string_view to) = 0;
   // Fails for a missing or read-only file. The deletion, and every earlier
   // rename, is on disk when the call returns.
@@ -154,8 +161,9 @@ class FileSystem {
   // asked. Fails as any path does on a missing directory or drive.
   virtual Result<std::string> HostPath(std::string_view path) = 0;
 
-  // Creates `path` for writing, or empties it when it exists; a read-only
-  // file is refused with error 5 before anything is emptied.
+  // Creates `path` for writing, or empties it when it exists, following a
+  // link; a read-only file is refused with error 5 before anything is
+  // emptied.
   virtual Result<RawFile> CreateOrTruncate(std::string_view path) = 0;
   // Opens an existing file for reading, following a link; anything that is
   // not a plain file (a directory, a device, a FIFO) is refused with error
@@ -204,9 +212,11 @@ class FileSystem {
   virtual Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
                                         std::span<char> buffer,
                                         size_t most) = 0;
+  // The file's length in bytes, wherever its position stands.
   virtual Result<int64_t> Length(RawFile file) = 0;
   // Cuts the file to `length` bytes.
   virtual Status Truncate(RawFile file, int64_t length) = 0;
+  // What shows, now, that the file is still being written.
   virtual Result<WriteSigns> WriteSignsOf(RawFile file) = 0;
   // Puts the file's content and its directory entry on disk, and every
   // earlier rename.

@@ -30,10 +30,10 @@ namespace kestrove {
 // disk. Files that this file system did not change count as on disk.
 //
 // It watches what creates, renames, deletes, flushes or opens a file for a
-// change, and the handles those act on; every other operation
-// is passed on unseen, as none puts anything on disk: the lock writes
-// nothing, and lines, blocks and the bytes of a CopyPiece stay in the cache
-// until a Flush. CopyPiece is passed on whole, so that a cut is tried
+// change, and the handles those act on; every other operation is passed on
+// unseen, as none puts anything on disk: the lock writes nothing, and
+// blocks, the cut of a Truncate and the bytes of a CopyPiece stay in the
+// cache until a Flush. CopyPiece is passed on whole, so that a cut is tried
 // against the real one's own copy, the kernel copy of the Linux one.
 //
 // It asks the real file system for the host path of each file it watches,
