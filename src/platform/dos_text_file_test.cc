@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
+#include "platform/testing/faulty_file_system.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -157,6 +158,49 @@ TEST_F(DosTextFileTest, AppendingCutsAtTheFirstCtrlZOfTheLast128Bytes) {
     ASSERT_TRUE(file.value().Close().ok());
     EXPECT_EQ(scratch_.Read("Kestrove.Log"), c.after);
   }
+}
+
+// The cut belongs to the open: a failure of its length, its read or its
+// truncation fails the open with that number, changes nothing, and lets go
+// of the file.
+TEST_F(DosTextFileTest, AFailedCutFailsTheOpen) {
+  struct Case {
+    int operation;
+    int code;
+    std::string step;
+  };
+  const std::vector<Case> cases = {
+      {2, 100, "2 Length Kestrove.Log"},
+      {3, 100, "3 ReadAt Kestrove.Log"},
+      {4, 101, "4 Truncate Kestrove.Log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    scratch_.Write("Kestrove.Log", "OLD\r\n\x1A");
+    FaultyFileSystem faulty(files_);
+    faulty.FailOperation(c.operation, c.code);
+    Result<TextFile> file = OpenTextForAppending(faulty, "Kestrove.Log");
+    ASSERT_FALSE(file.ok());
+    EXPECT_EQ(file.error().code, c.code);
+    EXPECT_EQ(file.error().place, "open for appending Kestrove.Log");
+    EXPECT_EQ(scratch_.Read("Kestrove.Log"), "OLD\r\n\x1A");
+    ASSERT_GE(faulty.trace().size(), static_cast<size_t>(c.operation) + 1);
+    EXPECT_EQ(faulty.trace()[c.operation - 1], c.step);
+    EXPECT_EQ(faulty.trace().back(),
+              std::to_string(c.operation + 1) + " CloseRaw Kestrove.Log");
+  }
+}
+
+// A created file's lines wait for its close, so a full disk shows there.
+TEST_F(DosTextFileTest, ACreatedFileTellsOfAFullDiskAtItsClose) {
+  std::filesystem::create_symlink("/dev/full", scratch_.path() / "full.txt");
+  Result<TextFile> full = CreateText(files_, "FULL.TXT");
+  ASSERT_TRUE(full.ok());
+  ASSERT_TRUE(full.value().WriteLine("line").ok());
+  const Status closed = full.value().Close();
+  ASSERT_FALSE(closed.ok());
+  EXPECT_EQ(closed.error().code, 101);
+  EXPECT_EQ(closed.error().place, "write FULL.TXT");
 }
 
 TEST_F(DosTextFileTest, FailuresCarryTheirNumberAndPlace) {
