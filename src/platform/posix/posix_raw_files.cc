@@ -10,7 +10,6 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/block_copy.h"
 #include "platform/posix/dos_errors.h"
 #include "platform/posix/dos_stamps.h"
 #include "platform/posix/posix_file_system.h"
@@ -18,6 +17,7 @@
 #include "platform/posix/posix_process.h"
 #include "platform/posix/temporary_copy_name.h"
 #include "support/ascii_case.h"
+#include "support/block_copy.h"
 
 namespace kestrove {
 namespace {
