@@ -43,6 +43,13 @@ int RenameWithoutReplacing(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+// The identity of what `status` describes, when it is a plain file.
+Result<FileIdentity> IdentityOfPlainFile(const struct stat& status,
+                                         const std::string& place) {
+  if (!S_ISREG(status.st_mode)) return IoError{kErrorAccessDenied, place};
+  return IdentityOf(status);
+}
+
 // Whether two host directories lie on one file system; directories that
 // cannot be asked count as on one.
 bool OnOneFileSystem(const std::string& first, const std::string& second) {
@@ -108,6 +115,12 @@ std::vector<LeftOutEntry> PosixFileSystem::ListLeftOut(
   return LeftOutOfDosDirectory(directory.value());
 }
 
+Result<HostEntry> PosixFileSystem::LocateBy(Lookup lookup,
+                                            std::string_view path) {
+  return lookup == Lookup::kAsSpelled ? paths_.LocateAsSpelled(path)
+                                      : paths_.LocateKnown(path);
+}
+
 Result<FileAttributes> PosixFileSystem::Attributes(std::string_view path) {
   const std::string place = "get the attributes of " + std::string(path);
   Result<HostEntry> entry = paths_.Locate(path);
@@ -127,21 +140,25 @@ Result<FileAttributes> PosixFileSystem::Attributes(std::string_view path) {
 
 Result<FileIdentity> PosixFileSystem::PlainFileIdentity(std::string_view path) {
   const std::string place = "get the identity of " + std::string(path);
-  // Most often the name is spelled as on disk, and the file itself tells.
-  Result<HostEntry> entry = paths_.LocateAsSpelled(path);
-  if (!entry.ok()) return WithPlace(entry.error(), place);
+  // Most often the name is spelled as on disk, and the file itself tells;
+  // else most often as the program itself last renamed it.
   struct stat status;
-  if (lstat(entry.value().path().c_str(), &status) != 0) {
-    if (errno != ENOENT) return ErrnoFailure(errno, IoDirection::kOther, place);
-    entry = paths_.Locate(path);
+  for (const Lookup lookup : {Lookup::kAsSpelled, Lookup::kKnown}) {
+    Result<HostEntry> entry = LocateBy(lookup, path);
     if (!entry.ok()) return WithPlace(entry.error(), place);
-    if (!entry.value().exists) return IoError{kErrorFileNotFound, place};
-    if (lstat(entry.value().path().c_str(), &status) != 0) {
-      return ErrnoFailure(errno, IoDirection::kOther, place);
+    if (!entry.value().exists && lookup == Lookup::kKnown) break;
+    if (lstat(entry.value().path().c_str(), &status) == 0) {
+      return IdentityOfPlainFile(status, place);
     }
+    if (errno != ENOENT) return ErrnoFailure(errno, IoDirection::kOther, place);
   }
-  if (!S_ISREG(status.st_mode)) return IoError{kErrorAccessDenied, place};
-  return IdentityOf(status);
+  Result<HostEntry> entry = paths_.Locate(path);
+  if (!entry.ok()) return WithPlace(entry.error(), place);
+  if (!entry.value().exists) return IoError{kErrorFileNotFound, place};
+  if (lstat(entry.value().path().c_str(), &status) != 0) {
+    return ErrnoFailure(errno, IoDirection::kOther, place);
+  }
+  return IdentityOfPlainFile(status, place);
 }
 
 bool PosixFileSystem::SameDirectory(std::string_view first,
@@ -160,18 +177,23 @@ Status PosixFileSystem::Rename(std::string_view from, std::string_view to) {
   const std::string place =
       "rename " + std::string(from) + " to " + std::string(to);
   // The source is most often a file just listed, spelled as on disk: the
-  // rename itself then tells whether it is there.
+  // rename itself then tells whether it is there. The kernel refuses a
+  // target spelled as asked whatever happened since the program last looked
+  // at its directory; the names kept of it tell of other spellings, without
+  // a call per file.
   Result<HostEntry> spelled = paths_.LocateAsSpelled(from);
   if (!spelled.ok()) return WithPlace(spelled.error(), place);
-  Result<HostEntry> target = paths_.Locate(to);
-  if (!target.ok()) return WithPlace(target.error(), place);
-  if (!target.value().exists) {
-    Status moved = MoveWithoutReplacing(spelled.value(), target.value(), place);
+  Result<HostEntry> known = paths_.LocateKnown(to);
+  if (!known.ok()) return WithPlace(known.error(), place);
+  if (!known.value().exists) {
+    Status moved = MoveWithoutReplacing(spelled.value(), known.value(), place);
     if (moved.ok() || moved.error().code != kErrorFileNotFound) return moved;
   }
   Result<HostEntry> source = paths_.Locate(from);
   if (!source.ok()) return WithPlace(source.error(), place);
   if (!source.value().exists) return IoError{kErrorFileNotFound, place};
+  Result<HostEntry> target = paths_.Locate(to);
+  if (!target.ok()) return WithPlace(target.error(), place);
   // No rename crosses two file systems, whatever stands at the target, and
   // the caller must hear so to copy instead: a copy that a stop cut short
   // leaves such a target, which must not make every later rename fail.
@@ -188,20 +210,23 @@ Status PosixFileSystem::MoveWithoutReplacing(const HostEntry& from,
                                              HostEntry to,
                                              const std::string& place) {
   if (EqualIgnoringAsciiCase(to.name, from.name)) to.name = from.name;
-  return MoveEntry(from, to, Overwrite::kNever, place);
+  // Renames come many in a row with nothing looked up in between: the
+  // times of the two directories are not taken after each.
+  return MoveEntry(from, to, Overwrite::kNever, DirectoryIndex::Timing::kNever,
+                   place);
 }
 
 Status PosixFileSystem::MoveEntry(const HostEntry& from, const HostEntry& to,
                                   Overwrite overwrite,
+                                  DirectoryIndex::Timing timing,
                                   const std::string& place) {
-  DirectoryIndex& index = paths_.index();
   const int error =
       overwrite == Overwrite::kAllowed
           ? (rename(from.path().c_str(), to.path().c_str()) == 0 ? 0 : errno)
           : RenameWithoutReplacing(from.path(), to.path());
   if (error != 0) return ErrnoFailure(error, IoDirection::kOther, place);
-  index.NoteRemoved(from.directory, from.name);
-  index.NoteAdded(to.directory, to.name);
+  paths_.index().NoteMoved(from.directory, from.name, to.directory, to.name,
+                           timing);
   unsynced_directories_.insert(from.directory);
   unsynced_directories_.insert(to.directory);
   return Ok();
@@ -242,8 +267,8 @@ Status PosixFileSystem::Replace(std::string_view from, std::string_view to) {
   // The moves that a new ledger records reach the disk before it does.
   Status earlier = SyncDirectories(place);
   if (!earlier.ok()) return earlier;
-  Status moved =
-      MoveEntry(source.value(), target.value(), Overwrite::kAllowed, place);
+  Status moved = MoveEntry(source.value(), target.value(), Overwrite::kAllowed,
+                           DirectoryIndex::Timing::kNow, place);
   if (!moved.ok()) return moved;
   return SyncDirectories(place);
 }

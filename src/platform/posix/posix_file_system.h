@@ -105,11 +105,17 @@ class PosixFileSystem : public FileSystem {
   };
 
   enum class Overwrite { kNever, kAllowed };
+  // How a path is looked up short of HostPaths::Locate: as spelled, not
+  // asking whether the entry is there (HostPaths::LocateAsSpelled), or from
+  // the names kept of its directory (HostPaths::LocateKnown).
+  enum class Lookup { kAsSpelled, kKnown };
+  Result<HostEntry> LocateBy(Lookup lookup, std::string_view path);
 
   std::vector<ListedFile> List(std::string_view mask, bool with_stamps);
   // Renames `from` to `to`; both directories still have to be synced.
   Status MoveEntry(const HostEntry& from, const HostEntry& to,
-                   Overwrite overwrite, const std::string& place);
+                   Overwrite overwrite, DirectoryIndex::Timing timing,
+                   const std::string& place);
   // MoveEntry to a new name, which keeps the source's own spelling when the
   // two differ only by case.
   Status MoveWithoutReplacing(const HostEntry& from, HostEntry to,

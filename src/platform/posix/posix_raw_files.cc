@@ -149,8 +149,8 @@ Status PosixFileSystem::CommitCopy(RawFile copy) {
   Result<HostEntry> now = paths_.Locate(open->path);
   if (!now.ok()) return WithPlace(now.error(), place);
   if (now.value().exists) return IoError{kErrorAccessDenied, place};
-  Status moved =
-      MoveEntry(open->temporary, open->entry, Overwrite::kNever, place);
+  Status moved = MoveEntry(open->temporary, open->entry, Overwrite::kNever,
+                           DirectoryIndex::Timing::kNow, place);
   if (!moved.ok()) return moved;
   KeepOnBreak();
   open->temporary.exists = false;
