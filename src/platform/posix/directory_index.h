@@ -31,6 +31,11 @@ class DirectoryIndex {
   Result<std::optional<std::string>> FindKnown(const std::string& directory,
                                                std::string_view name);
 
+  // Whether the names of `directory` are kept.
+  bool Keeps(const std::string& directory) const {
+    return directories_.contains(directory);
+  }
+
   // The program's own changes keep the names of a directory up to date, so
   // that many files moved into one directory do not make it read again for
   // each of them: NoteAdded or NoteRemoved just after an entry is added or

@@ -67,6 +67,7 @@ PosixFileSystem::~PosixFileSystem() {
     close(file.fd);
     DiscardCopy(file);
   }
+  for (const auto& [directory, fd] : synced_directories_) close(fd);
   UnlockCurrentDirectory();
 }
 
@@ -119,6 +120,29 @@ Result<HostEntry> PosixFileSystem::LocateBy(Lookup lookup,
                                             std::string_view path) {
   return lookup == Lookup::kAsSpelled ? paths_.LocateAsSpelled(path)
                                       : paths_.LocateKnown(path);
+}
+
+Result<HostEntry> PosixFileSystem::LocateWithStatus(std::string_view path,
+                                                    struct stat& status) {
+  // Most often the name is spelled as on disk, and its status tells. Where
+  // the index keeps the directory's names, they are looked at first, so
+  // that its note of a change to come cannot hide someone else's before it.
+  Result<HostEntry> spelled = paths_.LocateAsSpelled(path);
+  if (!spelled.ok()) return spelled;
+  if (!paths_.index().Keeps(spelled.value().directory)) {
+    if (lstat(spelled.value().path().c_str(), &status) == 0) {
+      spelled.value().exists = true;
+      return spelled;
+    }
+    if (errno != ENOENT) return ErrnoFailure(errno, IoDirection::kOther, "");
+  }
+  Result<HostEntry> entry = paths_.Locate(path);
+  if (!entry.ok()) return entry;
+  if (!entry.value().exists) return IoError{kErrorFileNotFound, ""};
+  if (lstat(entry.value().path().c_str(), &status) != 0) {
+    return ErrnoFailure(errno, IoDirection::kOther, "");
+  }
+  return entry;
 }
 
 Result<FileAttributes> PosixFileSystem::Attributes(std::string_view path) {
@@ -234,7 +258,14 @@ Status PosixFileSystem::MoveEntry(const HostEntry& from, const HostEntry& to,
 
 Status PosixFileSystem::SyncDirectories(const std::string& place) {
   while (!unsynced_directories_.empty()) {
-    const int error = SyncDirectory(*unsynced_directories_.begin());
+    const std::string& directory = *unsynced_directories_.begin();
+    auto held = synced_directories_.find(directory);
+    if (held == synced_directories_.end()) {
+      const int fd = OpenDirectoryForSync(directory);
+      if (fd < 0) return ErrnoFailure(errno, IoDirection::kWriting, place);
+      held = synced_directories_.emplace(directory, fd).first;
+    }
+    const int error = SyncDirectory(held->second);
     if (error != 0) return ErrnoFailure(error, IoDirection::kWriting, place);
     unsynced_directories_.erase(unsynced_directories_.begin());
   }
@@ -275,13 +306,9 @@ Status PosixFileSystem::Replace(std::string_view from, std::string_view to) {
 
 Status PosixFileSystem::Delete(std::string_view path) {
   const std::string place = "delete " + std::string(path);
-  Result<HostEntry> entry = paths_.Locate(path);
-  if (!entry.ok()) return WithPlace(entry.error(), place);
-  if (!entry.value().exists) return IoError{kErrorFileNotFound, place};
   struct stat status;
-  if (lstat(entry.value().path().c_str(), &status) != 0) {
-    return ErrnoFailure(errno, IoDirection::kOther, place);
-  }
+  Result<HostEntry> entry = LocateWithStatus(path, status);
+  if (!entry.ok()) return WithPlace(entry.error(), place);
   // Root may unlink anything; the read-only attribute protects a file from
   // every user alike. A link is removed itself and has no such attribute.
   if (S_ISDIR(status.st_mode) ||

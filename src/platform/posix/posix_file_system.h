@@ -1,9 +1,12 @@
 #ifndef KESTROVE_PLATFORM_POSIX_POSIX_FILE_SYSTEM_H_
 #define KESTROVE_PLATFORM_POSIX_POSIX_FILE_SYSTEM_H_
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -102,6 +105,11 @@ class PosixFileSystem : public FileSystem {
     HostEntry entry;
     // For a copy not yet committed, where it is made; else not `exists`.
     HostEntry temporary;
+    // The status taken when the file was opened, which answers for its
+    // length and write signs until a byte of it is read or written.
+    std::optional<struct stat> opened_status;
+    // Whether a lease's break would be signalled harmlessly already.
+    bool lease_signal_set = false;
   };
 
   enum class Overwrite { kNever, kAllowed };
@@ -110,6 +118,10 @@ class PosixFileSystem : public FileSystem {
   // the names kept of its directory (HostPaths::LocateKnown).
   enum class Lookup { kAsSpelled, kKnown };
   Result<HostEntry> LocateBy(Lookup lookup, std::string_view path);
+  // The existing entry `path` names, with its status not following a link;
+  // errors carry no place.
+  Result<HostEntry> LocateWithStatus(std::string_view path,
+                                     struct stat& status);
 
   std::vector<ListedFile> List(std::string_view mask, bool with_stamps);
   // Renames `from` to `to`; both directories still have to be synced.
@@ -134,6 +146,14 @@ class PosixFileSystem : public FileSystem {
   Result<int> CreateOrTruncate(const HostEntry& entry,
                                const std::string& place);
 
+  // The status of `open` now: the one taken at its open while no byte has
+  // moved, else asked of the system. False, errno set, when that fails.
+  bool StatusOf(OpenRaw& open, struct stat& status);
+  // The descriptor of the plain file `path` opened for update, not following
+  // a link and without waiting, and its status.
+  Result<int> OpenPlainForUpdate(std::string_view path, HostEntry& entry,
+                                 struct stat& status, const std::string& place);
+
   // Removes the copy `open` makes unless it was committed.
   void DiscardCopy(OpenRaw& open);
   // Removes the temporary copies that stopped runs left in `directory`,
@@ -151,6 +171,9 @@ class PosixFileSystem : public FileSystem {
 
   HostPaths paths_;
   std::set<std::string> unsynced_directories_;
+  // The directories synced before, held open for the next sync: a copy or
+  // deletion per file would else open and close its directory each time.
+  std::map<std::string, int> synced_directories_;
   std::set<std::string> swept_directories_;
   std::map<int, OpenText> texts_;
   std::map<int, OpenRaw> raws_;
