@@ -17,6 +17,7 @@
 set -euo pipefail
 
 binary=$(realpath "${1:-build/kestrove}")
+bench=$(realpath "$(dirname "$0")")
 [[ -x $binary ]] || { echo "no program at $binary" >&2; exit 1; }
 command -v strace >/dev/null || {
   echo "needs strace: apt-get install strace" >&2
@@ -81,16 +82,13 @@ report() {
   breakdown "$small" "$big" "$step"
 }
 
-configure() {  # FILES and TOSS prefixes, then further lines
-  printf '%s\r\n' "FILES $1" "TOSS $2" "${@:3}" >Kestrove.Cfg
-}
+. "$bench/common.sh"
 
-deliver_small_files() {  # count
-  local i
-  rm -rf IN OUT Kestrove.Hav Kestrove.Log "$other/OUT"
-  mkdir IN OUT "$other/OUT"
-  head -c 1024 /dev/urandom >"$work/one-kib"
-  for ((i = 0; i < $1; i++)); do cp "$work/one-kib" "IN/F$i.DAT"; done
+# New files of 1 KiB in IN, and an empty OUT here and on the other file
+# system.
+deliver_here_and_there() {  # count
+  deliver_small_files "$1" >/dev/null
+  rm -rf "$other/OUT" && mkdir "$other/OUT"
 }
 
 delivered_all() {  # count, destination
@@ -102,18 +100,18 @@ delivered_all() {  # count, destination
 
 mkdir "$work/rename" && cd "$work/rename"
 configure "${work^^}/RENAME/IN/" "${work^^}/RENAME/OUT/"
-deliver_small_files 1000 && rename_small=$(count_calls)
+deliver_here_and_there 1000 && rename_small=$(count_calls)
 delivered_all 1000 OUT
-deliver_small_files 2000 && rename_big=$(count_calls)
+deliver_here_and_there 2000 && rename_big=$(count_calls)
 delivered_all 2000 OUT
 report "rename path, per file" "$rename_small" "$rename_big" 1000 2000 "" 4
 
 mkdir "$work/copy" && cd "$work/copy"
 configure 'IN\' "${other^^}/OUT/"
 kernel_copy='copy_file_range|sendfile|splice'
-deliver_small_files 1000 && copy_small=$(count_calls)
+deliver_here_and_there 1000 && copy_small=$(count_calls)
 delivered_all 1000 "$other/OUT"
-deliver_small_files 2000 && copy_big=$(count_calls)
+deliver_here_and_there 2000 && copy_big=$(count_calls)
 delivered_all 2000 "$other/OUT"
 report "copy path, per file (kernel copy aside)" "$copy_small" "$copy_big" \
   1000 2000 "$kernel_copy" 16
@@ -122,25 +120,12 @@ report "copy path, per file (kernel copy aside)" "$copy_small" "$copy_big" \
 # whose entries match none. Reading a directory is getdents64; the budget
 # is on what else each entry costs.
 mkdir "$work/audit" && cd "$work/audit"
-audit_case() {  # entries per directory
-  local d
-  rm -rf P* IN OUT Kestrove.Hav Kestrove.Log
-  mkdir IN OUT
-  for d in $(seq -w 1 10); do
-    mkdir "P$d"
-    (cd "P$d" && seq -f 'F%05g.DAT' 1 "$1" | xargs touch)
-  done
-}
-paths=()
-for d in $(seq -w 1 10); do paths+=("PATHLST P$d/"); done
-configure IN/ OUT/ "UPLIST LIST.TXT" "AUDIT *.ZIP" "${paths[@]}"
-for n in $(seq 1 100); do printf 'N%04d.ZIP\r\n' "$n"; done >LIST.TXT
-audit_case 1000 && audit_small=$(count_calls)
+build_audit_case 10 1000 100 && audit_small=$(count_calls)
 [[ $(wc -l <Kestrove.Mis) -eq 100 ]] || {
   echo "the audit did not find every name missing" >&2
   exit 1
 }
-audit_case 2000 && audit_big=$(count_calls)
+build_audit_case 10 2000 100 && audit_big=$(count_calls)
 report "audit, per PATHLST entry (reading aside)" "$audit_small" \
   "$audit_big" 10000 20000 getdents64 1
 exit "$status"

@@ -37,8 +37,11 @@ PosixConsole::~PosixConsole() {
   if (terminal_) close(descriptor_);
 }
 
+// Without a terminal there is nothing to clear, and the lines held wait for
+// their block: the audit clears the console once per name.
 Status PosixConsole::Clear() {
-  if (terminal_) held_ += kClearScreen;
+  if (!terminal_) return Ok();
+  held_ += kClearScreen;
   return Flush();
 }
 
