@@ -7,7 +7,8 @@
 #     the kernel copy calls (copy_file_range, sendfile, splice) aside
 #   audit, names searched in PATHLST directories: at most 1 call per entry
 #     of a PATHLST directory, besides opening, reading and closing each
-#     directory once
+#     directory once; the calls per directory and per audited name are
+#     printed beside it
 # A run's calls per file are the difference between a run of 2000 files and
 # one of 1000, divided by 1000: what each further file costs, the calls of
 # start-up and of the reports, which no file adds to, left out. The run's
@@ -76,7 +77,11 @@ report() {
   slope=$(per $(($(sum_calls "$big" "$skip") - $(sum_calls "$small" "$skip"))) \
     "$step")
   total=$(per "$(sum_calls "$big" "$skip")" "$units")
-  if over "$slope" "$budget"; then verdict=OVER status=1; fi
+  if [[ $budget == - ]]; then
+    verdict="(no budget)"
+  elif over "$slope" "$budget"; then
+    verdict=OVER status=1
+  fi
   printf '%s: %s calls per unit (budget %s) %s; whole run / %s: %s\n' \
     "$title" "$slope" "$budget" "$verdict" "$units" "$total"
   breakdown "$small" "$big" "$step"
@@ -128,4 +133,10 @@ build_audit_case 10 1000 100 && audit_small=$(count_calls)
 build_audit_case 10 2000 100 && audit_big=$(count_calls)
 report "audit, per PATHLST entry (reading aside)" "$audit_small" \
   "$audit_big" 10000 20000 getdents64 1
+# What each further directory and each further audited name costs.
+build_audit_case 20 1000 100 && audit_directories=$(count_calls)
+report "audit, per PATHLST directory" "$audit_small" "$audit_directories" \
+  10 20 "" -
+build_audit_case 10 1000 200 && audit_names=$(count_calls)
+report "audit, per audited name" "$audit_small" "$audit_names" 100 200 "" -
 exit "$status"

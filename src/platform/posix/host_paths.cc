@@ -186,9 +186,15 @@ Result<std::string> HostPaths::Step(const std::string& directory,
   Result<std::optional<std::string>> found = index_.Find(directory, component);
   if (!found.ok() || !found.value().has_value()) return PathNotFound();
   // The canonical path, links and "..", resolved as the kernel resolves
-  // them, gives each directory one name for its remembered entries.
-  char* resolved =
-      realpath(JoinHostPath(directory, *found.value()).c_str(), nullptr);
+  // them, gives each directory one name for its remembered entries. A
+  // directory that is no link, below a canonical one, has it already.
+  const std::string joined = JoinHostPath(directory, *found.value());
+  struct stat entry;
+  if (*found.value() != "." && *found.value() != ".." &&
+      lstat(joined.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode)) {
+    return joined;
+  }
+  char* resolved = realpath(joined.c_str(), nullptr);
   if (resolved == nullptr) return PathNotFound();
   std::string canonical(resolved);
   free(resolved);
