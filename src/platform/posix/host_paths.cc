@@ -91,14 +91,17 @@ Result<std::string> HostPaths::LocatePrefix(std::string_view prefix) {
   return WalkToDirectory(SplitDosPath(prefix));
 }
 
-Result<std::string> HostPaths::NearestExistingDirectory(std::string_view path) {
+Result<std::string> HostPaths::NearestExistingDirectory(std::string_view path,
+                                                        Memory memory) {
   DosPath parts = SplitDosPath(path);
   Result<std::string> start = StartDirectory(parts);
   if (!start.ok()) return start.error();
   if (!parts.name.empty()) parts.directories.push_back(parts.name);
   // Most often the whole path is there, and was walked before.
-  Result<std::string> whole = Walk(start.value(), parts.directories);
-  if (whole.ok()) return whole;
+  if (memory == Memory::kRemembered) {
+    Result<std::string> whole = Walk(start.value(), parts.directories);
+    if (whole.ok()) return whole;
+  }
   std::string nearest = start.value();
   for (const std::string& component : parts.directories) {
     Result<std::string> next = Step(nearest, component);

@@ -53,8 +53,11 @@ class HostPaths {
   // The directory that holds the files named `prefix` + name.
   Result<std::string> LocatePrefix(std::string_view prefix);
   // The deepest existing directory on the way of `path`, read as a path of
-  // directories only.
-  Result<std::string> NearestExistingDirectory(std::string_view path);
+  // directories only: the whole path as walked before, when it was, or
+  // looked for now.
+  enum class Memory { kRemembered, kLookedForNow };
+  Result<std::string> NearestExistingDirectory(std::string_view path,
+                                               Memory memory);
   // The working directory as "C:\..." (see FileSystem::CurrentDirectory).
   Result<std::string> CurrentDirectoryText();
 

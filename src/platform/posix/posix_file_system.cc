@@ -341,9 +341,15 @@ Result<std::string> PosixFileSystem::HostPath(std::string_view path) {
 }
 
 int64_t PosixFileSystem::FreeBytes(std::string_view directory) {
-  Result<std::string> nearest = paths_.NearestExistingDirectory(directory);
   struct statvfs status;
-  if (!nearest.ok() || statvfs(nearest.value().c_str(), &status) != 0) {
+  const auto asked = [&](HostPaths::Memory memory) {
+    Result<std::string> nearest =
+        paths_.NearestExistingDirectory(directory, memory);
+    return nearest.ok() && statvfs(nearest.value().c_str(), &status) == 0;
+  };
+  // A directory walked before may have gone since.
+  if (!asked(HostPaths::Memory::kRemembered) &&
+      !asked(HostPaths::Memory::kLookedForNow)) {
     return -1;
   }
   constexpr int64_t kMost = std::numeric_limits<int64_t>::max();

@@ -226,6 +226,9 @@ TEST_F(PosixPathsTest, FreeBytesOfTheNearestExistingDirectory) {
   EXPECT_GT(files_.FreeBytes("C:\\"), 0);
   EXPECT_EQ(files_.FreeBytes("E:\\OUT\\"), -1);
   EXPECT_EQ(files_.FreeBytes("E:"), -1);
+  // A directory asked about before that has gone since.
+  std::filesystem::remove(root_ / "out");
+  EXPECT_GT(files_.FreeBytes("OUT\\"), 0);
 }
 
 }  // namespace
