@@ -73,17 +73,17 @@ status=0
 # budget.
 report() {
   local title=$1 small=$2 big=$3 step=$4 units=$5 skip=$6 budget=$7
-  local slope total verdict=ok
+  local slope total verdict="(budget $budget) ok"
   slope=$(per $(($(sum_calls "$big" "$skip") - $(sum_calls "$small" "$skip"))) \
     "$step")
   total=$(per "$(sum_calls "$big" "$skip")" "$units")
   if [[ $budget == - ]]; then
     verdict="(no budget)"
   elif over "$slope" "$budget"; then
-    verdict=OVER status=1
+    verdict="(budget $budget) OVER" status=1
   fi
-  printf '%s: %s calls per unit (budget %s) %s; whole run / %s: %s\n' \
-    "$title" "$slope" "$budget" "$verdict" "$units" "$total"
+  printf '%s: %s calls %s; whole run / %s: %s\n' \
+    "$title" "$slope" "$verdict" "$units" "$total"
   breakdown "$small" "$big" "$step"
 }
 
