@@ -33,6 +33,13 @@ HostEntry TemporaryCopyOf(const HostEntry& final_entry);
 // A linked file looks like its target to Attributes, to text files and to a
 // listing of one exact name; a listing with wildcards leaves links out, an
 // open for update does not follow one, and Delete removes the link itself.
+//
+// Rename never replaces anything: the kernel refuses a target spelled as
+// asked. Other spellings of the target's name are taken from the names the
+// index keeps of its directory, which a run of renames does not ask the
+// kernel about again before each file; one that someone else adds there in
+// the meantime is seen by the next look-up, not by those renames. The
+// working directory is read once (HostPaths).
 class PosixFileSystem : public FileSystem {
  public:
   PosixFileSystem() = default;
