@@ -9,12 +9,11 @@
 set -euo pipefail
 
 binary=$(realpath "${1:-build/kestrove}")
+bench=$(realpath "$(dirname "$0")")
 runs=${RUNS:-11}
 [[ -x $binary ]] || { echo "no program at $binary" >&2; exit 1; }
-[[ -x /usr/bin/time ]] || {
-  echo "needs /usr/bin/time: apt-get install time" >&2
-  exit 1
-}
+. "$bench/common.sh"
+require_time
 
 # On the disk rather than on tmpfs: the copy's flush must reach a device.
 # TMPDIR picks the file system. The anchor does the same work as the run:
@@ -24,24 +23,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kb-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-now_ns() { date +%s%N; }
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
-
-# Runs a command detached from any terminal, as a batch job runs the
-# program (its console lines then go to standard error), and prints the
-# elapsed nanoseconds. The anchors run the same way, so that both sides pay
-# for the same process start-up.
-timed() {
-  local start end
-  start=$(now_ns)
-  setsid -w "$@" >/dev/null 2>&1 || true
-  end=$(now_ns)
-  echo "$((end - start))"
-}
-
 # One full run in the current directory: elapsed nanoseconds and the peak
 # resident set in KiB.
 timed_run() {
@@ -49,36 +30,18 @@ timed_run() {
     "$(tail -n 1 "$work/rss")"
 }
 
-configure() {  # FILES and TOSS prefixes
-  printf 'FILES %s\r\nTOSS %s\r\n' "$1" "$2" >Kestrove.Cfg
-}
-
-# A clean start for every run: no ledger, no log, an empty destination.
-reset_run_files() {
-  rm -f Kestrove.Hav Kestrove.Log Kestrove.Mis Kestrove.Cri
-  rm -rf IN OUT
-  mkdir IN OUT
-}
-
-deliver_small_files() {
-  local i
-  head -c 1024 /dev/urandom >"$work/one-kib"
-  for ((i = 0; i < 2000; i++)); do cp "$work/one-kib" "IN/F$i.DAT"; done
-  sync
-}
-
 echo "(a) rename path, 2000 files of 1 KiB, $runs runs each"
 mkdir -p "$work/a" && cd "$work/a"
 configure "${work^^}/A/IN/" "${work^^}/A/OUT/"
 program_a=() anchor_a=()
 for ((run = 0; run < runs; run++)); do
-  reset_run_files && deliver_small_files
+  deliver_small_files 2000
   program_a+=("$(timed "$binary")")
   [[ -z $(ls IN) && $(ls OUT | wc -l) -eq 2000 ]] || {
     echo "the run did not move every file" >&2
     exit 1
   }
-  reset_run_files && deliver_small_files
+  deliver_small_files 2000
   anchor_a+=("$(timed mv IN/* OUT/)")
 done
 median_program_a=$(printf '%s\n' "${program_a[@]}" | median)
@@ -90,14 +53,14 @@ configure 'IN\' 'OUT\'
 head -c $((512 << 20)) /dev/urandom >"$work/big"
 program_b=() anchor_b=() memory_big=()
 for ((run = 0; run < runs; run++)); do
-  reset_run_files && cp "$work/big" IN/BIG.DAT && sync
+  deliver_small_files 0 && cp "$work/big" IN/BIG.DAT && sync
   read -r elapsed rss < <(timed_run)
   program_b+=("$elapsed") memory_big+=("$rss")
   cmp -s "$work/big" OUT/BIG.DAT || {
     echo "the copy is not whole" >&2
     exit 1
   }
-  reset_run_files && cp "$work/big" SRC && rm -f DST && sync
+  deliver_small_files 0 && cp "$work/big" SRC && rm -f DST && sync
   anchor_b+=("$(timed sh -c \
     'cp --preserve=timestamps SRC DST && sync DST && rm SRC')")
   rm DST
@@ -108,7 +71,7 @@ rm -f "$work/big"
 
 memory_small=()
 for ((run = 0; run < runs; run++)); do
-  reset_run_files && head -c 1024 /dev/urandom >IN/SMALL.DAT
+  deliver_small_files 0 && head -c 1024 /dev/urandom >IN/SMALL.DAT
   memory_small+=("$(timed_run | cut -d' ' -f2)")
 done
 median_memory_big=$(printf '%s\n' "${memory_big[@]}" | median)
@@ -117,7 +80,6 @@ median_memory_small=$(printf '%s\n' "${memory_small[@]}" | median)
 ratio_a=$(ratio "$median_program_a" "$median_anchor_a")
 ratio_b=$(ratio "$median_program_b" "$median_anchor_b")
 memory_c=$((median_memory_big - median_memory_small))
-verdict() { awk -v v="$1" -v g="$2" 'BEGIN { print (v <= g ? "ok" : "OVER") }'; }
 printf '(a) rename: %s ms vs mv %s ms: %sx (goal 1.25x) %s\n' \
   $((median_program_a / 1000000)) $((median_anchor_a / 1000000)) \
   "$ratio_a" "$(verdict "$ratio_a" 1.25)"

@@ -28,7 +28,7 @@ void DirectoryIndex::Names::Remove(const std::string& name) {
 }
 
 bool DirectoryIndex::Directory::Unchanged(const struct stat& now) const {
-  return device == now.st_dev && inode == now.st_ino &&
+  return time_taken && device == now.st_dev && inode == now.st_ino &&
          changed.tv_sec == now.st_mtim.tv_sec &&
          changed.tv_nsec == now.st_mtim.tv_nsec;
 }
@@ -37,6 +37,7 @@ void DirectoryIndex::Directory::Record(const struct stat& now) {
   device = now.st_dev;
   inode = now.st_ino;
   changed = now.st_mtim;
+  time_taken = true;
 }
 
 Result<std::optional<std::string>> DirectoryIndex::Find(
@@ -60,6 +61,21 @@ Result<std::optional<std::string>> DirectoryIndex::Find(
   Directory* kept = Current(directory);
   if (kept == nullptr) return IoError{kErrorPathNotFound, ""};
   return kept->names.Find(spelled);
+}
+
+Result<std::optional<std::string>> DirectoryIndex::FindKnown(
+    const std::string& directory, std::string_view name) {
+  const std::string spelled(name);
+  if (Directory* kept = Kept(directory);
+      kept != nullptr && spelled != "." && spelled != "..") {
+    return kept->names.Find(spelled);
+  }
+  return Find(directory, name);
+}
+
+DirectoryIndex::Directory* DirectoryIndex::Kept(const std::string& directory) {
+  const auto kept = directories_.find(directory);
+  return kept == directories_.end() ? nullptr : &kept->second;
 }
 
 DirectoryIndex::Directory* DirectoryIndex::Current(
@@ -95,18 +111,37 @@ bool DirectoryIndex::ReadNames(const std::string& directory, Directory& kept) {
 
 void DirectoryIndex::NoteAdded(const std::string& directory,
                                const std::string& name) {
-  const auto kept = directories_.find(directory);
-  if (kept == directories_.end()) return;
-  kept->second.names.Add(name);
-  NoteChanged(directory, kept->second);
+  Directory* kept = Kept(directory);
+  if (kept == nullptr) return;
+  kept->names.Add(name);
+  NoteChanged(directory, *kept);
 }
 
 void DirectoryIndex::NoteRemoved(const std::string& directory,
                                  const std::string& name) {
-  const auto kept = directories_.find(directory);
-  if (kept == directories_.end()) return;
-  kept->second.names.Remove(name);
-  NoteChanged(directory, kept->second);
+  Directory* kept = Kept(directory);
+  if (kept == nullptr) return;
+  kept->names.Remove(name);
+  NoteChanged(directory, *kept);
+}
+
+void DirectoryIndex::NoteMoved(const std::string& from_directory,
+                               const std::string& from_name,
+                               const std::string& to_directory,
+                               const std::string& to_name, Timing timing) {
+  Directory* from = Kept(from_directory);
+  if (from != nullptr) from->names.Remove(from_name);
+  Directory* to = Kept(to_directory);
+  if (to != nullptr) to->names.Add(to_name);
+  for (const std::string* directory : {&from_directory, &to_directory}) {
+    Directory* kept = Kept(*directory);
+    if (kept == nullptr) continue;
+    if (timing == Timing::kNever) {
+      kept->time_taken = false;
+    } else if (directory == &from_directory || to_directory != from_directory) {
+      NoteChanged(*directory, *kept);
+    }
+  }
 }
 
 // Someone else's change between the look-up that came before the change and

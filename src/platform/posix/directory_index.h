@@ -25,6 +25,16 @@ class DirectoryIndex {
   // there is none. Fails with kErrorPathNotFound when `directory` is gone.
   Result<std::optional<std::string>> Find(const std::string& directory,
                                           std::string_view name);
+  // Find, but a directory whose names are kept answers from them without
+  // asking the kernel whether it changed: someone else's change since the
+  // program last looked the directory up is not seen.
+  Result<std::optional<std::string>> FindKnown(const std::string& directory,
+                                               std::string_view name);
+
+  // Whether the names of `directory` are kept.
+  bool Keeps(const std::string& directory) const {
+    return directories_.contains(directory);
+  }
 
   // The program's own changes keep the names of a directory up to date, so
   // that many files moved into one directory do not make it read again for
@@ -33,6 +43,17 @@ class DirectoryIndex {
   // already read the names again if someone else had changed the directory.
   void NoteAdded(const std::string& directory, const std::string& name);
   void NoteRemoved(const std::string& directory, const std::string& name);
+
+  // When the time of a directory that the program changed is taken: at once,
+  // so that the next Find still tells someone else's later change from its
+  // own; or not at all, which saves a call per change where many follow
+  // without a Find in between, and makes the next Find read the names again.
+  enum class Timing { kNow, kNever };
+  // NoteRemoved from one directory and NoteAdded to another, which may be
+  // the same, whose time is taken once.
+  void NoteMoved(const std::string& from_directory,
+                 const std::string& from_name, const std::string& to_directory,
+                 const std::string& to_name, Timing timing);
 
  private:
   // The names of a directory, grouped by their upper-case form; within a
@@ -55,6 +76,8 @@ class DirectoryIndex {
     dev_t device = 0;
     ino_t inode = 0;
     timespec changed{};
+    // False after a change of the program's own whose time was not taken.
+    bool time_taken = true;
   };
 
   // The names of `directory`, read again when it changed since; nullptr
@@ -65,6 +88,8 @@ class DirectoryIndex {
   static bool ReadNames(const std::string& directory, Directory& kept);
   // Notes the time of the program's own change to `directory`.
   void NoteChanged(const std::string& directory, Directory& kept);
+  // The kept names of `directory`, or nullptr when they are not kept.
+  Directory* Kept(const std::string& directory);
 
   std::unordered_map<std::string, Directory> directories_;
 };

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <numeric>
 #include <optional>
 #include <tuple>
 
@@ -15,15 +18,53 @@
 namespace kestrove {
 namespace {
 
+// The first 16 bytes of `upper`, an 8.3 name of at most 12, as two numbers
+// that compare as the bytes do: a shorter name is filled with zeros, which
+// no name holds.
+std::array<uint64_t, 2> SortKey(std::string_view upper) {
+  std::array<uint64_t, 2> key{};
+  for (size_t i = 0; i < upper.size() && i < 16; ++i) {
+    key[i / 8] |= uint64_t{static_cast<unsigned char>(upper[i])}
+                  << (56 - 8 * (i % 8));
+  }
+  return key;
+}
+
 struct Candidate {
+  Candidate(std::string upper_name, std::string entry_name,
+            unsigned char entry_type)
+      : upper(std::move(upper_name)),
+        name(std::move(entry_name)),
+        type(entry_type),
+        key(SortKey(upper)) {}
+
   std::string upper;
   std::string name;
   unsigned char type;
+  std::array<uint64_t, 2> key;  // orders as `upper` does
 
   bool operator<(const Candidate& other) const {
-    return std::tie(upper, name) < std::tie(other.upper, other.name);
+    return std::tie(key, upper, name) <
+           std::tie(other.key, other.upper, other.name);
   }
 };
+
+// Sorting the places of the candidates moves a number at each step rather
+// than two names: a directory of thousands of files is sorted for every
+// listing.
+std::vector<Candidate> Sorted(std::vector<Candidate> candidates) {
+  std::vector<uint32_t> order(candidates.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return candidates[a] < candidates[b];
+  });
+  std::vector<Candidate> sorted;
+  sorted.reserve(candidates.size());
+  for (const uint32_t place : order) {
+    sorted.push_back(std::move(candidates[place]));
+  }
+  return sorted;
+}
 
 // Names beginning with a dot (hidden) are never 8.3 names, so the name test
 // leaves them out too.
@@ -35,8 +76,7 @@ std::vector<Candidate> MatchingNames(DIR* stream, std::string_view mask) {
       candidates.push_back({std::move(upper), entry->d_name, entry->d_type});
     }
   }
-  std::sort(candidates.begin(), candidates.end());
-  return candidates;
+  return Sorted(std::move(candidates));
 }
 
 // The status of a candidate, when it is needed: always for its stamp, and
@@ -92,7 +132,7 @@ std::vector<LeftOutEntry> LeftOutOfDosDirectory(const std::string& directory) {
     }
   }
   // The same order and first-spelling rule as the listing itself.
-  std::sort(candidates.begin(), candidates.end());
+  candidates = Sorted(std::move(candidates));
   const std::string* previous = nullptr;
   for (const Candidate& candidate : candidates) {
     const bool first_spelling =

@@ -17,12 +17,6 @@ constexpr char kDefaultDrive = 'C';
 
 IoError PathNotFound() { return IoError{kErrorPathNotFound, ""}; }
 
-Result<std::string> WorkingDirectory() {
-  char buffer[PATH_MAX];
-  if (getcwd(buffer, sizeof buffer) == nullptr) return PathNotFound();
-  return std::string(buffer);
-}
-
 std::string WalkKey(const std::string& start,
                     const std::vector<std::string>& components) {
   std::string key = start;
@@ -40,11 +34,30 @@ bool Holds(const std::string& root, const std::string& path) {
 
 }  // namespace
 
+// The program never changes its working directory, so it is asked once
+// rather than for each path that starts there.
+Result<std::string> HostPaths::WorkingDirectory() {
+  if (working_directory_.empty()) {
+    char buffer[PATH_MAX];
+    if (getcwd(buffer, sizeof buffer) == nullptr) return PathNotFound();
+    working_directory_ = buffer;
+  }
+  return working_directory_;
+}
+
 void HostPaths::MapDrive(char letter, std::string host_directory) {
   drives_[UpperAsciiLetter(letter)] = std::move(host_directory);
 }
 
 Result<HostEntry> HostPaths::Locate(std::string_view path) {
+  return LocateEntry(path, false);
+}
+
+Result<HostEntry> HostPaths::LocateKnown(std::string_view path) {
+  return LocateEntry(path, true);
+}
+
+Result<HostEntry> HostPaths::LocateEntry(std::string_view path, bool known) {
   const DosPath parts = SplitDosPath(path);
   Result<std::string> start = StartDirectory(parts);
   if (!start.ok()) return start.error();
@@ -52,7 +65,8 @@ Result<HostEntry> HostPaths::Locate(std::string_view path) {
   if (!directory.ok()) return directory.error();
   if (parts.name.empty()) return HostEntry{directory.value(), "", true};
   Result<std::optional<std::string>> found =
-      index_.Find(directory.value(), parts.name);
+      known ? index_.FindKnown(directory.value(), parts.name)
+            : index_.Find(directory.value(), parts.name);
   if (!found.ok()) {
     // The directory was found earlier and is gone: look for it again.
     walked_.erase(WalkKey(start.value(), parts.directories));
@@ -77,11 +91,17 @@ Result<std::string> HostPaths::LocatePrefix(std::string_view prefix) {
   return WalkToDirectory(SplitDosPath(prefix));
 }
 
-Result<std::string> HostPaths::NearestExistingDirectory(std::string_view path) {
+Result<std::string> HostPaths::NearestExistingDirectory(std::string_view path,
+                                                        Memory memory) {
   DosPath parts = SplitDosPath(path);
   Result<std::string> start = StartDirectory(parts);
   if (!start.ok()) return start.error();
   if (!parts.name.empty()) parts.directories.push_back(parts.name);
+  // Most often the whole path is there, and was walked before.
+  if (memory == Memory::kRemembered) {
+    Result<std::string> whole = Walk(start.value(), parts.directories);
+    if (whole.ok()) return whole;
+  }
   std::string nearest = start.value();
   for (const std::string& component : parts.directories) {
     Result<std::string> next = Step(nearest, component);
@@ -169,9 +189,15 @@ Result<std::string> HostPaths::Step(const std::string& directory,
   Result<std::optional<std::string>> found = index_.Find(directory, component);
   if (!found.ok() || !found.value().has_value()) return PathNotFound();
   // The canonical path, links and "..", resolved as the kernel resolves
-  // them, gives each directory one name for its remembered entries.
-  char* resolved =
-      realpath(JoinHostPath(directory, *found.value()).c_str(), nullptr);
+  // them, gives each directory one name for its remembered entries. A
+  // directory that is no link, below a canonical one, has it already.
+  const std::string joined = JoinHostPath(directory, *found.value());
+  struct stat entry;
+  if (*found.value() != "." && *found.value() != ".." &&
+      lstat(joined.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode)) {
+    return joined;
+  }
+  char* resolved = realpath(joined.c_str(), nullptr);
   if (resolved == nullptr) return PathNotFound();
   std::string canonical(resolved);
   free(resolved);

@@ -35,19 +35,29 @@ struct HostEntry {
 // many files is not looked up again for each of them. Failures carry a DOS
 // error number and no place: kErrorInvalidDrive for a letter that names no
 // drive, kErrorPathNotFound for a directory on the way that is missing.
+// The working directory is read once, the first time a path needs it: the
+// process must not change it afterwards.
 class HostPaths {
  public:
   void MapDrive(char letter, std::string host_directory);
 
   Result<HostEntry> Locate(std::string_view path);
+  // Locate, but from the names the index keeps of the entry's directory,
+  // not asking whether someone else changed it since (DirectoryIndex::
+  // FindKnown): for an operation that the kernel keeps safe whatever stands
+  // there, such as a rename that never replaces.
+  Result<HostEntry> LocateKnown(std::string_view path);
   // The entry `path` names if its name is spelled so on disk, not looked
   // for: for an operation that finds out by itself whether it is there.
   Result<HostEntry> LocateAsSpelled(std::string_view path);
   // The directory that holds the files named `prefix` + name.
   Result<std::string> LocatePrefix(std::string_view prefix);
   // The deepest existing directory on the way of `path`, read as a path of
-  // directories only.
-  Result<std::string> NearestExistingDirectory(std::string_view path);
+  // directories only: the whole path as walked before, when it was, or
+  // looked for now.
+  enum class Memory { kRemembered, kLookedForNow };
+  Result<std::string> NearestExistingDirectory(std::string_view path,
+                                               Memory memory);
   // The working directory as "C:\..." (see FileSystem::CurrentDirectory).
   Result<std::string> CurrentDirectoryText();
 
@@ -56,6 +66,9 @@ class HostPaths {
   DirectoryIndex& index() { return index_; }
 
  private:
+  // Locate with the look-up of the index that `known` names.
+  Result<HostEntry> LocateEntry(std::string_view path, bool known);
+  Result<std::string> WorkingDirectory();
   Result<std::string> StartDirectory(const DosPath& path);
   // The directory that holds the entry `path` names.
   Result<std::string> WalkToDirectory(const DosPath& path);
@@ -68,6 +81,7 @@ class HostPaths {
   Result<std::string> Step(const std::string& directory,
                            const std::string& component);
 
+  std::string working_directory_;  // empty until it is first needed
   std::map<char, std::string> drives_;
   std::unordered_map<std::string, std::string> walked_;
   DirectoryIndex index_;

@@ -13,8 +13,9 @@ namespace kestrove {
 namespace {
 
 // A run can write tens of thousands of progress lines; holding them back in
-// blocks of this size keeps a file or pipe from being the slow part.
-constexpr size_t kFlushThreshold = 4096;
+// blocks of this size keeps a file or pipe from being the slow part, with
+// one write for about a thousand lines.
+constexpr size_t kFlushThreshold = size_t{64} << 10;
 
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 // To the start of the row, then (after any text) blank to the row's end.
@@ -36,8 +37,11 @@ PosixConsole::~PosixConsole() {
   if (terminal_) close(descriptor_);
 }
 
+// Without a terminal there is nothing to clear, and the lines held wait for
+// their block: the audit clears the console once per name.
 Status PosixConsole::Clear() {
-  if (terminal_) held_ += kClearScreen;
+  if (!terminal_) return Ok();
+  held_ += kClearScreen;
   return Flush();
 }
 

@@ -84,11 +84,14 @@ TEST(PosixConsoleTest, WithoutTerminalWritesPlainLinesToStandardError) {
 TEST(PosixConsoleTest, WriteFailureComesBack) {
   const ChildRun run = RunWithoutTerminal([](Console& console) {
     dup2(open("/dev/full", O_WRONLY), STDERR_FILENO);
-    Must(console.WriteLine("HELD BACK"));
-    const Status cleared = console.Clear();
-    if (!cleared.ok()) {
-      dprintf(STDOUT_FILENO, "%d %s", cleared.error().code,
-              cleared.error().place.c_str());
+    // Lines are held back until a block of them goes out.
+    Status written = Ok();
+    for (int i = 0; i < 100000 && written.ok(); ++i) {
+      written = console.WriteLine("HELD BACK");
+    }
+    if (!written.ok()) {
+      dprintf(STDOUT_FILENO, "%d %s", written.error().code,
+              written.error().place.c_str());
     }
   });
   EXPECT_EQ(run.standard_output, "101 write console");

@@ -33,8 +33,13 @@ Result<int> PosixFileSystem::OpenWritable(const HostEntry& entry, int flags,
 RawFile PosixFileSystem::AddRaw(int fd, std::string_view path,
                                 IoDirection direction, HostEntry entry) {
   const int id = next_handle_++;
-  raws_.emplace(
-      id, OpenRaw{fd, std::string(path), direction, std::move(entry), {}});
+  raws_.emplace(id, OpenRaw{fd,
+                            std::string(path),
+                            direction,
+                            std::move(entry),
+                            {},
+                            std::nullopt,
+                            false});
   return RawFile{id};
 }
 

@@ -43,6 +43,13 @@ int RenameWithoutReplacing(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+// The identity of what `status` describes, when it is a plain file.
+Result<FileIdentity> IdentityOfPlainFile(const struct stat& status,
+                                         const std::string& place) {
+  if (!S_ISREG(status.st_mode)) return IoError{kErrorAccessDenied, place};
+  return IdentityOf(status);
+}
+
 // Whether two host directories lie on one file system; directories that
 // cannot be asked count as on one.
 bool OnOneFileSystem(const std::string& first, const std::string& second) {
@@ -59,6 +66,7 @@ PosixFileSystem::~PosixFileSystem() {
     close(file.fd);
     DiscardCopy(file);
   }
+  for (const auto& [directory, fd] : synced_directories_) close(fd);
   UnlockCurrentDirectory();
 }
 
@@ -96,6 +104,35 @@ std::vector<LeftOutEntry> PosixFileSystem::ListLeftOut(
   return LeftOutOfDosDirectory(directory.value());
 }
 
+Result<HostEntry> PosixFileSystem::LocateBy(Lookup lookup,
+                                            std::string_view path) {
+  return lookup == Lookup::kAsSpelled ? paths_.LocateAsSpelled(path)
+                                      : paths_.LocateKnown(path);
+}
+
+Result<HostEntry> PosixFileSystem::LocateWithStatus(std::string_view path,
+                                                    struct stat& status) {
+  // Most often the name is spelled as on disk, and its status tells. Where
+  // the index keeps the directory's names, they are looked at first, so
+  // that its note of a change to come cannot hide someone else's before it.
+  Result<HostEntry> spelled = paths_.LocateAsSpelled(path);
+  if (!spelled.ok()) return spelled;
+  if (!paths_.index().Keeps(spelled.value().directory)) {
+    if (lstat(spelled.value().path().c_str(), &status) == 0) {
+      spelled.value().exists = true;
+      return spelled;
+    }
+    if (errno != ENOENT) return ErrnoFailure(errno, IoDirection::kOther, "");
+  }
+  Result<HostEntry> entry = paths_.Locate(path);
+  if (!entry.ok()) return entry;
+  if (!entry.value().exists) return IoError{kErrorFileNotFound, ""};
+  if (lstat(entry.value().path().c_str(), &status) != 0) {
+    return ErrnoFailure(errno, IoDirection::kOther, "");
+  }
+  return entry;
+}
+
 Result<FileAttributes> PosixFileSystem::Attributes(std::string_view path) {
   const std::string place = "get the attributes of " + std::string(path);
   Result<HostEntry> entry = paths_.Locate(path);
@@ -115,21 +152,25 @@ Result<FileAttributes> PosixFileSystem::Attributes(std::string_view path) {
 
 Result<FileIdentity> PosixFileSystem::PlainFileIdentity(std::string_view path) {
   const std::string place = "get the identity of " + std::string(path);
-  // Most often the name is spelled as on disk, and the file itself tells.
-  Result<HostEntry> entry = paths_.LocateAsSpelled(path);
-  if (!entry.ok()) return WithPlace(entry.error(), place);
+  // Most often the name is spelled as on disk, and the file itself tells;
+  // else most often as the program itself last renamed it.
   struct stat status;
-  if (lstat(entry.value().path().c_str(), &status) != 0) {
-    if (errno != ENOENT) return ErrnoFailure(errno, IoDirection::kOther, place);
-    entry = paths_.Locate(path);
+  for (const Lookup lookup : {Lookup::kAsSpelled, Lookup::kKnown}) {
+    Result<HostEntry> entry = LocateBy(lookup, path);
     if (!entry.ok()) return WithPlace(entry.error(), place);
-    if (!entry.value().exists) return IoError{kErrorFileNotFound, place};
-    if (lstat(entry.value().path().c_str(), &status) != 0) {
-      return ErrnoFailure(errno, IoDirection::kOther, place);
+    if (!entry.value().exists && lookup == Lookup::kKnown) break;
+    if (lstat(entry.value().path().c_str(), &status) == 0) {
+      return IdentityOfPlainFile(status, place);
     }
+    if (errno != ENOENT) return ErrnoFailure(errno, IoDirection::kOther, place);
   }
-  if (!S_ISREG(status.st_mode)) return IoError{kErrorAccessDenied, place};
-  return IdentityOf(status);
+  Result<HostEntry> entry = paths_.Locate(path);
+  if (!entry.ok()) return WithPlace(entry.error(), place);
+  if (!entry.value().exists) return IoError{kErrorFileNotFound, place};
+  if (lstat(entry.value().path().c_str(), &status) != 0) {
+    return ErrnoFailure(errno, IoDirection::kOther, place);
+  }
+  return IdentityOfPlainFile(status, place);
 }
 
 bool PosixFileSystem::SameDirectory(std::string_view first,
@@ -148,18 +189,23 @@ Status PosixFileSystem::Rename(std::string_view from, std::string_view to) {
   const std::string place =
       "rename " + std::string(from) + " to " + std::string(to);
   // The source is most often a file just listed, spelled as on disk: the
-  // rename itself then tells whether it is there.
+  // rename itself then tells whether it is there. The kernel refuses a
+  // target spelled as asked whatever happened since the program last looked
+  // at its directory; the names kept of it tell of other spellings, without
+  // a call per file.
   Result<HostEntry> spelled = paths_.LocateAsSpelled(from);
   if (!spelled.ok()) return WithPlace(spelled.error(), place);
-  Result<HostEntry> target = paths_.Locate(to);
-  if (!target.ok()) return WithPlace(target.error(), place);
-  if (!target.value().exists) {
-    Status moved = MoveWithoutReplacing(spelled.value(), target.value(), place);
+  Result<HostEntry> known = paths_.LocateKnown(to);
+  if (!known.ok()) return WithPlace(known.error(), place);
+  if (!known.value().exists) {
+    Status moved = MoveWithoutReplacing(spelled.value(), known.value(), place);
     if (moved.ok() || moved.error().code != kErrorFileNotFound) return moved;
   }
   Result<HostEntry> source = paths_.Locate(from);
   if (!source.ok()) return WithPlace(source.error(), place);
   if (!source.value().exists) return IoError{kErrorFileNotFound, place};
+  Result<HostEntry> target = paths_.Locate(to);
+  if (!target.ok()) return WithPlace(target.error(), place);
   // No rename crosses two file systems, whatever stands at the target, and
   // the caller must hear so to copy instead: a copy that a stop cut short
   // leaves such a target, which must not make every later rename fail.
@@ -176,20 +222,23 @@ Status PosixFileSystem::MoveWithoutReplacing(const HostEntry& from,
                                              HostEntry to,
                                              const std::string& place) {
   if (EqualIgnoringAsciiCase(to.name, from.name)) to.name = from.name;
-  return MoveEntry(from, to, Overwrite::kNever, place);
+  // Renames come many in a row with nothing looked up in between: the
+  // times of the two directories are not taken after each.
+  return MoveEntry(from, to, Overwrite::kNever, DirectoryIndex::Timing::kNever,
+                   place);
 }
 
 Status PosixFileSystem::MoveEntry(const HostEntry& from, const HostEntry& to,
                                   Overwrite overwrite,
+                                  DirectoryIndex::Timing timing,
                                   const std::string& place) {
-  DirectoryIndex& index = paths_.index();
   const int error =
       overwrite == Overwrite::kAllowed
           ? (rename(from.path().c_str(), to.path().c_str()) == 0 ? 0 : errno)
           : RenameWithoutReplacing(from.path(), to.path());
   if (error != 0) return ErrnoFailure(error, IoDirection::kOther, place);
-  index.NoteRemoved(from.directory, from.name);
-  index.NoteAdded(to.directory, to.name);
+  paths_.index().NoteMoved(from.directory, from.name, to.directory, to.name,
+                           timing);
   unsynced_directories_.insert(from.directory);
   unsynced_directories_.insert(to.directory);
   return Ok();
@@ -197,7 +246,14 @@ Status PosixFileSystem::MoveEntry(const HostEntry& from, const HostEntry& to,
 
 Status PosixFileSystem::SyncDirectories(const std::string& place) {
   while (!unsynced_directories_.empty()) {
-    const int error = SyncDirectory(*unsynced_directories_.begin());
+    const std::string& directory = *unsynced_directories_.begin();
+    auto held = synced_directories_.find(directory);
+    if (held == synced_directories_.end()) {
+      const int fd = OpenDirectoryForSync(directory);
+      if (fd < 0) return ErrnoFailure(errno, IoDirection::kWriting, place);
+      held = synced_directories_.emplace(directory, fd).first;
+    }
+    const int error = SyncDirectory(held->second);
     if (error != 0) return ErrnoFailure(error, IoDirection::kWriting, place);
     unsynced_directories_.erase(unsynced_directories_.begin());
   }
@@ -230,21 +286,17 @@ Status PosixFileSystem::Replace(std::string_view from, std::string_view to) {
   // The moves that a new ledger records reach the disk before it does.
   Status earlier = SyncDirectories(place);
   if (!earlier.ok()) return earlier;
-  Status moved =
-      MoveEntry(source.value(), target.value(), Overwrite::kAllowed, place);
+  Status moved = MoveEntry(source.value(), target.value(), Overwrite::kAllowed,
+                           DirectoryIndex::Timing::kNow, place);
   if (!moved.ok()) return moved;
   return SyncDirectories(place);
 }
 
 Status PosixFileSystem::Delete(std::string_view path) {
   const std::string place = "delete " + std::string(path);
-  Result<HostEntry> entry = paths_.Locate(path);
-  if (!entry.ok()) return WithPlace(entry.error(), place);
-  if (!entry.value().exists) return IoError{kErrorFileNotFound, place};
   struct stat status;
-  if (lstat(entry.value().path().c_str(), &status) != 0) {
-    return ErrnoFailure(errno, IoDirection::kOther, place);
-  }
+  Result<HostEntry> entry = LocateWithStatus(path, status);
+  if (!entry.ok()) return WithPlace(entry.error(), place);
   // Root may unlink anything; the read-only attribute protects a file from
   // every user alike. A link is removed itself and has no such attribute.
   if (S_ISDIR(status.st_mode) ||
@@ -278,11 +330,20 @@ Result<std::string> PosixFileSystem::HostPath(std::string_view path) {
 
 Result<int64_t> PosixFileSystem::FreeBytes(std::string_view directory) {
   const std::string place = "get the free space of " + std::string(directory);
-  Result<std::string> nearest = paths_.NearestExistingDirectory(directory);
-  if (!nearest.ok()) return WithPlace(nearest.error(), place);
   struct statvfs status;
-  if (statvfs(nearest.value().c_str(), &status) != 0) {
-    return ErrnoFailure(errno, IoDirection::kOther, place);
+  const auto ask = [&](HostPaths::Memory memory) -> Status {
+    Result<std::string> nearest =
+        paths_.NearestExistingDirectory(directory, memory);
+    if (!nearest.ok()) return WithPlace(nearest.error(), place);
+    if (statvfs(nearest.value().c_str(), &status) != 0) {
+      return ErrnoFailure(errno, IoDirection::kOther, place);
+    }
+    return Ok();
+  };
+  // A directory walked before may have gone since.
+  if (!ask(HostPaths::Memory::kRemembered).ok()) {
+    const Status asked = ask(HostPaths::Memory::kLookedForNow);
+    if (!asked.ok()) return asked.error();
   }
   constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
   const auto available = static_cast<uint64_t>(status.f_bavail);

@@ -1,9 +1,12 @@
 #ifndef KESTROVE_PLATFORM_POSIX_POSIX_FILE_SYSTEM_H_
 #define KESTROVE_PLATFORM_POSIX_POSIX_FILE_SYSTEM_H_
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -25,6 +28,13 @@ namespace kestrove {
 // reading, appending and creating, and to a listing of one exact name; a
 // listing with wildcards leaves links out, an open for update or read-only
 // does not follow one, and Delete removes the link itself.
+//
+// Rename never replaces anything: the kernel refuses a target spelled as
+// asked. Other spellings of the target's name are taken from the names the
+// index keeps of its directory, which a run of renames does not ask the
+// kernel about again before each file; one that someone else adds there in
+// the meantime is seen by the next look-up, not by those renames. The
+// working directory is read once (HostPaths).
 class PosixFileSystem : public FileSystem {
  public:
   PosixFileSystem() = default;
@@ -84,13 +94,28 @@ class PosixFileSystem : public FileSystem {
     HostEntry entry;
     // For a copy not yet committed, where it is made; else not `exists`.
     HostEntry temporary;
+    // The status taken when the file was opened, which answers for its
+    // length and write signs until a byte of it is read or written.
+    std::optional<struct stat> opened_status;
+    // Whether a lease's break would be signalled harmlessly already.
+    bool lease_signal_set = false;
   };
 
   enum class Overwrite { kNever, kAllowed };
+  // How a path is looked up short of HostPaths::Locate: as spelled, not
+  // asking whether the entry is there (HostPaths::LocateAsSpelled), or from
+  // the names kept of its directory (HostPaths::LocateKnown).
+  enum class Lookup { kAsSpelled, kKnown };
+  Result<HostEntry> LocateBy(Lookup lookup, std::string_view path);
+  // The existing entry `path` names, with its status not following a link;
+  // errors carry no place.
+  Result<HostEntry> LocateWithStatus(std::string_view path,
+                                     struct stat& status);
 
   // Renames `from` to `to`; both directories still have to be synced.
   Status MoveEntry(const HostEntry& from, const HostEntry& to,
-                   Overwrite overwrite, const std::string& place);
+                   Overwrite overwrite, DirectoryIndex::Timing timing,
+                   const std::string& place);
   // MoveEntry to a new name, which keeps the source's own spelling when the
   // two differ only by case.
   Status MoveWithoutReplacing(const HostEntry& from, HostEntry to,
@@ -106,6 +131,14 @@ class PosixFileSystem : public FileSystem {
   Result<int> OpenWritable(const HostEntry& entry, int flags,
                            const std::string& place);
 
+  // The status of `open` now: the one taken at its open while no byte has
+  // moved, else asked of the system. False, errno set, when that fails.
+  bool StatusOf(OpenRaw& open, struct stat& status);
+  // The descriptor of the plain file `path` opened for update, not following
+  // a link and without waiting, and its status.
+  Result<int> OpenPlainForUpdate(std::string_view path, HostEntry& entry,
+                                 struct stat& status, const std::string& place);
+
   // Removes the copy `open` makes unless it was committed.
   void DiscardCopy(OpenRaw& open);
   // Removes the temporary copies that stopped runs left in `directory`,
@@ -118,6 +151,9 @@ class PosixFileSystem : public FileSystem {
 
   HostPaths paths_;
   std::set<std::string> unsynced_directories_;
+  // The directories synced before, held open for the next sync: a copy or
+  // deletion per file would else open and close its directory each time.
+  std::map<std::string, int> synced_directories_;
   std::set<std::string> swept_directories_;
   std::map<int, OpenRaw> raws_;
   int next_handle_ = 1;

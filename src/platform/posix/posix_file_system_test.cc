@@ -97,6 +97,37 @@ TEST_F(PosixFileSystemTest, RenameNeverReplacesAFile) {
   }
 }
 
+// Renames many in a row do not look at the destination directory again
+// before each: what someone else puts there meanwhile must still never be
+// replaced, and a name the program renamed into it itself is found there.
+TEST_F(PosixFileSystemTest, RenamesInARowReplaceNothingThatOthersAddMeanwhile) {
+  for (const char* name : {"a.zip", "b.zip", "c.zip", "d.zip", "E.ZIP"}) {
+    scratch_.Write(std::string("in/") + name, name);
+  }
+  scratch_.MakeDirectory("out");
+  ASSERT_TRUE(files_.Rename("IN\\A.ZIP", "OUT\\A.ZIP").ok());
+  scratch_.Write("out/B.ZIP", "theirs, spelled as asked");
+  scratch_.Write("out/c.zip", "theirs, spelled as the source");
+  scratch_.Write("out/D.zip", "theirs, spelled otherwise");
+
+  const Status exact = files_.Rename("IN\\B.ZIP", "OUT\\B.ZIP");
+  ASSERT_FALSE(exact.ok());
+  EXPECT_EQ(exact.error().code, 5);
+  EXPECT_FALSE(files_.Rename("IN\\C.ZIP", "OUT\\C.ZIP").ok());
+  (void)files_.Rename("IN\\D.ZIP", "OUT\\D.ZIP");
+  ASSERT_TRUE(files_.Rename("IN\\E.ZIP", "OUT\\E.ZIP").ok());
+
+  EXPECT_EQ(scratch_.Read("in/b.zip"), "b.zip");
+  EXPECT_EQ(scratch_.Read("out/B.ZIP"), "theirs, spelled as asked");
+  EXPECT_EQ(scratch_.Read("in/c.zip"), "c.zip");
+  EXPECT_EQ(scratch_.Read("out/c.zip"), "theirs, spelled as the source");
+  EXPECT_EQ(scratch_.Read("out/D.zip"), "theirs, spelled otherwise");
+  EXPECT_TRUE(scratch_.Exists("out/a.zip"));
+  EXPECT_TRUE(files_.PlainFileIdentity("OUT\\A.ZIP").ok());
+  EXPECT_TRUE(files_.PlainFileIdentity("OUT\\E.ZIP").ok());
+  EXPECT_EQ(files_.PlainFileIdentity("IN\\E.ZIP").error().code, 2);
+}
+
 TEST_F(PosixFileSystemTest, RenameAcrossFileSystemsIsError17) {
   char pattern[] = "/dev/shm/kestrove-test-XXXXXX";
   if (mkdtemp(pattern) == nullptr) GTEST_SKIP() << "no /dev/shm";

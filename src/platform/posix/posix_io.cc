@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +49,10 @@ Transfer MoveUntilEnd(size_t wanted, MoveSome move_some) {
 // piling up in the page cache first.
 constexpr size_t kKernelCopyPiece = size_t{8} << 20;
 
+// The least piece worth handing on: below it, the writing out at the flush
+// and the few cached pages cost less than the calls of the hints.
+constexpr size_t kHintedPiece = size_t{256} << 10;
+
 // Sets the device writing out a piece just copied, rather than the whole
 // copy at once when it is flushed, and drops the source's cached pages of
 // the piece, which a move deletes next and would otherwise free only then.
@@ -88,14 +93,31 @@ Transfer ReadAllAt(int fd, char* data, size_t size, off_t offset) {
 }
 
 Transfer CopyInKernel(int from, int to, size_t most) {
-  const off_t read_start = lseek(from, 0, SEEK_CUR);
-  const off_t write_start = lseek(to, 0, SEEK_CUR);
-  return MoveUntilEnd(most, [&](size_t moved, size_t left) {
-    const ssize_t count = copy_file_range(from, nullptr, to, nullptr,
-                                          std::min(left, kKernelCopyPiece), 0);
-    if (count > 0) {
-      const off_t done = static_cast<off_t>(moved);
-      HandOnCopiedPiece(from, read_start + done, to, write_start + done, count);
+  // Between two file systems that copy_file_range does not join, sendfile
+  // still copies inside the kernel.
+  bool by_sendfile = false;
+  // Where the next piece begins in each file, asked only once a piece is
+  // large enough for the hints: a small file costs no call for them.
+  off_t read_at = -1;
+  off_t write_at = -1;
+  return MoveUntilEnd(most, [&](size_t, size_t left) {
+    const size_t wanted = std::min(left, kKernelCopyPiece);
+    ssize_t count =
+        by_sendfile ? sendfile(to, from, nullptr, wanted)
+                    : copy_file_range(from, nullptr, to, nullptr, wanted, 0);
+    if (count < 0 && !by_sendfile && errno == EXDEV) {
+      by_sendfile = true;
+      count = sendfile(to, from, nullptr, wanted);
+    }
+    if (count <= 0) return count;
+    if (read_at < 0 && static_cast<size_t>(count) >= kHintedPiece) {
+      read_at = lseek(from, 0, SEEK_CUR) - count;
+      write_at = lseek(to, 0, SEEK_CUR) - count;
+    }
+    if (read_at >= 0) {
+      HandOnCopiedPiece(from, read_at, to, write_at, count);
+      read_at += count;
+      write_at += count;
     }
     return count;
   });
@@ -106,12 +128,12 @@ bool IsKernelCopyRefused(int error) {
          error == EOPNOTSUPP || error == EBADF;
 }
 
-int SyncDirectory(const std::string& directory) {
-  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  const int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-  close(fd);
-  return error;
+int OpenDirectoryForSync(const std::string& directory) {
+  return open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+int SyncDirectory(int fd) {
+  return fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
 }
 
 }  // namespace kestrove

@@ -31,9 +31,10 @@ Transfer ReadAll(int fd, char* data, size_t size);
 // The same from `offset` on, leaving the file's position as it was.
 Transfer ReadAllAt(int fd, char* data, size_t size, off_t offset);
 
-// Copies `most` bytes from `from` to `to` inside the kernel, from both
+// Copies `most` bytes from `from` to `to` inside the kernel (by sendfile
+// between file systems that copy_file_range does not join), from both
 // files' positions on, or fewer when the source ends or a call fails first.
-// The copy goes out to the device piece by piece as it is made, and the
+// A large copy goes out to the device piece by piece as it is made, and the
 // source's cached pages are let go of on the way.
 Transfer CopyInKernel(int from, int to, size_t most);
 
@@ -41,9 +42,12 @@ Transfer CopyInKernel(int from, int to, size_t most);
 // itself, so that the bytes have to pass through the program.
 bool IsKernelCopyRefused(int error);
 
-// Puts the entries of `directory` on disk: 0, or the errno of the failure.
-// A file system that cannot sync a directory counts as done.
-int SyncDirectory(const std::string& directory);
+// The descriptor of `directory` opened for syncing it, or -1 with errno set.
+int OpenDirectoryForSync(const std::string& directory);
+
+// Puts the entries of the open directory `fd` on disk: 0, or the errno of
+// the failure. A file system that cannot sync a directory counts as done.
+int SyncDirectory(int fd);
 
 }  // namespace kestrove
 

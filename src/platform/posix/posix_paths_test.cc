@@ -172,12 +172,19 @@ TEST_F(PosixPathsTest, TellsTheCurrentDirectoryWithADriveLetter) {
   EXPECT_EQ(files_.CurrentDirectory().value(), "C:" + Backslashed(root));
   files_.MapDrive('D', UpperRoot());
   EXPECT_EQ(files_.CurrentDirectory().value(), "D:\\");
+  // The working directory is read once: after a change of it, a new file
+  // system tells the new one.
   ASSERT_EQ(chdir("sub/deeper"), 0);
-  EXPECT_EQ(files_.CurrentDirectory().value(), "D:\\sub\\deeper");
-  files_.MapDrive('E', UpperRoot() + "/SUB");
-  EXPECT_EQ(files_.CurrentDirectory().value(), "E:\\deeper");
+  PosixFileSystem deeper;
+  deeper.MapDrive('D', UpperRoot());
+  EXPECT_EQ(deeper.CurrentDirectory().value(), "D:\\sub\\deeper");
+  deeper.MapDrive('E', UpperRoot() + "/SUB");
+  EXPECT_EQ(deeper.CurrentDirectory().value(), "E:\\deeper");
   ASSERT_EQ(chdir("/"), 0);
-  EXPECT_EQ(files_.CurrentDirectory().value(), "C:\\");
+  PosixFileSystem at_root;
+  at_root.MapDrive('D', UpperRoot());
+  at_root.MapDrive('E', UpperRoot() + "/SUB");
+  EXPECT_EQ(at_root.CurrentDirectory().value(), "C:\\");
 }
 
 TEST_F(PosixPathsTest, TellsWhetherTwoPrefixesNameOneDirectory) {
@@ -220,6 +227,9 @@ TEST_F(PosixPathsTest, FreeBytesOfTheNearestExistingDirectory) {
   EXPECT_GT(files_.FreeBytes("C:\\").value(), 0);
   EXPECT_EQ(files_.FreeBytes("E:\\OUT\\").error().code, kErrorInvalidDrive);
   EXPECT_EQ(files_.FreeBytes("E:").error().code, kErrorInvalidDrive);
+  // A directory asked about before that has gone since.
+  std::filesystem::remove(root_ / "out");
+  EXPECT_GT(files_.FreeBytes("OUT\\").value(), 0);
 }
 
 }  // namespace

@@ -46,10 +46,14 @@ int64_t Nanoseconds(const timespec& time) {
 // only to the one process that has the file open, and is let go of at once.
 // Nothing where no lease can be had (a file of another owner, a file system
 // without leases).
-std::optional<bool> OpenElsewhere(int fd) {
+std::optional<bool> OpenElsewhere(int fd, bool& lease_signal_set) {
   // Were the file opened while the lease stands, the signal that says so
-  // must not end the process, as SIGIO, the default, would.
-  if (fcntl(fd, F_SETSIG, SIGURG) != 0) return std::nullopt;
+  // must not end the process, as SIGIO, the default, would. It is set once
+  // for the open file.
+  if (!lease_signal_set) {
+    if (fcntl(fd, F_SETSIG, SIGURG) != 0) return std::nullopt;
+    lease_signal_set = true;
+  }
   if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
     (void)fcntl(fd, F_SETLEASE, F_UNLCK);
     return false;
@@ -76,26 +80,59 @@ void PosixFileSystem::RemoveLeftoverCopies(const std::string& directory) {
 
 Result<RawFile> PosixFileSystem::OpenRawForUpdate(std::string_view path) {
   const std::string place = "open for reading and writing " + std::string(path);
-  Result<HostEntry> entry = paths_.Locate(path);
-  if (!entry.ok()) return WithPlace(entry.error(), place);
-  // A link is not followed: a copy's source is the entry that was listed,
-  // never a file somewhere else that it points to. Only a plain file has an
-  // end to copy up to: a FIFO that took the listed file's place would hold
-  // the run up for ever.
-  Result<int> fd = OpenWritable(entry.value(), O_RDWR | O_NOFOLLOW, place);
-  if (!fd.ok()) return fd.error();
+  HostEntry entry;
   struct stat status;
-  if (fstat(fd.value(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(fd.value());
+  Result<int> fd = OpenPlainForUpdate(path, entry, status, place);
+  if (!fd.ok()) return fd.error();
+  const RawFile raw =
+      AddRaw(fd.value(), path, IoDirection::kWriting, std::move(entry));
+  raws_.at(raw.id).opened_status = status;
+  return raw;
+}
+
+// A link is not followed: a copy's source is the entry that was listed,
+// never a file somewhere else that it points to. Only a plain file has an
+// end to copy up to: a FIFO that took the listed file's place would hold
+// the run up for ever. The descriptor stays without waiting, which changes
+// nothing for a plain file. The read-only attribute is kept for every user
+// alike, root too.
+Result<int> PosixFileSystem::OpenPlainForUpdate(std::string_view path,
+                                                HostEntry& entry,
+                                                struct stat& status,
+                                                const std::string& place) {
+  constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  // Most often the name is spelled as on disk, and the open itself tells.
+  Result<HostEntry> located = paths_.LocateAsSpelled(path);
+  if (!located.ok()) return WithPlace(located.error(), place);
+  int fd = open(located.value().path().c_str(), kFlags);
+  if (fd < 0 && errno == ENOENT) {
+    located = paths_.Locate(path);
+    if (!located.ok()) return WithPlace(located.error(), place);
+    fd = open(located.value().path().c_str(), kFlags);
+  }
+  if (fd < 0) return ErrnoFailure(errno, IoDirection::kOther, place);
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+      IsReadOnly(status.st_mode)) {
+    close(fd);
     return IoError{kErrorAccessDenied, place};
   }
-  return AddRaw(fd.value(), path, IoDirection::kWriting, entry.value());
+  entry = std::move(located.value());
+  entry.exists = true;
+  return fd;
+}
+
+bool PosixFileSystem::StatusOf(OpenRaw& open, struct stat& status) {
+  if (open.opened_status) {
+    status = *open.opened_status;
+    return true;
+  }
+  return fstat(open.fd, &status) == 0;
 }
 
 Result<RawFile> PosixFileSystem::CreateRawCopyOf(std::string_view path,
                                                  RawFile source) {
   const std::string place = "create " + std::string(path);
-  const OpenRaw* original = FindRaw(source);
+  OpenRaw* original = FindRaw(source);
   if (original == nullptr) return InvalidHandleFailure("create", source.id);
   Result<HostEntry> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
@@ -109,18 +146,24 @@ Result<RawFile> PosixFileSystem::CreateRawCopyOf(std::string_view path,
     target.name = original->entry.name;
   }
   struct stat source_status;
-  if (fstat(original->fd, &source_status) != 0) {
+  if (!StatusOf(*original, source_status)) {
     return ErrnoFailure(errno, IoDirection::kOther, place);
   }
   // What an interrupted run left is no delivery: it never got its name.
   RemoveLeftoverCopies(temporary.directory);
   DirectoryIndex& index = paths_.index();
-  if (unlink(temporary.path().c_str()) == 0) {
+  // The open mode passes through the umask, as a copy by cp does. A new
+  // name is a new plain file, which no open waits for.
+  const auto create = [&] {
+    return open(temporary.path().c_str(),
+                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                source_status.st_mode & 0777);
+  };
+  int fd = create();
+  if (fd < 0 && errno == EEXIST && unlink(temporary.path().c_str()) == 0) {
     index.NoteRemoved(temporary.directory, temporary.name);
+    fd = create();
   }
-  // The open mode passes through the umask, as a copy by cp does.
-  const int fd = OpenHostFile(temporary.path(), O_WRONLY | O_CREAT | O_EXCL,
-                              source_status.st_mode & 0777);
   if (fd < 0) return ErrnoFailure(errno, IoDirection::kOther, place);
   index.NoteAdded(temporary.directory, temporary.name);
   RemoveOnBreak(temporary.path());
@@ -140,8 +183,8 @@ Status PosixFileSystem::CommitCopy(RawFile copy) {
   Result<HostEntry> now = paths_.Locate(open->path);
   if (!now.ok()) return WithPlace(now.error(), place);
   if (now.value().exists) return IoError{kErrorAccessDenied, place};
-  Status moved =
-      MoveEntry(open->temporary, open->entry, Overwrite::kNever, place);
+  Status moved = MoveEntry(open->temporary, open->entry, Overwrite::kNever,
+                           DirectoryIndex::Timing::kNow, place);
   if (!moved.ok()) return moved;
   KeepOnBreak();
   open->temporary.exists = false;
@@ -172,6 +215,7 @@ Result<size_t> PosixFileSystem::ReadBlock(RawFile file,
                                           std::span<char> buffer) {
   OpenRaw* open = FindRaw(file);
   if (open == nullptr) return InvalidHandleFailure("read", file.id);
+  open->opened_status.reset();
   // A block is filled unless the file ends: a short block would be taken
   // for the end of the file.
   const Transfer read = ReadAll(open->fd, buffer.data(), buffer.size());
@@ -199,6 +243,7 @@ Result<size_t> PosixFileSystem::WriteBlock(RawFile file,
                                            std::span<const char> bytes) {
   OpenRaw* open = FindRaw(file);
   if (open == nullptr) return InvalidHandleFailure("write", file.id);
+  open->opened_status.reset();
   const Transfer written = WriteAll(open->fd, bytes.data(), bytes.size());
   if (written.error != 0 && !IsFull(written.error)) {
     return ErrnoFailure(written.error, IoDirection::kWriting,
@@ -212,7 +257,7 @@ Result<int64_t> PosixFileSystem::Length(RawFile file) {
   if (open == nullptr)
     return InvalidHandleFailure("get the length of", file.id);
   struct stat status;
-  if (fstat(open->fd, &status) != 0) {
+  if (!StatusOf(*open, status)) {
     return ErrnoFailure(errno, IoDirection::kReading,
                         "get the length of " + open->path);
   }
@@ -236,6 +281,8 @@ Result<CopiedBytes> PosixFileSystem::CopyPiece(RawFile source, RawFile dest,
   if (from == nullptr || to == nullptr) {
     return CopyThroughBuffer(*this, source, dest, buffer, most);
   }
+  from->opened_status.reset();
+  to->opened_status.reset();
   const Transfer copied = CopyInKernel(from->fd, to->fd, most);
   if (IsKernelCopyRefused(copied.error)) {
     // The rest of the piece passes through the program instead.
@@ -249,11 +296,13 @@ Result<CopiedBytes> PosixFileSystem::CopyPiece(RawFile source, RawFile dest,
     return ErrnoFailure(copied.error, IoDirection::kWriting,
                         "copy " + from->path + " to " + to->path);
   }
-  // A piece that stopped before its end and the source's filled the
-  // destination.
-  return CopiedBytes{
-      copied.bytes + std::min(BytesLeft(from->fd), most - copied.bytes),
-      copied.bytes};
+  // A piece that stopped on a failure before its end and the source's
+  // filled the destination; one that stopped without one met the source's
+  // end.
+  const size_t unwritten =
+      copied.error == 0 ? 0
+                        : std::min(BytesLeft(from->fd), most - copied.bytes);
+  return CopiedBytes{copied.bytes + unwritten, copied.bytes};
 }
 
 Status PosixFileSystem::Flush(RawFile file) {
@@ -272,6 +321,7 @@ Status PosixFileSystem::SetStamp(RawFile file, uint16_t date_word,
                                  uint16_t time_word) {
   OpenRaw* open = FindRaw(file);
   if (open == nullptr) return InvalidHandleFailure("set the time of", file.id);
+  open->opened_status.reset();
   const std::optional<time_t> moment =
       LocalTimeOfDosWords(date_word, time_word);
   if (!moment) return Ok();
@@ -287,11 +337,12 @@ Result<WriteSigns> PosixFileSystem::WriteSignsOf(RawFile file) {
   OpenRaw* open = FindRaw(file);
   if (open == nullptr) return InvalidHandleFailure("look at", file.id);
   struct stat status;
-  if (fstat(open->fd, &status) != 0) {
+  if (!StatusOf(*open, status)) {
     return ErrnoFailure(errno, IoDirection::kReading, "look at " + open->path);
   }
   return WriteSigns{static_cast<int64_t>(status.st_size),
-                    Nanoseconds(status.st_ctim), OpenElsewhere(open->fd)};
+                    Nanoseconds(status.st_ctim),
+                    OpenElsewhere(open->fd, open->lease_signal_set)};
 }
 
 Status PosixFileSystem::CloseRaw(RawFile file) {

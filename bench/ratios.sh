@@ -1,0 +1,122 @@
+#!/bin/bash
+# The five figures of a run against the tools that do the same work, side by
+# side in one run, each a ratio of medians over alternating runs:
+#   rename path, 2000 new files of 1 KiB:    full run vs mv IN/* OUT/
+#   copy path, one file of SIZE_MIB MiB:     full run vs cp + sync + rm
+#   audit at capacity, 1500 names searched in 50 PATHLST directories of 2000
+#     files:                                 full run vs find over them
+#   nothing to collect, a list of 1500 names: full run vs a trivial C++
+#     program that prints one line, in time and in peak memory
+# Usage: bench/ratios.sh [path/to/kestrove]   (default build/kestrove)
+# RUNS sets the runs of each side (default 11), SIZE_MIB the copied file's
+# size (default 512). Timed figures move with the machine's load: `uptime`
+# is printed with them.
+set -euo pipefail
+
+binary=$(realpath "${1:-build/kestrove}")
+runs=${RUNS:-11}
+size_mib=${SIZE_MIB:-512}
+[[ -x $binary ]] || { echo "no program at $binary" >&2; exit 1; }
+. "$(dirname "$0")/common.sh"
+require_time
+
+# On the disk rather than on tmpfs: the copy's flush must reach a device.
+# The prefix stays short, as a configured directory holds 40 characters.
+work=$(mktemp -d "${TMPDIR:-/tmp}/kb-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+median_of() { printf '%s\n' "$@" | median; }
+
+echo "load before: $(uptime)"
+
+# Rename path.
+mkdir "$work/a" && cd "$work/a"
+configure "${work^^}/A/IN/" "${work^^}/A/OUT/"
+program=() anchor=()
+for ((run = 0; run < runs; run++)); do
+  deliver_small_files 2000
+  program+=("$(timed "$binary")")
+  [[ -z $(ls IN) && $(ls OUT | wc -l) -eq 2000 ]] || {
+    echo "the run did not move every file" >&2
+    exit 1
+  }
+  deliver_small_files 2000
+  anchor+=("$(timed mv IN/* OUT/)")
+done
+rename_program=$(median_of "${program[@]}")
+rename_anchor=$(median_of "${anchor[@]}")
+
+# Copy path: the prefixes begin with different characters.
+mkdir "$work/b" && cd "$work/b"
+configure 'IN\' 'OUT\'
+head -c $((size_mib << 20)) /dev/urandom >"$work/big"
+program=() anchor=()
+for ((run = 0; run < runs; run++)); do
+  deliver_small_files 0 && cp "$work/big" IN/BIG.DAT && sync
+  program+=("$(timed "$binary")")
+  cmp -s "$work/big" OUT/BIG.DAT || {
+    echo "the copy is not whole" >&2
+    exit 1
+  }
+  rm -f DST && cp "$work/big" SRC && sync
+  anchor+=("$(timed sh -c \
+    'cp --preserve=timestamps SRC DST && sync DST && rm SRC')")
+  rm DST
+done
+copy_program=$(median_of "${program[@]}")
+copy_anchor=$(median_of "${anchor[@]}")
+rm -f "$work/big"
+
+# Audit at capacity.
+mkdir "$work/c" && cd "$work/c"
+build_audit_case 50 2000 1500
+directories=(P[0-9]*)
+timed "$binary" >/dev/null  # warms the cache and checks the case
+[[ $(wc -l <Kestrove.Mis) -eq 1500 ]] || {
+  echo "the audit did not find the 1500 names missing" >&2
+  exit 1
+}
+program=() anchor=()
+for ((run = 0; run < runs; run++)); do
+  program+=("$(timed "$binary")")
+  anchor+=("$(timed find "${directories[@]}" -maxdepth 1 -type f)")
+done
+audit_program=$(median_of "${program[@]}")
+audit_anchor=$(median_of "${anchor[@]}")
+
+# Nothing to collect, a full list, against a trivial program.
+mkdir "$work/d" && cd "$work/d"
+build_audit_case 0 0 1500
+printf '#include <iostream>\nint main() { std::cout << "hello\\n"; }\n' \
+  >"$work/trivial.cc"
+g++ -O2 -o "$work/trivial" "$work/trivial.cc"
+program=() anchor=() program_kib=() trivial_kib=()
+for ((run = 0; run < runs; run++)); do
+  program+=("$(timed "$binary")")
+  anchor+=("$(timed "$work/trivial")")
+  program_kib+=("$(peak_kib "$binary")")
+  trivial_kib+=("$(peak_kib "$work/trivial")")
+done
+idle_program=$(median_of "${program[@]}")
+idle_anchor=$(median_of "${anchor[@]}")
+idle_kib=$(median_of "${program_kib[@]}")
+plain_kib=$(median_of "${trivial_kib[@]}")
+
+echo "load after:  $(uptime)"
+echo "medians of $runs runs each"
+line() {  # title, program, anchor, anchor's name, unit divisor, unit, goal
+  local r
+  r=$(ratio "$2" "$3")
+  printf '%-34s %8s vs %-16s %8s %s: %sx (goal %sx) %s\n' "$1" \
+    "$(($2 / $5))" "$4" "$(($3 / $5))" "$6" "$r" "$7" "$(verdict "$r" "$7")"
+}
+line "rename path, 2000 files" "$rename_program" "$rename_anchor" \
+  "mv" 1000000 ms 1.15
+line "copy path, $size_mib MiB" "$copy_program" "$copy_anchor" \
+  "cp+sync+rm" 1000000 ms 0.9
+line "audit, 1500 names x 50 dirs" "$audit_program" "$audit_anchor" \
+  "find" 1000000 ms 1.25
+line "nothing to collect, 1500 names" "$idle_program" "$idle_anchor" \
+  "trivial program" 1000 us 1.5
+line "peak memory of that run" "$idle_kib" "$plain_kib" \
+  "trivial program" 1 KiB 1.5
