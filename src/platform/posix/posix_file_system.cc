@@ -66,7 +66,7 @@ PosixFileSystem::~PosixFileSystem() {
     close(file.fd);
     DiscardCopy(file);
   }
-  for (const auto& [directory, fd] : synced_directories_) close(fd);
+  for (const auto& [directory, fd] : held_directories_) close(fd);
   UnlockCurrentDirectory();
 }
 
@@ -159,7 +159,7 @@ Result<FileIdentity> PosixFileSystem::PlainFileIdentity(std::string_view path) {
     Result<HostEntry> entry = LocateBy(lookup, path);
     if (!entry.ok()) return WithPlace(entry.error(), place);
     if (!entry.value().exists && lookup == Lookup::kKnown) break;
-    if (lstat(entry.value().path().c_str(), &status) == 0) {
+    if (StatusInHeldDirectory(entry.value(), status) == 0) {
       return IdentityOfPlainFile(status, place);
     }
     if (errno != ENOENT) return ErrnoFailure(errno, IoDirection::kOther, place);
@@ -235,7 +235,7 @@ Status PosixFileSystem::MoveEntry(const HostEntry& from, const HostEntry& to,
   const int error =
       overwrite == Overwrite::kAllowed
           ? (rename(from.path().c_str(), to.path().c_str()) == 0 ? 0 : errno)
-          : RenameWithoutReplacing(from.path(), to.path());
+          : RenameInHeldDirectories(from, to);
   if (error != 0) return ErrnoFailure(error, IoDirection::kOther, place);
   paths_.index().NoteMoved(from.directory, from.name, to.directory, to.name,
                            timing);
@@ -244,16 +244,46 @@ Status PosixFileSystem::MoveEntry(const HostEntry& from, const HostEntry& to,
   return Ok();
 }
 
+int PosixFileSystem::StatusInHeldDirectory(const HostEntry& entry,
+                                           struct stat& status) {
+  const int directory_fd = HeldDirectory(entry.directory);
+  return directory_fd < 0 ? lstat(entry.path().c_str(), &status)
+                          : fstatat(directory_fd, entry.name.c_str(), &status,
+                                    AT_SYMLINK_NOFOLLOW);
+}
+
+int PosixFileSystem::RenameInHeldDirectories(const HostEntry& from,
+                                             const HostEntry& to) {
+  const int from_fd = HeldDirectory(from.directory);
+  const int to_fd = HeldDirectory(to.directory);
+  if (from_fd < 0 || to_fd < 0) {
+    return RenameWithoutReplacing(from.path(), to.path());
+  }
+  if (renameat2(from_fd, from.name.c_str(), to_fd, to.name.c_str(),
+                RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  // A directory that was removed and made again since it was opened holds
+  // no entries: its path then tells.
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOENT) return errno;
+  return RenameWithoutReplacing(from.path(), to.path());
+}
+
+int PosixFileSystem::HeldDirectory(const std::string& directory) {
+  auto held = held_directories_.find(directory);
+  if (held == held_directories_.end()) {
+    const int fd = OpenDirectoryForSync(directory);
+    if (fd < 0) return -1;
+    held = held_directories_.emplace(directory, fd).first;
+  }
+  return held->second;
+}
+
 Status PosixFileSystem::SyncDirectories(const std::string& place) {
   while (!unsynced_directories_.empty()) {
-    const std::string& directory = *unsynced_directories_.begin();
-    auto held = synced_directories_.find(directory);
-    if (held == synced_directories_.end()) {
-      const int fd = OpenDirectoryForSync(directory);
-      if (fd < 0) return ErrnoFailure(errno, IoDirection::kWriting, place);
-      held = synced_directories_.emplace(directory, fd).first;
-    }
-    const int error = SyncDirectory(held->second);
+    const int fd = HeldDirectory(*unsynced_directories_.begin());
+    if (fd < 0) return ErrnoFailure(errno, IoDirection::kWriting, place);
+    const int error = SyncDirectory(fd);
     if (error != 0) return ErrnoFailure(error, IoDirection::kWriting, place);
     unsynced_directories_.erase(unsynced_directories_.begin());
   }

@@ -125,6 +125,15 @@ class PosixFileSystem : public FileSystem {
   // must not come undone after a power cut is only what a flushed copy or the
   // ledger stands on, so the syncs wait for the next Delete, Flush or Replace.
   Status SyncDirectories(const std::string& place);
+  // The descriptor of the host directory `directory`, opened the first time
+  // and held until the end; -1 when it cannot be opened. A directory that
+  // someone moves away while it is held is still the one reached through
+  // it, as if the program's change had come just before the move.
+  int HeldDirectory(const std::string& directory);
+  // lstat of `entry` through its held directory, where it can be had.
+  int StatusInHeldDirectory(const HostEntry& entry, struct stat& status);
+  // RenameWithoutReplacing through the held directories of both entries.
+  int RenameInHeldDirectories(const HostEntry& from, const HostEntry& to);
 
   // The descriptor of `entry` opened with `flags` for writing; a read-only
   // file that existed before is refused. `place` names the open in errors.
@@ -151,9 +160,10 @@ class PosixFileSystem : public FileSystem {
 
   HostPaths paths_;
   std::set<std::string> unsynced_directories_;
-  // The directories synced before, held open for the next sync: a copy or
-  // deletion per file would else open and close its directory each time.
-  std::map<std::string, int> synced_directories_;
+  // The directories renamed in, looked at or synced before, held open: a
+  // file's rename, identity or sync then costs no walk of the whole path,
+  // and a copy or deletion per file no open and close of its directory.
+  std::map<std::string, int> held_directories_;
   std::set<std::string> swept_directories_;
   std::map<int, OpenRaw> raws_;
   int next_handle_ = 1;

@@ -128,6 +128,29 @@ TEST_F(PosixFileSystemTest, RenamesInARowReplaceNothingThatOthersAddMeanwhile) {
   EXPECT_EQ(files_.PlainFileIdentity("IN\\E.ZIP").error().code, 2);
 }
 
+// Renames go through the directories held since the first: one that is
+// moved away takes the next file along, as if that rename had come just
+// before the move; one removed and made again is reached by its path.
+TEST_F(PosixFileSystemTest, RenamesFollowADestinationMovedOrMadeAgain) {
+  for (const char* name : {"a.zip", "b.zip", "c.zip"}) {
+    scratch_.Write(std::string("in/") + name, name);
+  }
+  scratch_.MakeDirectory("out");
+  ASSERT_TRUE(files_.Rename("IN\\A.ZIP", "OUT\\A.ZIP").ok());
+  std::filesystem::rename(scratch_.path() / "out", scratch_.path() / "old");
+  scratch_.MakeDirectory("out");
+  ASSERT_TRUE(files_.Rename("IN\\B.ZIP", "OUT\\B.ZIP").ok());
+  EXPECT_EQ(scratch_.Read("old/b.zip"), "b.zip");
+  EXPECT_TRUE(files_.PlainFileIdentity("OUT\\B.ZIP").ok());
+
+  std::filesystem::remove_all(scratch_.path() / "old");
+  std::filesystem::remove_all(scratch_.path() / "out");
+  scratch_.MakeDirectory("out");
+  ASSERT_TRUE(files_.Rename("IN\\C.ZIP", "OUT\\C.ZIP").ok());
+  EXPECT_EQ(scratch_.Read("out/c.zip"), "c.zip");
+  EXPECT_TRUE(files_.PlainFileIdentity("OUT\\C.ZIP").ok());
+}
+
 TEST_F(PosixFileSystemTest, RenameAcrossFileSystemsIsError17) {
   char pattern[] = "/dev/shm/kestrove-test-XXXXXX";
   if (mkdtemp(pattern) == nullptr) GTEST_SKIP() << "no /dev/shm";
