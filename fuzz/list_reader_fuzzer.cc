@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/dos_text_file.h"
 #include "platform/posix/posix_file_system.h"
 
 namespace kestrove {
@@ -39,18 +40,18 @@ std::vector<std::string> ModelLines(std::string_view text, size_t max_length) {
 
 std::vector<std::string> ReadLines(PosixFileSystem& files,
                                    const std::string& path, size_t max_length) {
-  const Result<TextFile> file = files.OpenTextForReading(path);
+  Result<TextFile> file = OpenTextForReading(files, path);
   Require(file.ok(), "the list opens");
   std::vector<std::string> lines;
   while (true) {
-    const Result<bool> at_end = files.AtEnd(file.value());
+    const Result<bool> at_end = file.value().AtEnd();
     Require(at_end.ok(), "the end test works");
     if (at_end.value()) break;
-    const Result<std::string> line = files.ReadLine(file.value(), max_length);
+    const Result<std::string> line = file.value().ReadLine(max_length);
     Require(line.ok(), "a line reads");
     lines.push_back(line.value());
   }
-  Require(files.CloseText(file.value()).ok(), "the list closes");
+  Require(file.value().Close().ok(), "the list closes");
   return lines;
 }
 

@@ -58,14 +58,16 @@ struct FileAttributes {
   bool read_only = false;
 };
 
-// Handles of open files. A handle is valid from the call that opened it to
-// the call that closed it.
-struct TextFile {
-  int id = -1;
-};
+// The handle of an open file. A handle is valid from the call that opened it
+// to the call that closed it.
 struct RawFile {
   int id = -1;
 };
+
+// What a listing tells of each file: its name alone, which asks no file for
+// anything (a search of many names needs no more), or its stamp and the rest
+// of ListedFile too.
+enum class ListingDetail { kNamesOnly, kWithStamps };
 
 // How far a copy got: the bytes taken from the source and the bytes that
 // reached the destination, fewer when the disk is full.
@@ -83,9 +85,17 @@ struct WriteSigns {
   std::optional<bool> open_elsewhere;
 };
 
-// The file operations of a run. Paths are texts as the program builds them:
-// a directory prefix and a name, such as "C:\IN\FOO.ZIP", "IN\FOO.ZIP" or
-// "/VAR/SPOOL/IN/FOO.ZIP"; an empty prefix is the current directory.
+// The primitive file operations of a run, which each platform implements on
+// its own system; what is built from them (DOS text lines, the copy of a
+// file) is written once above them. Paths are texts as the program builds
+// them: a directory prefix and a name, such as "C:\IN\FOO.ZIP", "IN\FOO.ZIP"
+// or "/VAR/SPOOL/IN/FOO.ZIP"; either separator separates, drive letters may
+// be mapped to directories, and a name is looked up ignoring case. A failure
+// carries its DOS error number and a place: the operation's words and the
+// path as the program spelled it ("open for reading Kestrove.Cfg"), for a
+// handle the path it was opened with. A missing file fails with error 2, a
+// missing directory with 3, a drive letter that names nothing with 15, and
+// a handle that is not open with 6 (InvalidHandleFailure).
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -94,16 +104,23 @@ class FileSystem {
   virtual void MapDrive(char letter, std::string host_directory) = 0;
 
   // The plain files that match `mask` (a directory prefix and a last
-  // component that may hold * and ?), sorted by name and read in full. A
-  // directory that is missing or unreadable gives an empty listing.
-  virtual std::vector<ListedFile> ListFiles(std::string_view mask) = 0;
-  // The same names without asking any file for its stamp.
-  virtual std::vector<std::string> ListFileNames(std::string_view mask) = 0;
+  // component that may hold * and ?), by their upper-case 8.3 names, sorted
+  // by name and read in full; hidden, system and directory entries, links
+  // met by a wildcard, and names that are no 8.3 names are left out. With
+  // kNamesOnly only the names are filled in. A directory that is missing or
+  // unreadable gives an empty listing.
+  virtual std::vector<ListedFile> ListFiles(std::string_view mask,
+                                            ListingDetail detail) = 0;
   // The entries of the directory `prefix` names that a listing of
   // `prefix` + "*.*" leaves out, sorted by name. A directory that is missing
   // or unreadable gives none.
   virtual std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) = 0;
 
+  // The attributes of what `path` names, a link followed: error 2 when
+  // nothing stands there. A system that keeps no DOS attributes gives them
+  // as its own rules say (on Linux a dot name is hidden, and what is neither
+  // a plain file nor a directory is a system entry); `read_only` is what
+  // Delete, Replace and every open for writing refuse, for root too.
   virtual Result<FileAttributes> Attributes(std::string_view path) = 0;
   // The identity of the plain file `path` names, not following a link;
   // error 5 for anything else that stands there.
@@ -117,8 +134,8 @@ class FileSystem {
   virtual Status Rename(std::string_view from, std::string_view to) = 0;
   // Puts `from` in the place of `to` in one step, durably: after a power cut
   // `to` holds either its old content or all of `from`'s. Every earlier
-  // rename is on disk before it. Fails, before
-  // anything changes, when `to` is read-only.
+  // rename is on disk before it. Fails, before anything changes, when `to`
+  // is read-only.
   virtual Status Replace(std::string_view from, std::string_view to) = 0;
   // Fails for a missing or read-only file. The deletion, and every earlier
   // rename, is on disk when the call returns.
@@ -135,30 +152,28 @@ class FileSystem {
   // Lets go of the run lock; nothing happens when it is not held.
   virtual void UnlockCurrentDirectory() = 0;
   // Free bytes of the file system that holds `directory` (or its nearest
-  // existing parent); -1 when its drive letter names no drive.
-  virtual int64_t FreeBytes(std::string_view directory) = 0;
+  // existing parent); a failure when its drive letter names no drive or the
+  // system cannot tell.
+  virtual Result<int64_t> FreeBytes(std::string_view directory) = 0;
   // The host path that `path` resolves to, for showing it: for a path that
   // ends in a separator or a drive colon (or is empty) the directory it
   // names, else the entry, spelled as on disk or, when there is none, as
   // asked. Fails as any path does on a missing directory or drive.
   virtual Result<std::string> HostPath(std::string_view path) = 0;
 
-  // DOS text files: lines written end in CR LF; a read line ends at CR LF,
-  // at CR alone or at LF alone, and Ctrl-Z ends the file.
-  virtual Result<TextFile> CreateText(std::string_view path) = 0;
-  virtual Result<TextFile> OpenTextForReading(std::string_view path) = 0;
-  // Cuts the file at the first Ctrl-Z among its last 128 bytes first.
-  virtual Result<TextFile> OpenTextForAppending(std::string_view path) = 0;
-  // True at the end of the file or in front of a Ctrl-Z.
-  virtual Result<bool> AtEnd(TextFile file) = 0;
-  // The next line, cut to `max_length` characters; the rest is skipped.
-  virtual Result<std::string> ReadLine(TextFile file, size_t max_length) = 0;
-  // A line of a file opened for appending is handed to the operating system
-  // before the call returns; the lines of a created file may wait until it
-  // is closed, whose result then tells whether they were written.
-  virtual Status WriteLine(TextFile file, std::string_view line) = 0;
-  virtual Status CloseText(TextFile file) = 0;
-
+  // Creates `path` for writing, or empties it when it exists, following a
+  // link; a read-only file is refused with error 5 before anything is
+  // emptied.
+  virtual Result<RawFile> CreateOrTruncate(std::string_view path) = 0;
+  // Opens an existing file for reading, following a link; anything that is
+  // not a plain file (a directory, a device, a FIFO) is refused with error
+  // 5, as only a plain file is sure to end.
+  virtual Result<RawFile> OpenForReading(std::string_view path) = 0;
+  // Opens an existing file (error 2 when there is none) for reading at an
+  // offset and for writing at its end; a read-only file is refused with
+  // error 5. Each WriteBlock is with the system when it returns, so a
+  // process that ends later leaves its bytes in the file.
+  virtual Result<RawFile> OpenForAppending(std::string_view path) = 0;
   // Opens an existing plain file for reading and writing without following
   // a symbolic link and without waiting; a read-only file, and anything
   // that is not a plain file, is refused with error 5.
@@ -179,21 +194,29 @@ class FileSystem {
   // A handle for reading, or setting the stamp of, an existing file; a link
   // is not followed.
   virtual Result<RawFile> OpenRawReadOnly(std::string_view path) = 0;
-  // The number of bytes actually read; 0 at the end of the file.
+  // Reads from the file's position on until `buffer` is full or the file
+  // ends: the number of bytes read, fewer than asked only at the end.
   virtual Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) = 0;
+  // Reads like ReadBlock from `offset` on, leaving the position as it was.
+  virtual Result<size_t> ReadAt(RawFile file, int64_t offset,
+                                std::span<char> buffer) = 0;
   // The number of bytes actually written; fewer than asked when the disk is
-  // full or the file has reached its size limit.
+  // full or the file has reached its size limit, other failures an error.
   virtual Result<size_t> WriteBlock(RawFile file,
                                     std::span<const char> bytes) = 0;
   // Moves the next `most` bytes of `source`, from its position on, to
-  // `dest`: ReadBlock into `buffer` and WriteBlock of what it read, until
-  // `most` bytes are moved, a block ends the file or a block is written only
-  // in part. Fewer than `most` bytes read therefore means that the source
-  // has ended. An implementation may move the bytes inside the kernel
-  // instead, in blocks as large as it likes.
+  // `dest`, as CopyThroughBuffer does with `buffer` (block_copy.h), or
+  // inside the system in blocks as large as it likes: fewer than `most`
+  // bytes read means that the source has ended, fewer written than read
+  // that the destination is full.
   virtual Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
-                                        std::span<char> buffer, size_t most);
+                                        std::span<char> buffer,
+                                        size_t most) = 0;
+  // The file's length in bytes, wherever its position stands.
   virtual Result<int64_t> Length(RawFile file) = 0;
+  // Cuts the file to `length` bytes.
+  virtual Status Truncate(RawFile file, int64_t length) = 0;
+  // What shows, now, that the file is still being written.
   virtual Result<WriteSigns> WriteSignsOf(RawFile file) = 0;
   // Puts the file's content and its directory entry on disk, and every
   // earlier rename.
@@ -202,6 +225,8 @@ class FileSystem {
   // no real date or time set nothing.
   virtual Status SetStamp(RawFile file, uint16_t date_word,
                           uint16_t time_word) = 0;
+  // Lets go of the handle, whatever the result: a failure says that
+  // written bytes may not have arrived.
   virtual Status CloseRaw(RawFile file) = 0;
 };
 

@@ -8,13 +8,9 @@ void FileSystemWrapper::MapDrive(char letter, std::string host_directory) {
   wrapped_.MapDrive(letter, std::move(host_directory));
 }
 
-std::vector<ListedFile> FileSystemWrapper::ListFiles(std::string_view mask) {
-  return wrapped_.ListFiles(mask);
-}
-
-std::vector<std::string> FileSystemWrapper::ListFileNames(
-    std::string_view mask) {
-  return wrapped_.ListFileNames(mask);
+std::vector<ListedFile> FileSystemWrapper::ListFiles(std::string_view mask,
+                                                     ListingDetail detail) {
+  return wrapped_.ListFiles(mask, detail);
 }
 
 std::vector<LeftOutEntry> FileSystemWrapper::ListLeftOut(
@@ -60,7 +56,7 @@ void FileSystemWrapper::UnlockCurrentDirectory() {
   wrapped_.UnlockCurrentDirectory();
 }
 
-int64_t FileSystemWrapper::FreeBytes(std::string_view directory) {
+Result<int64_t> FileSystemWrapper::FreeBytes(std::string_view directory) {
   return wrapped_.FreeBytes(directory);
 }
 
@@ -68,34 +64,16 @@ Result<std::string> FileSystemWrapper::HostPath(std::string_view path) {
   return wrapped_.HostPath(path);
 }
 
-Result<TextFile> FileSystemWrapper::CreateText(std::string_view path) {
-  return wrapped_.CreateText(path);
+Result<RawFile> FileSystemWrapper::CreateOrTruncate(std::string_view path) {
+  return wrapped_.CreateOrTruncate(path);
 }
 
-Result<TextFile> FileSystemWrapper::OpenTextForReading(std::string_view path) {
-  return wrapped_.OpenTextForReading(path);
+Result<RawFile> FileSystemWrapper::OpenForReading(std::string_view path) {
+  return wrapped_.OpenForReading(path);
 }
 
-Result<TextFile> FileSystemWrapper::OpenTextForAppending(
-    std::string_view path) {
-  return wrapped_.OpenTextForAppending(path);
-}
-
-Result<bool> FileSystemWrapper::AtEnd(TextFile file) {
-  return wrapped_.AtEnd(file);
-}
-
-Result<std::string> FileSystemWrapper::ReadLine(TextFile file,
-                                                size_t max_length) {
-  return wrapped_.ReadLine(file, max_length);
-}
-
-Status FileSystemWrapper::WriteLine(TextFile file, std::string_view line) {
-  return wrapped_.WriteLine(file, line);
-}
-
-Status FileSystemWrapper::CloseText(TextFile file) {
-  return wrapped_.CloseText(file);
+Result<RawFile> FileSystemWrapper::OpenForAppending(std::string_view path) {
+  return wrapped_.OpenForAppending(path);
 }
 
 Result<RawFile> FileSystemWrapper::OpenRawForUpdate(std::string_view path) {
@@ -120,6 +98,11 @@ Result<size_t> FileSystemWrapper::ReadBlock(RawFile file,
   return wrapped_.ReadBlock(file, buffer);
 }
 
+Result<size_t> FileSystemWrapper::ReadAt(RawFile file, int64_t offset,
+                                         std::span<char> buffer) {
+  return wrapped_.ReadAt(file, offset, buffer);
+}
+
 Result<size_t> FileSystemWrapper::WriteBlock(RawFile file,
                                              std::span<const char> bytes) {
   return wrapped_.WriteBlock(file, bytes);
@@ -133,6 +116,10 @@ Result<CopiedBytes> FileSystemWrapper::CopyPiece(RawFile source, RawFile dest,
 
 Result<int64_t> FileSystemWrapper::Length(RawFile file) {
   return wrapped_.Length(file);
+}
+
+Status FileSystemWrapper::Truncate(RawFile file, int64_t length) {
+  return wrapped_.Truncate(file, length);
 }
 
 Result<WriteSigns> FileSystemWrapper::WriteSignsOf(RawFile file) {

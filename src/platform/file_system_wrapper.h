@@ -18,22 +18,22 @@ namespace kestrove {
 //
 // CopyPiece is passed on whole, so a copy through a wrapper is the wrapped
 // file system's own, the kernel copy of the Linux one included. A wrapper
-// that must see each block of a copy instead calls FileSystem::CopyPiece,
-// which moves them through its own ReadBlock and WriteBlock.
+// that must see each block of a copy instead calls CopyThroughBuffer with
+// itself, which moves them through its own ReadBlock and WriteBlock.
 //
 // A new FileSystem operation is added to the interface, to the POSIX
-// implementation and to this class, which passes it on, and every wrapper
-// passes it on unchanged. Only a wrapper whose header says that it must see
-// every operation (the fault wrapper counts each one) or every operation of
-// a kind (the change-refusing one refuses each change) is given the new one
-// as well.
+// implementation and to this class, which passes it on (C++ cannot forward
+// what it is not told of), and every wrapper passes it on unchanged. Only a
+// wrapper whose header says that it must see every operation (the fault wrapper
+// counts each one) or every operation of a kind (the change-refusing one
+// refuses each change) is given the new one as well.
 class FileSystemWrapper : public FileSystem {
  public:
   explicit FileSystemWrapper(FileSystem& wrapped) : wrapped_(wrapped) {}
 
   void MapDrive(char letter, std::string host_directory) override;
-  std::vector<ListedFile> ListFiles(std::string_view mask) override;
-  std::vector<std::string> ListFileNames(std::string_view mask) override;
+  std::vector<ListedFile> ListFiles(std::string_view mask,
+                                    ListingDetail detail) override;
   std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) override;
   Result<FileAttributes> Attributes(std::string_view path) override;
   Result<FileIdentity> PlainFileIdentity(std::string_view path) override;
@@ -44,25 +44,24 @@ class FileSystemWrapper : public FileSystem {
   Result<std::string> CurrentDirectory() override;
   Result<bool> LockCurrentDirectory() override;
   void UnlockCurrentDirectory() override;
-  int64_t FreeBytes(std::string_view directory) override;
+  Result<int64_t> FreeBytes(std::string_view directory) override;
   Result<std::string> HostPath(std::string_view path) override;
-  Result<TextFile> CreateText(std::string_view path) override;
-  Result<TextFile> OpenTextForReading(std::string_view path) override;
-  Result<TextFile> OpenTextForAppending(std::string_view path) override;
-  Result<bool> AtEnd(TextFile file) override;
-  Result<std::string> ReadLine(TextFile file, size_t max_length) override;
-  Status WriteLine(TextFile file, std::string_view line) override;
-  Status CloseText(TextFile file) override;
+  Result<RawFile> CreateOrTruncate(std::string_view path) override;
+  Result<RawFile> OpenForReading(std::string_view path) override;
+  Result<RawFile> OpenForAppending(std::string_view path) override;
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;
   Result<RawFile> CreateRawCopyOf(std::string_view path,
                                   RawFile source) override;
   Status CommitCopy(RawFile copy) override;
   Result<RawFile> OpenRawReadOnly(std::string_view path) override;
   Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) override;
+  Result<size_t> ReadAt(RawFile file, int64_t offset,
+                        std::span<char> buffer) override;
   Result<size_t> WriteBlock(RawFile file, std::span<const char> bytes) override;
   Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
                                 std::span<char> buffer, size_t most) override;
   Result<int64_t> Length(RawFile file) override;
+  Status Truncate(RawFile file, int64_t length) override;
   Result<WriteSigns> WriteSignsOf(RawFile file) override;
   Status Flush(RawFile file) override;
   Status SetStamp(RawFile file, uint16_t date_word,

@@ -2,8 +2,11 @@
 #define KESTROVE_PLATFORM_RESULT_H_
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
+
+#include "platform/error_numbers.h"
 
 namespace kestrove {
 
@@ -15,6 +18,18 @@ struct IoError {
   int code = 0;
   std::string place;
 };
+
+// `error` at `place`, for failures found before the place was known.
+inline IoError WithPlace(IoError error, std::string place) {
+  error.place = std::move(place);
+  return error;
+}
+
+// The failure of `operation` on a handle that is not open.
+inline IoError InvalidHandleFailure(std::string_view operation, int id) {
+  return IoError{kErrorInvalidHandle,
+                 std::string(operation) + " handle " + std::to_string(id)};
+}
 
 // The value of a platform operation, or the error it failed with.
 template <typename T>

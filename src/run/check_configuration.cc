@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "platform/dos_text_file.h"
 #include "run/program_files.h"
 #include "support/run_failure.h"
 #include "support/text_helpers.h"
@@ -95,10 +96,9 @@ std::vector<DriveMapping> CheckConfigLines(CheckState& check) {
   FileSystem& files = check.run.services.files;
   AuditSettings& settings = check.run.settings;
   std::vector<DriveMapping> drives;
-  const TextFile config = OrFail(files.OpenTextForReading(kConfigFile));
-  for (int number = 1; !OrFail(files.AtEnd(config)); ++number) {
-    const std::string whole_line =
-        OrFail(files.ReadLine(config, kWholeLineLength));
+  TextFile config = OrFail(OpenTextForReading(files, kConfigFile));
+  for (int number = 1; !OrFail(config.AtEnd()); ++number) {
+    const std::string whole_line = OrFail(config.ReadLine(kWholeLineLength));
     const std::string where =
         std::string(kConfigFile) + " line " + std::to_string(number) + ": ";
     for (const std::string& problem : ConfigLineProblems(whole_line)) {
@@ -119,7 +119,7 @@ std::vector<DriveMapping> CheckConfigLines(CheckState& check) {
       drives.push_back({line->drive_letter, line->value});
     }
   }
-  OrFail(files.CloseText(config));
+  OrFail(config.Close());
   return drives;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "platform/dos_text_file.h"
 #include "run/ledger.h"
 #include "run/move_journal.h"
 #include "run/program_files.h"
@@ -72,26 +73,25 @@ void ShowCount(CheckState& check, const LedgerCount& count) {
 
 void CheckLedger(CheckState& check) {
   RunContext& run = check.run;
-  Result<TextFile> opened = run.services.files.OpenTextForReading(kLedgerFile);
+  Result<TextFile> opened = OpenTextForReading(run.services.files, kLedgerFile);
   if (!opened.ok() && opened.error().code == kErrorFileNotFound) {
     check.Plan("ledger: none, a run creates " + std::string(kLedgerFile) +
                " empty");
     return;
   }
-  const TextFile ledger = OrFail(std::move(opened));
+  TextFile ledger = OrFail(std::move(opened));
   LedgerCount count;
-  while (!OrFail(run.services.files.AtEnd(ledger))) {
+  while (!OrFail(ledger.AtEnd())) {
     ++count.lines;
     std::variant<HaveEntry, LedgerDrop> read = ReadLedgerLine(
-        OrFail(run.services.files.ReadLine(ledger, kLedgerLineLength)),
-        run.clock.today);
+        OrFail(ledger.ReadLine(kLedgerLineLength)), run.clock.today);
     if (HaveEntry* entry = std::get_if<HaveEntry>(&read)) {
       Keep(check, count, std::move(*entry));
     } else {
       CountDropped(check, count, std::get<LedgerDrop>(read));
     }
   }
-  OrFail(run.services.files.CloseText(ledger));
+  OrFail(ledger.Close());
   ShowCount(check, count);
 }
 

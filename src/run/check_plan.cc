@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/dos_text_file.h"
 #include "run/collection.h"
 #include "run/comparison.h"
 #include "run/reports.h"
@@ -167,11 +168,11 @@ void PlanAudit(CheckState& check) {
              " current");
   FileSystem& files = run.services.files;
   ListSearch search{run.services, run.clock, run.settings, run.have_list, {}};
-  const TextFile list = OrFail(files.OpenTextForReading(up_list));
-  while (!check.stop && !OrFail(files.AtEnd(list))) {
-    PlanListLine(check, search, OrFail(files.ReadLine(list, kListLineLength)));
+  TextFile list = OrFail(OpenTextForReading(files, up_list));
+  while (!check.stop && !OrFail(list.AtEnd())) {
+    PlanListLine(check, search, OrFail(list.ReadLine(kListLineLength)));
   }
-  OrFail(files.CloseText(list));
+  OrFail(list.Close());
 }
 
 std::string StatusText(int status) { return IntToText(status & 0xFF); }

@@ -100,7 +100,10 @@ class CheckTest : public ::testing::Test {
 
   // The date the list carries.
   DateTimeParts ListDate() {
-    return UnpackStamp(real_.ListFiles("EXPECTED.LST").front().stamp);
+    return UnpackStamp(
+        real_.ListFiles("EXPECTED.LST", ListingDetail::kWithStamps)
+            .front()
+            .stamp);
   }
 
   FakeClock ClockDaysAfterList(int days_later, uint16_t hour = 10) {
@@ -268,7 +271,10 @@ TEST_F(CheckTest, TellsWhatARunWouldDoWithEachFileAndName) {
   scratch_.Write("EXPECTED.LST",
                  DosLines({"Files expected", "NEW.ZIP", "WEEKLY.ZIP",
                            "PAYROLL.ZIP", "NOTICE.TXT", "README.DOC"}));
-  const PackedStamp again = real_.ListFiles("IN\\AGAIN.ZIP").front().stamp;
+  const PackedStamp again =
+      real_.ListFiles("IN\\AGAIN.ZIP", ListingDetail::kWithStamps)
+          .front()
+          .stamp;
   const DateTimeParts list = ListDate();
   const DayNumber today = DateToDays(list.year, list.month, list.day);
   scratch_.Write(

@@ -192,7 +192,8 @@ InboundSurroundings SurroundingsOf(RunServices& run,
 std::vector<ListedFile> InboundFiles(RunServices& run,
                                      const AuditSettings& settings,
                                      const InboundSurroundings& around) {
-  std::vector<ListedFile> files = run.files.ListFiles(InboundMask(settings));
+  std::vector<ListedFile> files =
+      run.files.ListFiles(InboundMask(settings), ListingDetail::kWithStamps);
   std::erase_if(files, [&](const ListedFile& file) {
     return (around.inbound_is_current && IsProgramFile(file.name)) ||
            file.name == around.expected_list;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_text_file.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/testing/child_run.h"
 #include "platform/testing/fake_clock.h"
@@ -53,7 +54,7 @@ std::string Spell(std::string_view prefix, const fs::path& root) {
 // Creates the run log in the current directory through `files` and opens it
 // for appending in `log`.
 void OpenLog(FileSystem& files, RunLog& log) {
-  OrFail(files.CloseText(OrFail(files.CreateText(kLogFile))));
+  OrFail(OrFail(CreateText(files, kLogFile)).Close());
   log.Open(kLogFile);
 }
 
@@ -84,7 +85,8 @@ class Collection {
     WriteDelivery(scratch_, relative, bytes, time);
   }
   PackedStamp StampOf(std::string_view path) {
-    const std::vector<ListedFile> listed = files_.ListFiles(path);
+    const std::vector<ListedFile> listed =
+        files_.ListFiles(path, ListingDetail::kWithStamps);
     if (listed.size() != 1) ADD_FAILURE() << "no file " << path;
     return listed.empty() ? 0 : listed[0].stamp;
   }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_text_file.h"
 #include "run/reports.h"
 #include "run/run_output.h"
 #include "support/calendar.h"
@@ -27,8 +28,8 @@ bool IsAudited(const AuditSettings& settings, const std::string& name) {
 std::optional<ListedFile> FindExactFile(RunServices& run,
                                         const std::string& directory,
                                         std::string_view name) {
-  const std::vector<ListedFile> files =
-      run.files.ListFiles(directory + std::string(name));
+  const std::vector<ListedFile> files = run.files.ListFiles(
+      directory + std::string(name), ListingDetail::kWithStamps);
   const auto found = std::ranges::find(files, name, &ListedFile::name);
   if (found == files.end()) return std::nullopt;
   return *found;
@@ -48,12 +49,11 @@ void CompareList(ListSearch& search, AuditOutcome& outcome) {
   const std::string& up_list = search.settings.up_list;
   AppendLogLine(run, " Compare " + up_list +
                          " with Files Received and Audit/Critical names");
-  const TextFile list = OrFail(run.files.OpenTextForReading(up_list));
-  while (!OrFail(run.files.AtEnd(list))) {
-    AuditListLine(search, outcome,
-                  OrFail(run.files.ReadLine(list, kListLineLength)));
+  TextFile list = OrFail(OpenTextForReading(run.files, up_list));
+  while (!OrFail(list.AtEnd())) {
+    AuditListLine(search, outcome, OrFail(list.ReadLine(kListLineLength)));
   }
-  OrFail(run.files.CloseText(list));
+  OrFail(list.Close());
 }
 
 }  // namespace
@@ -61,7 +61,8 @@ void CompareList(ListSearch& search, AuditOutcome& outcome) {
 std::optional<PackedStamp> ListStamp(RunServices& run,
                                      const AuditSettings& settings) {
   if (settings.up_list.empty()) return std::nullopt;
-  const std::vector<ListedFile> files = run.files.ListFiles(settings.up_list);
+  const std::vector<ListedFile> files =
+      run.files.ListFiles(settings.up_list, ListingDetail::kWithStamps);
   if (files.empty()) return std::nullopt;
   return files.front().stamp;
 }

@@ -22,11 +22,10 @@ void ShowOrMap(RunServices& run, const ConfigLine& line) {
 }  // namespace
 
 void LoadConfig(RunServices& run, TextFile config, AuditSettings& settings) {
-  while (!OrFail(run.files.AtEnd(config))) {
-    ApplyConfigLine(run, settings,
-                    OrFail(run.files.ReadLine(config, kConfigLineLength)));
+  while (!OrFail(config.AtEnd())) {
+    ApplyConfigLine(run, settings, OrFail(config.ReadLine(kConfigLineLength)));
   }
-  OrFail(run.files.CloseText(config));
+  OrFail(config.Close());
 }
 
 void ApplyConfigLine(RunServices& run, AuditSettings& settings,

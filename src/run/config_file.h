@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/file_system.h"
+#include "platform/dos_text_file.h"
 #include "run/configuration.h"
 #include "run/run_context.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_text_file.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/recording_console.h"
@@ -24,7 +25,7 @@ class ConfigFileTest : public ::testing::Test {
  protected:
   void LoadConfigFile(const std::string& bytes) {
     scratch_.Write(kConfigFile, bytes);
-    LoadConfig(run_.services, OrFail(files_.OpenTextForReading(kConfigFile)),
+    LoadConfig(run_.services, OrFail(OpenTextForReading(files_, kConfigFile)),
                run_.settings);
   }
 
@@ -101,7 +102,7 @@ TEST_F(ConfigFileTest, EveryLineEndEndsALine) {
     SCOPED_TRACE(ends.what);
     scratch_.Write(kConfigFile, LinesEndingIn(lines, ends.ends));
     RunContext run(files_, console_, log_, timer_, RunClock{});
-    LoadConfig(run.services, OrFail(files_.OpenTextForReading(kConfigFile)),
+    LoadConfig(run.services, OrFail(OpenTextForReading(files_, kConfigFile)),
                run.settings);
     EXPECT_EQ(run.settings.files_dir, "IN\\");
     EXPECT_EQ(run.settings.up_list, "X.L");

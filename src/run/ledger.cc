@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_text_file.h"
 #include "run/run_output.h"
 #include "support/run_failure.h"
 #include "support/text_helpers.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr std::string_view kLedgerTemporaryFile = "Kestrove.Hav.new";
 
 void CreateEmptyLedger(RunServices& run) {
-  OrFail(run.files.CloseText(OrFail(run.files.CreateText(kLedgerFile))));
+  OrFail(OrFail(CreateText(run.files, kLedgerFile)).Close());
 }
 
 void AddEntry(HaveList& have_list, HaveEntry entry) {
@@ -26,12 +27,10 @@ void AddEntry(HaveList& have_list, HaveEntry entry) {
   throw TableFullFailure(kLedgerFile, HaveList::kCapacity, "entries");
 }
 
-void ReadEntries(RunServices& run, const RunClock& clock, TextFile ledger,
-                 HaveList& have_list) {
-  while (!OrFail(run.files.AtEnd(ledger)) &&
-         have_list.size() < kLoadedEntriesLimit) {
+void ReadEntries(const RunClock& clock, TextFile& ledger, HaveList& have_list) {
+  while (!OrFail(ledger.AtEnd()) && have_list.size() < kLoadedEntriesLimit) {
     std::optional<HaveEntry> entry = ParseLedgerLine(
-        OrFail(run.files.ReadLine(ledger, kLedgerLineLength)), clock.today);
+        OrFail(ledger.ReadLine(kLedgerLineLength)), clock.today);
     if (entry) AddEntry(have_list, std::move(*entry));
   }
 }
@@ -47,10 +46,10 @@ void RemoveLeftoverTemporaryFile(RunServices& run) {
 // second delivery that they would have recognised passes again, and the log
 // must say so.
 void ReportDroppedEntries(RunServices& run, const RunClock& clock,
-                          TextFile ledger) {
+                          TextFile& ledger) {
   int32_t dropped = 0;
-  while (!OrFail(run.files.AtEnd(ledger))) {
-    if (ParseLedgerLine(OrFail(run.files.ReadLine(ledger, kLedgerLineLength)),
+  while (!OrFail(ledger.AtEnd())) {
+    if (ParseLedgerLine(OrFail(ledger.ReadLine(kLedgerLineLength)),
                         clock.today)) {
       ++dropped;
     }
@@ -67,7 +66,7 @@ void ReportDroppedEntries(RunServices& run, const RunClock& clock,
 void LoadHaveList(RunServices& run, const RunClock& clock,
                   HaveList& have_list) {
   ShowLine(run, "Read .Hav");
-  Result<TextFile> opened = run.files.OpenTextForReading(kLedgerFile);
+  Result<TextFile> opened = OpenTextForReading(run.files, kLedgerFile);
   // Only a ledger that is not there is made anew: one that is there but
   // cannot be read would be emptied, and every second delivery it knows of
   // passed on again.
@@ -75,10 +74,10 @@ void LoadHaveList(RunServices& run, const RunClock& clock,
     CreateEmptyLedger(run);
     return;
   }
-  const TextFile ledger = OrFail(std::move(opened));
-  ReadEntries(run, clock, ledger, have_list);
+  TextFile ledger = OrFail(std::move(opened));
+  ReadEntries(clock, ledger, have_list);
   ReportDroppedEntries(run, clock, ledger);
-  OrFail(run.files.CloseText(ledger));
+  OrFail(ledger.Close());
 }
 
 void SaveHaveList(RunServices& run, const HaveList& have_list) {
@@ -107,11 +106,11 @@ void RefuseReadOnlyLedger(RunServices& run) {
 void ReplaceWithLines(RunServices& run, std::string_view target,
                       const std::vector<std::string>& lines) {
   RemoveLeftoverTemporaryFile(run);
-  const TextFile temporary = OrFail(run.files.CreateText(kLedgerTemporaryFile));
+  TextFile temporary = OrFail(CreateText(run.files, kLedgerTemporaryFile));
   for (const std::string& line : lines) {
-    OrFail(run.files.WriteLine(temporary, line));
+    OrFail(temporary.WriteLine(line));
   }
-  OrFail(run.files.CloseText(temporary));
+  OrFail(temporary.Close());
   OrFail(run.files.Replace(kLedgerTemporaryFile, target));
 }
 

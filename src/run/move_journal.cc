@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/dos_text_file.h"
 #include "run/ledger.h"
 #include "run/program_files.h"
 #include "run/run_output.h"
@@ -13,14 +14,12 @@
 namespace kestrove {
 namespace {
 
-std::vector<RecordedMove> ReadRecordedMoves(RunServices& run,
-                                            const RunClock& clock,
-                                            TextFile journal) {
+std::vector<RecordedMove> ReadRecordedMoves(const RunClock& clock,
+                                            TextFile& journal) {
   std::vector<RecordedMove> moves;
-  while (!OrFail(run.files.AtEnd(journal))) {
+  while (!OrFail(journal.AtEnd())) {
     std::optional<RecordedMove> move = ParseRecordedMove(
-        OrFail(run.files.ReadLine(journal, kMoveRecordLineLength)),
-        clock.today);
+        OrFail(journal.ReadLine(kMoveRecordLineLength)), clock.today);
     if (move) moves.push_back(std::move(*move));
   }
   return moves;
@@ -37,7 +36,10 @@ class Destinations {
     auto found = listings_.find(toss_dir);
     if (found == listings_.end()) {
       found =
-          listings_.emplace(toss_dir, files_.ListFiles(toss_dir + "*.*")).first;
+          listings_
+              .emplace(toss_dir, files_.ListFiles(toss_dir + "*.*",
+                                                  ListingDetail::kWithStamps))
+              .first;
     }
     return found->second;
   }
@@ -117,14 +119,13 @@ void RecoverRecordedMoves(RunServices& run, const RunClock& clock,
 
 std::optional<int32_t> AddRecordedMoves(RunServices& run, const RunClock& clock,
                                         HaveList& have_list) {
-  Result<TextFile> opened = run.files.OpenTextForReading(kMoveJournalFile);
+  Result<TextFile> opened = OpenTextForReading(run.files, kMoveJournalFile);
   if (!opened.ok() && opened.error().code == kErrorFileNotFound) {
     return std::nullopt;
   }
-  const TextFile journal = OrFail(std::move(opened));
-  const std::vector<RecordedMove> moves =
-      ReadRecordedMoves(run, clock, journal);
-  OrFail(run.files.CloseText(journal));
+  TextFile journal = OrFail(std::move(opened));
+  const std::vector<RecordedMove> moves = ReadRecordedMoves(clock, journal);
+  OrFail(journal.Close());
   return AddMovesThatArrived(run, moves, have_list);
 }
 

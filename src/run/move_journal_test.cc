@@ -78,7 +78,7 @@ class MoveJournalTest : public ::testing::Test {
     WriteDelivery(scratch_, path, path, time);
   }
   PackedStamp StampOf(const std::string& path) {
-    return files_.ListFiles(path).at(0).stamp;
+    return files_.ListFiles(path, ListingDetail::kWithStamps).at(0).stamp;
   }
   std::vector<HaveEntry> Entries() const {
     return {run_.have_list.begin(), run_.have_list.end()};
@@ -98,14 +98,14 @@ TEST_F(MoveJournalTest, RecordsEveryFileTheLedgerDoesNotKnowAheadOfTheMoves) {
   const PackedStamp stamp = StampOf("IN\\NEW.ZIP");
   ASSERT_TRUE(run_.have_list.Add({"DUP.ZIP", stamp, kToday - 1}));
   RecordMovesAhead(run_.services, run_.clock, run_.settings, run_.have_list,
-                   files_.ListFiles("IN\\*.*"));
+                   files_.ListFiles("IN\\*.*", ListingDetail::kWithStamps));
   EXPECT_EQ(scratch_.Read(std::string(kMoveJournalFile)),
             DosLines({FormatRecordedMove(MoveOf("NEW.ZIP", stamp, "OUT\\"))}));
 
   fs::remove(scratch_.path() / kMoveJournalFile);
   fs::remove(scratch_.path() / "IN/NEW.ZIP");
   RecordMovesAhead(run_.services, run_.clock, run_.settings, run_.have_list,
-                   files_.ListFiles("IN\\*.*"));
+                   files_.ListFiles("IN\\*.*", ListingDetail::kWithStamps));
   EXPECT_FALSE(scratch_.Exists(std::string(kMoveJournalFile)))
       << "a run with nothing to move writes no record";
 }
@@ -116,7 +116,7 @@ TEST_F(MoveJournalTest, ReadOnlyLedgerStopsTheRunBeforeTheRecord) {
   MakeReadOnly(scratch_.path() / kLedgerFile);
   try {
     RecordMovesAhead(run_.services, run_.clock, run_.settings, run_.have_list,
-                     files_.ListFiles("IN\\*.*"));
+                     files_.ListFiles("IN\\*.*", ListingDetail::kWithStamps));
     ADD_FAILURE() << "a read-only ledger let the moves begin";
   } catch (const RunFailure& failure) {
     EXPECT_EQ(failure.ReportLine(),

@@ -1,6 +1,7 @@
 #include "run/path_list_names.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrove {
 
@@ -9,7 +10,13 @@ const std::vector<std::string>& PathListNames::In(
   if (names_.size() <= index) names_.resize(index + 1);
   std::optional<std::vector<std::string>>& names = names_[index];
   if (!names) {
-    names = files.ListFileNames(directory + "*.*");
+    // The names alone: asking each file for its stamp would cost a search
+    // of many directories dearly.
+    names.emplace();
+    for (ListedFile& file :
+         files.ListFiles(directory + "*.*", ListingDetail::kNamesOnly)) {
+      names->push_back(std::move(file.name));
+    }
     // A binary search needs byte order, whatever order the listing used.
     std::ranges::sort(*names);
   }

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "platform/dos_text_file.h"
 #include "run/run_output.h"
 #include "support/run_failure.h"
 #include "support/text_helpers.h"
@@ -42,11 +43,11 @@ void ClassifyMissingName(RunServices& run, const AuditSettings& settings,
 // '?', as the log and the console do.
 void WriteReport(RunServices& run, std::string_view path,
                  const FixedTable<std::string>& names) {
-  const TextFile report = OrFail(run.files.CreateText(path));
+  TextFile report = OrFail(CreateText(run.files, path));
   for (const std::string& name : names) {
-    OrFail(run.files.WriteLine(report, Printable(name)));
+    OrFail(report.WriteLine(Printable(name)));
   }
-  OrFail(run.files.CloseText(report));
+  OrFail(report.Close());
 }
 
 // Shows every line, then logs them all, each with the log's leading blank.

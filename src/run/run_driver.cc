@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/dos_text_file.h"
 #include "run/collection.h"
 #include "run/comparison.h"
 #include "run/config_file.h"
@@ -51,7 +52,7 @@ void DeleteOldReports(FileSystem& files) {
 
 void EnsureLogExists(FileSystem& files) {
   if (FileExistsHere(files, kLogFile)) return;
-  OrFail(files.CloseText(OrFail(files.CreateText(kLogFile))));
+  OrFail(OrFail(CreateText(files, kLogFile)).Close());
 }
 
 int ShortRun(RunServices& run) {
@@ -79,11 +80,11 @@ int FullRun(RunContext& context) {
   RunServices& run = context.services;
   const RunClock& clock = context.clock;
   HaveList& have_list = context.have_list;
-  const TextFile config = OrFail(run.files.OpenTextForReading(kConfigFile));
+  TextFile config = OrFail(OpenTextForReading(run.files, kConfigFile));
   // A failure from here on leaves the log open, for main to record it.
   run.log.Open(kLogFile);
   WriteLogHeader(run, clock);
-  LoadConfig(run, config, context.settings);
+  LoadConfig(run, std::move(config), context.settings);
   const AuditSettings& settings = context.settings;
   LoadHaveList(run, clock, have_list);
   // A stop from here on leaves this run's moves to its record of moves,

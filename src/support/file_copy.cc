@@ -22,19 +22,26 @@ constexpr size_t kProgressPiece = size_t{1} << 20;
 constexpr int kCurrentDrive = 0;
 constexpr int kLastDrive = 'Z' - '@';
 
+// What DOS reports for a drive that it cannot tell the free space of.
+constexpr int64_t kNoDrive = -1;
+
+int64_t FreeBytesOrNoDrive(Result<int64_t> free) {
+  return free.ok() ? free.value() : kNoDrive;
+}
+
 // The free bytes of the drive that `dest` lands on. A drive letter is the
 // character's code minus 64 after upper-casing; codes that give no drive
 // number (below "@") or a number past Z name no drive.
 int64_t FreeBytesFor(FileSystem& files, std::string_view dest) {
   if (dest.size() < 2 || dest[1] != ':') {
-    return files.FreeBytes(DirectoryPart(dest));
+    return FreeBytesOrNoDrive(files.FreeBytes(DirectoryPart(dest)));
   }
   std::string letter(1, dest[0]);
   UpperCaseAscii(letter);
   const int drive = static_cast<unsigned char>(letter[0]) - '@';
-  if (drive < kCurrentDrive || drive > kLastDrive) return -1;
-  if (drive == kCurrentDrive) return files.FreeBytes("");
-  return files.FreeBytes(DirectoryPart(dest));
+  if (drive < kCurrentDrive || drive > kLastDrive) return kNoDrive;
+  if (drive == kCurrentDrive) return FreeBytesOrNoDrive(files.FreeBytes(""));
+  return FreeBytesOrNoDrive(files.FreeBytes(DirectoryPart(dest)));
 }
 
 void LogStillBeingWritten(RunLog& log, std::string_view source) {
@@ -89,7 +96,8 @@ bool SameBytes(FileSystem& files, RawFile source, RawFile dest) {
 // way the source is there, and may go.
 bool CopiedBefore(FileSystem& files, RawFile source, int64_t size,
                   std::string_view dest, const DateTimeParts& parts) {
-  const std::vector<ListedFile> listed = files.ListFiles(dest);
+  const std::vector<ListedFile> listed =
+      files.ListFiles(dest, ListingDetail::kWithStamps);
   if (listed.size() != 1 || UnpackStamp(listed.front().stamp) != parts ||
       !files.PlainFileIdentity(dest).ok()) {
     return false;

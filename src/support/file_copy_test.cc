@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/block_copy.h"
+#include "platform/dos_text_file.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/run_failure.h"
 #include "testing/scratch_directory.h"
@@ -41,7 +43,7 @@ constexpr std::string_view kLogName = "COPY.LOG";
 template <typename Files = PosixFileSystem>
 struct CopySetup {
   CopySetup() {
-    OrFail(files.CloseText(OrFail(files.CreateText(kLogName))));
+    OrFail(OrFail(CreateText(files, kLogName)).Close());
     log.Open(kLogName);
   }
 
@@ -73,7 +75,7 @@ class CopyThroughProgram : public PosixFileSystem {
  public:
   Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
                                 std::span<char> buffer, size_t most) override {
-    return FileSystem::CopyPiece(source, dest, buffer, most);
+    return CopyThroughBuffer(*this, source, dest, buffer, most);
   }
 };
 
@@ -186,7 +188,7 @@ TEST(CopyFileCheckedTest, RefusalLogsItsLineAndLeavesEveryFileAsItWas) {
 // The real file system on a disk with a chosen amount of free space.
 class SizedDisk : public PosixFileSystem {
  public:
-  int64_t FreeBytes(std::string_view) override { return free_bytes; }
+  Result<int64_t> FreeBytes(std::string_view) override { return free_bytes; }
   int64_t free_bytes = 0;
 };
 
@@ -265,7 +267,7 @@ TEST(CopyFileCheckedTest, GivesTheCopyTheStampToTheEvenSecond) {
     setup.scratch.MakeDirectory("OUT");
     ASSERT_TRUE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT", c.parts));
     const std::vector<ListedFile> listed =
-        setup.files.ListFiles("OUT\\SRC.DAT");
+        setup.files.ListFiles("OUT\\SRC.DAT", ListingDetail::kWithStamps);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].stamp, c.listed);
   }

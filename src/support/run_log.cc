@@ -1,30 +1,42 @@
 #include "support/run_log.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "support/text_helpers.h"
 
 namespace kestrove {
+namespace {
+
+// As a file system tells of a handle that is not open.
+[[noreturn]] void FailNotOpen(std::string_view operation) {
+  throw RunFailure(kErrorInvalidHandle, std::string(operation) + " handle -1");
+}
+
+}  // namespace
 
 RunLog::~RunLog() {
-  if (open()) (void)files_.CloseText(file_);
+  if (open()) (void)file_->Close();
 }
 
 void RunLog::Open(std::string_view path) {
-  file_ = OrFail(files_.OpenTextForAppending(path));
+  file_ = OrFail(OpenTextForAppending(files_, path));
   write_failed_ = false;
 }
 
 void RunLog::Append(std::string_view line) {
-  const Status written = files_.WriteLine(file_, Printable(line));
+  if (!open()) FailNotOpen("write");
+  const Status written = file_->WriteLine(Printable(line));
   if (!written.ok()) write_failed_ = true;
   OrFail(written);
 }
 
 void RunLog::Close() {
-  const TextFile closing = file_;
-  file_ = TextFile{};
-  OrFail(files_.CloseText(closing));
+  if (!open()) FailNotOpen("close");
+  TextFile closing = std::move(*file_);
+  file_.reset();
+  OrFail(closing.Close());
 }
 
 void RunLog::RecordStop(const RunFailure& failure) {
@@ -33,7 +45,7 @@ void RunLog::RecordStop(const RunFailure& failure) {
   // overlapping copy (-Wrestrict), a false alarm.
   std::string line = " ";
   line += failure.ReportLine();
-  (void)files_.WriteLine(file_, Printable(line));
+  (void)file_->WriteLine(Printable(line));
 }
 
 }  // namespace kestrove

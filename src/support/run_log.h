@@ -1,8 +1,10 @@
 #ifndef KESTROVE_SUPPORT_RUN_LOG_H_
 #define KESTROVE_SUPPORT_RUN_LOG_H_
 
+#include <optional>
 #include <string_view>
 
+#include "platform/dos_text_file.h"
 #include "platform/file_system.h"
 #include "support/run_failure.h"
 
@@ -35,10 +37,10 @@ class RunLog {
   void RecordStop(const RunFailure& failure);
 
  private:
-  bool open() const { return file_.id >= 0; }
+  bool open() const { return file_.has_value(); }
 
   FileSystem& files_;
-  TextFile file_;
+  std::optional<TextFile> file_;
   bool write_failed_ = false;
 };
 

@@ -17,7 +17,7 @@ namespace {
 
 bool IsWrite(std::string_view trace_entry) {
   const std::string_view operation = OperationOf(trace_entry);
-  return operation == "WriteLine" || operation == "WriteBlock";
+  return operation == "WriteBlock";
 }
 
 class CrashSweep : public ::testing::TestWithParam<ReferenceRun> {};

@@ -148,7 +148,7 @@ TEST(InvariantsTest, EachInvariantCatchesItsFault) {
       {"a write outside the run's directories",
        [](const Scene&, Moment& moment) {
          moment.trace.push_back(
-             "99 CreateText " +
+             "99 CreateOrTruncate " +
              (fs::temp_directory_path() / "ELSEWHERE.TXT").string());
        },
        "writes outside the run's directories"},

@@ -31,17 +31,15 @@ struct RealErrors {
 // without a result give their failure value whatever the number.
 std::vector<int> RealErrorsOf(std::string_view operation) {
   static const std::vector<RealErrors> table = {
-      {"CreateText", {kErrorDiskWrite, kErrorAccessDenied}},
+      {"CreateOrTruncate", {kErrorDiskWrite, kErrorAccessDenied}},
       {"CreateRawCopyOf", {kErrorDiskWrite, kErrorAccessDenied}},
-      {"WriteLine", {kErrorDiskWrite}},
       {"WriteBlock", {kErrorDiskWrite}},
       {"Flush", {kErrorDiskWrite}},
-      {"CloseText", {kErrorDiskWrite}},
+      {"Truncate", {kErrorDiskWrite}},
       {"CloseRaw", {kErrorDiskWrite}},
       {"Replace", {kErrorAccessDenied, kErrorDiskWrite}},
-      {"AtEnd", {kErrorDiskRead}},
-      {"ReadLine", {kErrorDiskRead}},
       {"ReadBlock", {kErrorDiskRead}},
+      {"ReadAt", {kErrorDiskRead}},
       {"Length", {kErrorDiskRead}},
       {"Rename", {kErrorNotSameDevice, kErrorAccessDenied}},
   };

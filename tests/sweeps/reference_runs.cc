@@ -175,7 +175,8 @@ void Scene::Deliver(const fs::path& path, std::string_view bytes,
 
 PackedStamp Scene::StampOf(const std::string& dos_path) const {
   PosixFileSystem files;
-  const std::vector<ListedFile> listed = files.ListFiles(dos_path);
+  const std::vector<ListedFile> listed =
+      files.ListFiles(dos_path, ListingDetail::kWithStamps);
   if (listed.size() != 1) ADD_FAILURE() << "no file " << dos_path;
   return listed.empty() ? 0 : listed.front().stamp;
 }
@@ -315,8 +316,8 @@ std::optional<std::string> Scene::Tossed(std::string_view name) const {
 
 std::optional<PackedStamp> Scene::TossedStamp(std::string_view name) const {
   PosixFileSystem files;
-  const std::vector<ListedFile> listed =
-      files.ListFiles(toss_dir_ + std::string(name));
+  const std::vector<ListedFile> listed = files.ListFiles(
+      toss_dir_ + std::string(name), ListingDetail::kWithStamps);
   if (listed.empty()) return std::nullopt;
   return listed.front().stamp;
 }
@@ -328,10 +329,6 @@ std::optional<std::string> Scene::Here(std::string_view name) const {
 FaultyFileSystem::CopyWay CopyWayOf(const ReferenceRun& run) {
   return run.copies_block_by_block ? FaultyFileSystem::CopyWay::kBlockByBlock
                                    : FaultyFileSystem::CopyWay::kAsTheRealOne;
-}
-
-std::string TemporaryCopyName(std::string_view name) {
-  return '.' + std::string(name) + ".kestrove-copy";
 }
 
 std::vector<std::string> CleanTrace(const ReferenceRun& run) {

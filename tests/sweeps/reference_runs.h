@@ -11,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/posix/temporary_copy_name.h"
 #include "platform/testing/faulty_file_system.h"
 #include "run/have_list.h"
 #include "testing/scratch_directory.h"
@@ -172,16 +173,13 @@ class Scene {
 // How the fault wrapper copies in the sweeps of `run`.
 FaultyFileSystem::CopyWay CopyWayOf(const ReferenceRun& run);
 
-// The temporary name under which a copy of `name` is made in TOSS.
-std::string TemporaryCopyName(std::string_view name);
-
 // The operations of an uninterrupted run of `run` through the fault wrapper,
-// one entry each ("3 WriteLine Kestrove.Log"): the failure points a sweep
+// one entry each ("3 WriteBlock Kestrove.Log"): the failure points a sweep
 // goes through. The run must end in the reference state, having written
 // nowhere else than in its directories.
 std::vector<std::string> CleanTrace(const ReferenceRun& run);
 
-// The word that names the operation of a trace entry ("WriteLine").
+// The word that names the operation of a trace entry ("WriteBlock").
 std::string_view OperationOf(std::string_view trace_entry);
 
 }  // namespace kestrove

@@ -4,8 +4,8 @@
 #include <errno.h>
 
 #include "platform/file_system.h"
-#include "platform/posix/dos_path.h"
 #include "support/ascii_case.h"
+#include "support/dos_path.h"
 
 namespace kestrove {
 

@@ -47,14 +47,4 @@ IoError ErrnoFailure(int error_number, IoDirection direction,
   return IoError{DosErrorFromErrno(error_number, direction), std::move(place)};
 }
 
-IoError WithPlace(IoError error, std::string place) {
-  error.place = std::move(place);
-  return error;
-}
-
-IoError InvalidHandleFailure(std::string_view operation, int id) {
-  return IoError{kErrorInvalidHandle,
-                 std::string(operation) + " handle " + std::to_string(id)};
-}
-
 }  // namespace kestrove

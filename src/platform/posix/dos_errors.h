@@ -2,7 +2,6 @@
 #define KESTROVE_PLATFORM_POSIX_DOS_ERRORS_H_
 
 #include <string>
-#include <string_view>
 
 #include "platform/error_numbers.h"
 #include "platform/result.h"
@@ -20,12 +19,6 @@ int DosErrorFromErrno(int error_number, IoDirection direction);
 // `error_number`.
 IoError ErrnoFailure(int error_number, IoDirection direction,
                      std::string place);
-
-// `error` at `place`, for failures found before the place was known.
-IoError WithPlace(IoError error, std::string place);
-
-// The failure of `operation` on a handle that is not open.
-IoError InvalidHandleFailure(std::string_view operation, int id);
 
 }  // namespace kestrove
 

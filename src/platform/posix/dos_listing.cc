@@ -8,9 +8,9 @@
 #include <optional>
 #include <tuple>
 
-#include "platform/posix/dos_names.h"
 #include "platform/posix/dos_stamps.h"
 #include "support/ascii_case.h"
+#include "support/dos_names.h"
 
 namespace kestrove {
 namespace {

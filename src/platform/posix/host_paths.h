@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/posix/directory_index.h"
-#include "platform/posix/dos_path.h"
 #include "platform/result.h"
+#include "support/dos_path.h"
 
 namespace kestrove {
 

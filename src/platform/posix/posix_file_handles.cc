@@ -30,46 +30,12 @@ Result<int> PosixFileSystem::OpenWritable(const HostEntry& entry, int flags,
   return fd;
 }
 
-// The file is emptied only after the read-only test, never by the open.
-Result<int> PosixFileSystem::CreateOrTruncate(const HostEntry& entry,
-                                              const std::string& place) {
-  DirectoryIndex& index = paths_.index();
-  Result<int> fd = OpenWritable(entry, O_WRONLY | O_CREAT, place);
-  if (!fd.ok()) return fd;
-  if (!entry.exists) index.NoteAdded(entry.directory, entry.name);
-  // Devices and FIFOs have no length to cut.
-  if (ftruncate(fd.value(), 0) != 0 && errno != EINVAL) {
-    const int error = errno;
-    close(fd.value());
-    return ErrnoFailure(error, IoDirection::kWriting, place);
-  }
-  return fd;
-}
-
-TextFile PosixFileSystem::AddText(int fd, std::string_view path,
-                                  IoDirection direction,
-                                  LineWrites line_writes) {
-  const int id = next_handle_++;
-  texts_.emplace(id, OpenText{fd,
-                              std::string(path),
-                              direction,
-                              line_writes,
-                              DosTextReader(fd),
-                              {}});
-  return TextFile{id};
-}
-
 RawFile PosixFileSystem::AddRaw(int fd, std::string_view path,
                                 IoDirection direction, HostEntry entry) {
   const int id = next_handle_++;
   raws_.emplace(
       id, OpenRaw{fd, std::string(path), direction, std::move(entry), {}});
   return RawFile{id};
-}
-
-PosixFileSystem::OpenText* PosixFileSystem::FindText(TextFile file) {
-  const auto open = texts_.find(file.id);
-  return open == texts_.end() ? nullptr : &open->second;
 }
 
 PosixFileSystem::OpenRaw* PosixFileSystem::FindRaw(RawFile file) {

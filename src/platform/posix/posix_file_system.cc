@@ -12,11 +12,11 @@
 
 #include "platform/posix/dos_errors.h"
 #include "platform/posix/dos_listing.h"
-#include "platform/posix/dos_names.h"
-#include "platform/posix/dos_path.h"
 #include "platform/posix/dos_stamps.h"
 #include "platform/posix/posix_io.h"
 #include "support/ascii_case.h"
+#include "support/dos_names.h"
+#include "support/dos_path.h"
 
 namespace kestrove {
 namespace {
@@ -55,7 +55,6 @@ bool OnOneFileSystem(const std::string& first, const std::string& second) {
 }  // namespace
 
 PosixFileSystem::~PosixFileSystem() {
-  for (const auto& [id, file] : texts_) close(file.fd);
   for (auto& [id, file] : raws_) {
     close(file.fd);
     DiscardCopy(file);
@@ -67,20 +66,9 @@ void PosixFileSystem::MapDrive(char letter, std::string host_directory) {
   paths_.MapDrive(letter, std::move(host_directory));
 }
 
-std::vector<ListedFile> PosixFileSystem::ListFiles(std::string_view mask) {
-  return List(mask, true);
-}
-
-std::vector<std::string> PosixFileSystem::ListFileNames(std::string_view mask) {
-  std::vector<std::string> names;
-  for (ListedFile& file : List(mask, false)) {
-    names.push_back(std::move(file.name));
-  }
-  return names;
-}
-
-std::vector<ListedFile> PosixFileSystem::List(std::string_view mask,
-                                              bool with_stamps) {
+std::vector<ListedFile> PosixFileSystem::ListFiles(std::string_view mask,
+                                                   ListingDetail detail) {
+  const bool with_stamps = detail == ListingDetail::kWithStamps;
   const std::string name = SplitDosPath(mask).name;
   if (HasWildcard(name)) {
     Result<std::string> directory = paths_.LocatePrefix(mask);
@@ -288,11 +276,13 @@ Result<std::string> PosixFileSystem::HostPath(std::string_view path) {
   return entry.value().path();
 }
 
-int64_t PosixFileSystem::FreeBytes(std::string_view directory) {
+Result<int64_t> PosixFileSystem::FreeBytes(std::string_view directory) {
+  const std::string place = "get the free space of " + std::string(directory);
   Result<std::string> nearest = paths_.NearestExistingDirectory(directory);
+  if (!nearest.ok()) return WithPlace(nearest.error(), place);
   struct statvfs status;
-  if (!nearest.ok() || statvfs(nearest.value().c_str(), &status) != 0) {
-    return -1;
+  if (statvfs(nearest.value().c_str(), &status) != 0) {
+    return ErrnoFailure(errno, IoDirection::kOther, place);
   }
   constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
   const auto available = static_cast<uint64_t>(status.f_bavail);

@@ -12,24 +12,19 @@
 
 #include "platform/file_system.h"
 #include "platform/posix/dos_errors.h"
-#include "platform/posix/dos_text_reader.h"
 #include "platform/posix/host_paths.h"
 
 namespace kestrove {
-
-// Where a copy that is to become `final_entry` (its name as the program
-// spelled it) is made: beside it, under a hidden name that is no 8.3 name,
-// so that no listing of the program and no glob of a shell shows it.
-HostEntry TemporaryCopyOf(const HostEntry& final_entry);
 
 // The file system of a run on Linux, with the DOS rules the program was
 // written for: paths with drive letters and either separator, names looked
 // up ignoring case, listings of upper-case 8.3 names, DOS error numbers, and
 // read-only files refused for writing and deleting also to root.
 //
-// A linked file looks like its target to Attributes, to text files and to a
-// listing of one exact name; a listing with wildcards leaves links out, an
-// open for update does not follow one, and Delete removes the link itself.
+// A linked file looks like its target to Attributes, to the opens for
+// reading, appending and creating, and to a listing of one exact name; a
+// listing with wildcards leaves links out, an open for update or read-only
+// does not follow one, and Delete removes the link itself.
 class PosixFileSystem : public FileSystem {
  public:
   PosixFileSystem() = default;
@@ -41,8 +36,8 @@ class PosixFileSystem : public FileSystem {
 
   void MapDrive(char letter, std::string host_directory) override;
 
-  std::vector<ListedFile> ListFiles(std::string_view mask) override;
-  std::vector<std::string> ListFileNames(std::string_view mask) override;
+  std::vector<ListedFile> ListFiles(std::string_view mask,
+                                    ListingDetail detail) override;
   std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) override;
 
   Result<FileAttributes> Attributes(std::string_view path) override;
@@ -54,29 +49,27 @@ class PosixFileSystem : public FileSystem {
   Result<std::string> CurrentDirectory() override;
   Result<bool> LockCurrentDirectory() override;
   void UnlockCurrentDirectory() override;
-  int64_t FreeBytes(std::string_view directory) override;
+  Result<int64_t> FreeBytes(std::string_view directory) override;
   Result<std::string> HostPath(std::string_view path) override;
 
-  Result<TextFile> CreateText(std::string_view path) override;
-  Result<TextFile> OpenTextForReading(std::string_view path) override;
-  Result<TextFile> OpenTextForAppending(std::string_view path) override;
-  Result<bool> AtEnd(TextFile file) override;
-  Result<std::string> ReadLine(TextFile file, size_t max_length) override;
-  Status WriteLine(TextFile file, std::string_view line) override;
-  Status CloseText(TextFile file) override;
-
+  Result<RawFile> CreateOrTruncate(std::string_view path) override;
+  Result<RawFile> OpenForReading(std::string_view path) override;
+  Result<RawFile> OpenForAppending(std::string_view path) override;
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;
   Result<RawFile> CreateRawCopyOf(std::string_view path,
                                   RawFile source) override;
   Status CommitCopy(RawFile copy) override;
   Result<RawFile> OpenRawReadOnly(std::string_view path) override;
   Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) override;
+  Result<size_t> ReadAt(RawFile file, int64_t offset,
+                        std::span<char> buffer) override;
   Result<size_t> WriteBlock(RawFile file, std::span<const char> bytes) override;
   // Copies inside the kernel where it can, so the bytes need not pass
   // through the program twice.
   Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
                                 std::span<char> buffer, size_t most) override;
   Result<int64_t> Length(RawFile file) override;
+  Status Truncate(RawFile file, int64_t length) override;
   Result<WriteSigns> WriteSignsOf(RawFile file) override;
   Status Flush(RawFile file) override;
   Status SetStamp(RawFile file, uint16_t date_word,
@@ -84,17 +77,6 @@ class PosixFileSystem : public FileSystem {
   Status CloseRaw(RawFile file) override;
 
  private:
-  // Whether a text file's lines go to the system one by one or wait until
-  // the file is closed.
-  enum class LineWrites { kEachAtOnce, kHeldUntilClose };
-  struct OpenText {
-    int fd;
-    std::string path;  // as the program spelled it, for error places
-    IoDirection direction;
-    LineWrites line_writes;
-    DosTextReader reader;
-    std::string held;  // lines not yet handed to the system
-  };
   struct OpenRaw {
     int fd;
     std::string path;  // as the program spelled it, for error places
@@ -106,7 +88,6 @@ class PosixFileSystem : public FileSystem {
 
   enum class Overwrite { kNever, kAllowed };
 
-  std::vector<ListedFile> List(std::string_view mask, bool with_stamps);
   // Renames `from` to `to`; both directories still have to be synced.
   Status MoveEntry(const HostEntry& from, const HostEntry& to,
                    Overwrite overwrite, const std::string& place);
@@ -124,9 +105,6 @@ class PosixFileSystem : public FileSystem {
   // file that existed before is refused. `place` names the open in errors.
   Result<int> OpenWritable(const HostEntry& entry, int flags,
                            const std::string& place);
-  // Creates `entry`, or empties it when it exists and may be written.
-  Result<int> CreateOrTruncate(const HostEntry& entry,
-                               const std::string& place);
 
   // Removes the copy `open` makes unless it was committed.
   void DiscardCopy(OpenRaw& open);
@@ -134,19 +112,13 @@ class PosixFileSystem : public FileSystem {
   // the first time a copy is made there.
   void RemoveLeftoverCopies(const std::string& directory);
 
-  TextFile AddText(int fd, std::string_view path, IoDirection direction,
-                   LineWrites line_writes);
-  // Hands the held lines of `open` to the system.
-  Status WriteHeld(OpenText& open);
   RawFile AddRaw(int fd, std::string_view path, IoDirection direction,
                  HostEntry entry);
-  OpenText* FindText(TextFile file);
   OpenRaw* FindRaw(RawFile file);
 
   HostPaths paths_;
   std::set<std::string> unsynced_directories_;
   std::set<std::string> swept_directories_;
-  std::map<int, OpenText> texts_;
   std::map<int, OpenRaw> raws_;
   int next_handle_ = 1;
   int lock_fd_ = -1;  // the open current directory while the run lock is held

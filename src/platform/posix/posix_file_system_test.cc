@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/posix/testing/child_run.h"
+#include "testing/listed_names.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -236,7 +237,7 @@ TEST_F(PosixFileSystemTest, RunLockHasOneHolderUntilItLetsGoOrEnds) {
   scratch_.Write("FOO.ZIP", "");
   ASSERT_TRUE(Locks(files_));
   EXPECT_TRUE(Locks(files_)) << "a holder asking again";
-  EXPECT_EQ(files_.ListFileNames("*.*"), std::vector<std::string>{"FOO.ZIP"})
+  EXPECT_EQ(ListedNames(files_, "*.*"), std::vector<std::string>{"FOO.ZIP"})
       << "the lock shows in a listing";
   PosixFileSystem other;
   EXPECT_FALSE(Locks(other));

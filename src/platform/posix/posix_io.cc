@@ -81,6 +81,12 @@ Transfer ReadAll(int fd, char* data, size_t size) {
   });
 }
 
+Transfer ReadAllAt(int fd, char* data, size_t size, off_t offset) {
+  return MoveUntilEnd(size, [&](size_t moved, size_t left) {
+    return pread(fd, data + moved, left, offset + static_cast<off_t>(moved));
+  });
+}
+
 Transfer CopyInKernel(int from, int to, size_t most) {
   const off_t read_start = lseek(from, 0, SEEK_CUR);
   const off_t write_start = lseek(to, 0, SEEK_CUR);

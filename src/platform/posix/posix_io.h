@@ -28,6 +28,8 @@ struct Transfer {
 Transfer WriteAll(int fd, const char* data, size_t size);
 // Reads until `size` bytes are in or the file ends.
 Transfer ReadAll(int fd, char* data, size_t size);
+// The same from `offset` on, leaving the file's position as it was.
+Transfer ReadAllAt(int fd, char* data, size_t size, off_t offset);
 
 // Copies `most` bytes from `from` to `to` inside the kernel, from both
 // files' positions on, or fewer when the source ends or a call fails first.

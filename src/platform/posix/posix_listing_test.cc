@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
+#include "testing/listed_names.h"
 #include "testing/local_time.h"
 #include "testing/scratch_directory.h"
 
@@ -46,8 +47,9 @@ class PosixListingTest : public ::testing::Test {
 TEST_F(PosixListingTest, ListsPlainFilesWithUpperCaseDosNamesInOrder) {
   const Names all = {"#$%&'()-.@^_", "BAR.TXT", "CASE.DAT", "FOO.ZIP",
                      "LOWER.DAT",    "README",  "{}~`!.A"};
-  EXPECT_EQ(files_.ListFileNames("IN\\*.*"), all);
-  std::vector<ListedFile> listed = files_.ListFiles("in/*.*");
+  EXPECT_EQ(ListedNames(files_, "IN\\*.*"), all);
+  std::vector<ListedFile> listed =
+      files_.ListFiles("in/*.*", ListingDetail::kWithStamps);
   Names names;
   for (const ListedFile& file : listed) names.push_back(file.name);
   EXPECT_EQ(names, all);
@@ -95,7 +97,7 @@ TEST_F(PosixListingTest, MatchesMasksTheWayADirectorySearchDoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mask);
-    EXPECT_EQ(files_.ListFileNames(c.mask), c.names);
+    EXPECT_EQ(ListedNames(files_, c.mask), c.names);
   }
 }
 
@@ -118,7 +120,7 @@ TEST_F(PosixListingTest, AnExactMaskNamesOneFileAndFollowsALink) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mask);
-    EXPECT_EQ(files_.ListFileNames(c.mask), c.names);
+    EXPECT_EQ(ListedNames(files_, c.mask), c.names);
   }
 }
 
@@ -133,16 +135,19 @@ Stamped StampsOf(const std::vector<ListedFile>& listed) {
 
 TEST_F(PosixListingTest, GivesEachFileItsStamp) {
   const PackedStamp foo = 1483035279;  // 2024-03-05 10:20:30
-  EXPECT_EQ(StampsOf(files_.ListFiles("IN\\*.ZIP")),
+  EXPECT_EQ(StampsOf(files_.ListFiles("IN\\*.ZIP", ListingDetail::kWithStamps)),
             (Stamped{{"FOO.ZIP", foo}}));
-  EXPECT_EQ(StampsOf(files_.ListFiles("IN\\FOO.ZIP")),
-            (Stamped{{"FOO.ZIP", foo}}));
+  EXPECT_EQ(
+      StampsOf(files_.ListFiles("IN\\FOO.ZIP", ListingDetail::kWithStamps)),
+      (Stamped{{"FOO.ZIP", foo}}));
   // A link listed by its exact name shows the stamp of its target.
-  EXPECT_EQ(StampsOf(files_.ListFiles("IN\\LINK.ZIP")),
-            (Stamped{{"LINK.ZIP", foo}}));
+  EXPECT_EQ(
+      StampsOf(files_.ListFiles("IN\\LINK.ZIP", ListingDetail::kWithStamps)),
+      (Stamped{{"LINK.ZIP", foo}}));
   // Of two spellings, the one the upper-case name reaches is listed.
-  EXPECT_EQ(StampsOf(files_.ListFiles("IN\\CASE.*")),
-            (Stamped{{"CASE.DAT", 1344411779}}));  // 2020-01-02 03:04:06
+  EXPECT_EQ(
+      StampsOf(files_.ListFiles("IN\\CASE.*", ListingDetail::kWithStamps)),
+      (Stamped{{"CASE.DAT", 1344411779}}));  // 2020-01-02 03:04:06
 }
 
 // The later of the two times, so that a file touched back into the past
@@ -155,7 +160,8 @@ TEST_F(PosixListingTest, GivesEachFileItsLastChangeAndIdentity) {
   struct stat bar;
   ASSERT_EQ(stat((in / "foo.zip").c_str(), &foo), 0);
   ASSERT_EQ(stat((in / "BAR.TXT").c_str(), &bar), 0);
-  for (const ListedFile& file : files_.ListFiles("IN\\*.*")) {
+  for (const ListedFile& file :
+       files_.ListFiles("IN\\*.*", ListingDetail::kWithStamps)) {
     if (file.name == "FOO.ZIP") {
       EXPECT_EQ(file.changed, foo.st_ctim.tv_sec);
       EXPECT_EQ(file.identity.inode, foo.st_ino);
@@ -172,8 +178,8 @@ TEST_F(PosixListingTest, GivesEachFileItsLastChangeAndIdentity) {
 
 TEST_F(PosixListingTest, ListsTheCurrentDirectoryForAnEmptyPrefix) {
   ASSERT_EQ(chdir("in"), 0);
-  EXPECT_EQ(files_.ListFileNames("*.TXT"), (Names{"BAR.TXT"}));
-  EXPECT_EQ(files_.ListFileNames("BAR.TXT"), (Names{"BAR.TXT"}));
+  EXPECT_EQ(ListedNames(files_, "*.TXT"), (Names{"BAR.TXT"}));
+  EXPECT_EQ(ListedNames(files_, "BAR.TXT"), (Names{"BAR.TXT"}));
 }
 
 }  // namespace

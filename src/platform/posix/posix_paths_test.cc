@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_text_file.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/ascii_case.h"
 #include "testing/scratch_directory.h"
@@ -15,10 +16,10 @@ namespace {
 
 // The first line of `path`, or the DOS error number of opening it.
 std::string FirstLine(FileSystem& files, std::string_view path) {
-  Result<TextFile> file = files.OpenTextForReading(path);
+  Result<TextFile> file = OpenTextForReading(files, path);
   if (!file.ok()) return "error " + std::to_string(file.error().code);
-  Result<std::string> line = files.ReadLine(file.value(), 80);
-  EXPECT_TRUE(files.CloseText(file.value()).ok());
+  Result<std::string> line = file.value().ReadLine(80);
+  EXPECT_TRUE(file.value().Close().ok());
   return line.ok() ? line.value() : "read error";
 }
 
@@ -153,10 +154,10 @@ TEST_F(PosixPathsTest, FindsFilesItCreatedAndRenamedItself) {
   scratch_.Write("in/old.txt", "x");
   for (int i = 0; i < 50; ++i) {
     const std::string name = 'F' + std::to_string(i) + ".TXT";
-    Result<TextFile> file = files_.CreateText("IN\\" + name);
+    Result<TextFile> file = CreateText(files_, "IN\\" + name);
     ASSERT_TRUE(file.ok());
-    ASSERT_TRUE(files_.WriteLine(file.value(), name).ok());
-    ASSERT_TRUE(files_.CloseText(file.value()).ok());
+    ASSERT_TRUE(file.value().WriteLine(name).ok());
+    ASSERT_TRUE(file.value().Close().ok());
     ASSERT_TRUE(files_.Rename("in\\" + name, "OUT\\" + name).ok());
     EXPECT_EQ(FirstLine(files_, "out/" + name), name);
     EXPECT_EQ(FirstLine(files_, "IN\\" + name), "error 2");
@@ -213,12 +214,12 @@ TEST_F(PosixPathsTest, TellsWhetherTwoPrefixesNameOneDirectory) {
 TEST_F(PosixPathsTest, FreeBytesOfTheNearestExistingDirectory) {
   scratch_.MakeDirectory("out");
   files_.MapDrive('D', UpperRoot());
-  EXPECT_GT(files_.FreeBytes("OUT\\"), 0);
-  EXPECT_GT(files_.FreeBytes("OUT\\NOT\\YET\\THERE\\"), 0);
-  EXPECT_GT(files_.FreeBytes("D:\\OUT\\FOO.ZIP"), 0);
-  EXPECT_GT(files_.FreeBytes("C:\\"), 0);
-  EXPECT_EQ(files_.FreeBytes("E:\\OUT\\"), -1);
-  EXPECT_EQ(files_.FreeBytes("E:"), -1);
+  EXPECT_GT(files_.FreeBytes("OUT\\").value(), 0);
+  EXPECT_GT(files_.FreeBytes("OUT\\NOT\\YET\\THERE\\").value(), 0);
+  EXPECT_GT(files_.FreeBytes("D:\\OUT\\FOO.ZIP").value(), 0);
+  EXPECT_GT(files_.FreeBytes("C:\\").value(), 0);
+  EXPECT_EQ(files_.FreeBytes("E:\\OUT\\").error().code, kErrorInvalidDrive);
+  EXPECT_EQ(files_.FreeBytes("E:").error().code, kErrorInvalidDrive);
 }
 
 }  // namespace

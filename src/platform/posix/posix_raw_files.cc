@@ -10,11 +10,13 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/block_copy.h"
 #include "platform/posix/dos_errors.h"
 #include "platform/posix/dos_stamps.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_io.h"
 #include "platform/posix/posix_process.h"
+#include "platform/posix/temporary_copy_name.h"
 #include "support/ascii_case.h"
 
 namespace kestrove {
@@ -56,19 +58,7 @@ std::optional<bool> OpenElsewhere(int fd) {
   return std::nullopt;
 }
 
-constexpr std::string_view kTemporaryCopyEnd = ".kestrove-copy";
-
-bool IsTemporaryCopyName(std::string_view name) {
-  return name.starts_with('.') && name.ends_with(kTemporaryCopyEnd) &&
-         name.size() > kTemporaryCopyEnd.size() + 1;
-}
-
 }  // namespace
-
-HostEntry TemporaryCopyOf(const HostEntry& final_entry) {
-  return {final_entry.directory,
-          "." + final_entry.name + std::string(kTemporaryCopyEnd), true};
-}
 
 void PosixFileSystem::RemoveLeftoverCopies(const std::string& directory) {
   if (!swept_directories_.insert(directory).second) return;
@@ -113,7 +103,8 @@ Result<RawFile> PosixFileSystem::CreateRawCopyOf(std::string_view path,
   // Nothing that stands at the target is replaced or written through: not
   // an earlier delivery, not a link to somewhere else.
   if (target.exists) return IoError{kErrorAccessDenied, place};
-  const HostEntry temporary = TemporaryCopyOf(target);
+  const HostEntry temporary{target.directory, TemporaryCopyName(target.name),
+                            true};
   if (EqualIgnoringAsciiCase(target.name, original->entry.name)) {
     target.name = original->entry.name;
   }
@@ -191,6 +182,19 @@ Result<size_t> PosixFileSystem::ReadBlock(RawFile file,
   return read.bytes;
 }
 
+Result<size_t> PosixFileSystem::ReadAt(RawFile file, int64_t offset,
+                                       std::span<char> buffer) {
+  OpenRaw* open = FindRaw(file);
+  if (open == nullptr) return InvalidHandleFailure("read", file.id);
+  const Transfer read =
+      ReadAllAt(open->fd, buffer.data(), buffer.size(), offset);
+  if (read.error != 0) {
+    return ErrnoFailure(read.error, IoDirection::kReading,
+                        "read " + open->path);
+  }
+  return read.bytes;
+}
+
 Result<size_t> PosixFileSystem::WriteBlock(RawFile file,
                                            std::span<const char> bytes) {
   OpenRaw* open = FindRaw(file);
@@ -215,19 +219,28 @@ Result<int64_t> PosixFileSystem::Length(RawFile file) {
   return static_cast<int64_t>(status.st_size);
 }
 
+Status PosixFileSystem::Truncate(RawFile file, int64_t length) {
+  OpenRaw* open = FindRaw(file);
+  if (open == nullptr) return InvalidHandleFailure("truncate", file.id);
+  if (ftruncate(open->fd, length) != 0) {
+    return ErrnoFailure(errno, IoDirection::kWriting, "truncate " + open->path);
+  }
+  return Ok();
+}
+
 Result<CopiedBytes> PosixFileSystem::CopyPiece(RawFile source, RawFile dest,
                                                std::span<char> buffer,
                                                size_t most) {
   OpenRaw* from = FindRaw(source);
   OpenRaw* to = FindRaw(dest);
   if (from == nullptr || to == nullptr) {
-    return FileSystem::CopyPiece(source, dest, buffer, most);
+    return CopyThroughBuffer(*this, source, dest, buffer, most);
   }
   const Transfer copied = CopyInKernel(from->fd, to->fd, most);
   if (IsKernelCopyRefused(copied.error)) {
     // The rest of the piece passes through the program instead.
     Result<CopiedBytes> rest =
-        FileSystem::CopyPiece(source, dest, buffer, most - copied.bytes);
+        CopyThroughBuffer(*this, source, dest, buffer, most - copied.bytes);
     if (!rest.ok()) return rest;
     return CopiedBytes{copied.bytes + rest.value().read,
                        copied.bytes + rest.value().written};

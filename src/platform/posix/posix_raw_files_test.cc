@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
+#include "testing/listed_names.h"
 #include "testing/local_time.h"
 #include "testing/scratch_directory.h"
 
@@ -56,7 +57,7 @@ TEST_F(PosixRawFilesTest, CopiesInFullBlocks) {
   EXPECT_EQ(counts, (std::vector<size_t>{50000, 50000, 20000}));
   EXPECT_TRUE(files_.Flush(copy.value()).ok());
   // Until it is committed the copy has no name that a listing shows.
-  EXPECT_TRUE(files_.ListFileNames("OUT\\*.*").empty());
+  EXPECT_TRUE(ListedNames(files_, "OUT\\*.*").empty());
   EXPECT_TRUE(files_.CommitCopy(copy.value()).ok());
   EXPECT_TRUE(files_.CloseRaw(copy.value()).ok());
   EXPECT_TRUE(files_.CloseRaw(source).ok());
@@ -203,7 +204,7 @@ TEST_F(PosixRawFilesTest, SetsTheStampThatTheWordsName) {
   ASSERT_TRUE(files_.SetStamp(file, date_word, time_word).ok());
   const time_t moment = LocalTimeOf({2023, 6, 15, 13, 45, 20});
   EXPECT_EQ(ModifiedTime("FOO.ZIP"), moment);
-  EXPECT_EQ(files_.ListFiles("FOO.ZIP").at(0).stamp,
+  EXPECT_EQ(files_.ListFiles("FOO.ZIP", ListingDetail::kWithStamps).at(0).stamp,
             (date_word << 16) | time_word);
   // Words that name no real moment leave the stamp as it was.
   for (const auto& [date, time] : std::vector<std::pair<uint16_t, uint16_t>>{

@@ -27,17 +27,14 @@ Result<bool> ChangeRefusingFileSystem::LockCurrentDirectory() {
   return Refuse("LockCurrentDirectory", "");
 }
 
-Result<TextFile> ChangeRefusingFileSystem::CreateText(std::string_view path) {
-  return Refuse("CreateText", path);
-}
-
-Result<TextFile> ChangeRefusingFileSystem::OpenTextForAppending(
+Result<RawFile> ChangeRefusingFileSystem::CreateOrTruncate(
     std::string_view path) {
-  return Refuse("OpenTextForAppending", path);
+  return Refuse("CreateOrTruncate", path);
 }
 
-Status ChangeRefusingFileSystem::WriteLine(TextFile, std::string_view line) {
-  return Refuse("WriteLine", line);
+Result<RawFile> ChangeRefusingFileSystem::OpenForAppending(
+    std::string_view path) {
+  return Refuse("OpenForAppending", path);
 }
 
 Result<RawFile> ChangeRefusingFileSystem::OpenRawForUpdate(
@@ -69,6 +66,10 @@ Result<CopiedBytes> ChangeRefusingFileSystem::CopyPiece(RawFile, RawFile,
 // No copy is ever started, so there is none to commit.
 Status ChangeRefusingFileSystem::CommitCopy(RawFile) {
   return Refuse("CommitCopy", "");
+}
+
+Status ChangeRefusingFileSystem::Truncate(RawFile, int64_t) {
+  return Refuse("Truncate", "");
 }
 
 Status ChangeRefusingFileSystem::Flush(RawFile) { return Refuse("Flush", ""); }

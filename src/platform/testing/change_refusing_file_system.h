@@ -34,10 +34,9 @@ class ChangeRefusingFileSystem : public FileSystemWrapper {
   // Refused: a look that changes nothing needs no lock, and holding one
   // would keep a real run waiting.
   Result<bool> LockCurrentDirectory() override;
-  Result<TextFile> CreateText(std::string_view path) override;
-  // Refused: opening for appending may cut the file at a Ctrl-Z.
-  Result<TextFile> OpenTextForAppending(std::string_view path) override;
-  Status WriteLine(TextFile file, std::string_view line) override;
+  Result<RawFile> CreateOrTruncate(std::string_view path) override;
+  // Refused: opening for appending is opening for a change.
+  Result<RawFile> OpenForAppending(std::string_view path) override;
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;
   Result<RawFile> CreateRawCopyOf(std::string_view path,
                                   RawFile source) override;
@@ -47,6 +46,7 @@ class ChangeRefusingFileSystem : public FileSystemWrapper {
   Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
                                 std::span<char> buffer, size_t most) override;
   Status CommitCopy(RawFile copy) override;
+  Status Truncate(RawFile file, int64_t length) override;
   Status Flush(RawFile file) override;
   Status SetStamp(RawFile file, uint16_t date_word,
                   uint16_t time_word) override;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/block_copy.h"
+
 namespace kestrove {
 namespace {
 
@@ -28,8 +30,6 @@ template <typename Value>
 Value FailureOf([[maybe_unused]] IoError error) {
   if constexpr (std::is_same_v<Value, bool>) {
     return false;
-  } else if constexpr (std::is_same_v<Value, int64_t>) {
-    return -1;
   } else if constexpr (std::is_constructible_v<Value, IoError>) {
     return Value(std::move(error));
   } else {
@@ -93,22 +93,6 @@ std::optional<int> FaultyFileSystem::InjectedError(
   return error;
 }
 
-void FaultyFileSystem::WriteFirstHalfOfLine(TextFile file,
-                                            std::string_view line) {
-  // A text handle writes whole lines only, so the torn line goes through a
-  // raw handle on the same file, behind everything already in it.
-  const std::string bytes = std::string(line) + "\r\n";
-  Result<RawFile> raw = wrapped().OpenRawForUpdate(PathOf(file));
-  if (!raw.ok()) return;
-  char block[4096];
-  for (Result<size_t> read = wrapped().ReadBlock(raw.value(), block);
-       read.ok() && read.value() > 0;
-       read = wrapped().ReadBlock(raw.value(), block)) {
-  }
-  (void)wrapped().WriteBlock(raw.value(),
-                             std::span(bytes).first(bytes.size() / 2));
-}
-
 // Half of what a piece from the start of the source would move; the files
 // that tests stop in mid-copy fit in one piece.
 void FaultyFileSystem::CopyFirstHalfOfPiece(RawFile source, RawFile dest,
@@ -122,23 +106,14 @@ void FaultyFileSystem::CopyFirstHalfOfPiece(RawFile source, RawFile dest,
     (void)wrapped().WriteBlock(dest, std::span(half).first(read.value()));
 }
 
-std::string_view FaultyFileSystem::PathOf(TextFile file) const {
-  return Lookup(text_paths_, file.id);
-}
-
 std::string_view FaultyFileSystem::PathOf(RawFile file) const {
   return Lookup(raw_paths_, file.id);
 }
 
-std::vector<ListedFile> FaultyFileSystem::ListFiles(std::string_view mask) {
+std::vector<ListedFile> FaultyFileSystem::ListFiles(std::string_view mask,
+                                                    ListingDetail detail) {
   return Pass({"ListFiles", Place("list", mask), {mask}},
-              [&] { return wrapped().ListFiles(mask); });
-}
-
-std::vector<std::string> FaultyFileSystem::ListFileNames(
-    std::string_view mask) {
-  return Pass({"ListFileNames", Place("list", mask), {mask}},
-              [&] { return wrapped().ListFileNames(mask); });
+              [&] { return wrapped().ListFiles(mask, detail); });
 }
 
 std::vector<LeftOutEntry> FaultyFileSystem::ListLeftOut(
@@ -197,62 +172,29 @@ Result<bool> FaultyFileSystem::LockCurrentDirectory() {
               [&] { return wrapped().LockCurrentDirectory(); });
 }
 
-int64_t FaultyFileSystem::FreeBytes(std::string_view directory) {
+Result<int64_t> FaultyFileSystem::FreeBytes(std::string_view directory) {
   return Pass(
       {"FreeBytes", Place("get the free space of", directory), {directory}},
       [&] { return wrapped().FreeBytes(directory); });
 }
 
-Result<TextFile> FaultyFileSystem::CreateText(std::string_view path) {
-  return Pass({"CreateText", Place("create", path), {path}}, [&] {
-    return Remember(wrapped().CreateText(path), path, text_paths_);
+Result<RawFile> FaultyFileSystem::CreateOrTruncate(std::string_view path) {
+  return Pass({"CreateOrTruncate", Place("create", path), {path}}, [&] {
+    return Remember(wrapped().CreateOrTruncate(path), path, raw_paths_);
   });
 }
 
-Result<TextFile> FaultyFileSystem::OpenTextForReading(std::string_view path) {
+Result<RawFile> FaultyFileSystem::OpenForReading(std::string_view path) {
+  return Pass({"OpenForReading", Place("open for reading", path), {path}}, [&] {
+    return Remember(wrapped().OpenForReading(path), path, raw_paths_);
+  });
+}
+
+Result<RawFile> FaultyFileSystem::OpenForAppending(std::string_view path) {
   return Pass(
-      {"OpenTextForReading", Place("open for reading", path), {path}}, [&] {
-        return Remember(wrapped().OpenTextForReading(path), path, text_paths_);
+      {"OpenForAppending", Place("open for appending", path), {path}}, [&] {
+        return Remember(wrapped().OpenForAppending(path), path, raw_paths_);
       });
-}
-
-Result<TextFile> FaultyFileSystem::OpenTextForAppending(std::string_view path) {
-  return Pass(
-      {"OpenTextForAppending", Place("open for appending", path), {path}}, [&] {
-        return Remember(wrapped().OpenTextForAppending(path), path,
-                        text_paths_);
-      });
-}
-
-Result<bool> FaultyFileSystem::AtEnd(TextFile file) {
-  const std::string_view path = PathOf(file);
-  return Pass({"AtEnd", Place("read", path), {path}},
-              [&] { return wrapped().AtEnd(file); });
-}
-
-Result<std::string> FaultyFileSystem::ReadLine(TextFile file,
-                                               size_t max_length) {
-  const std::string_view path = PathOf(file);
-  return Pass({"ReadLine", Place("read", path), {path}},
-              [&] { return wrapped().ReadLine(file, max_length); });
-}
-
-Status FaultyFileSystem::WriteLine(TextFile file, std::string_view line) {
-  const std::string_view path = PathOf(file);
-  return Pass(
-      {"WriteLine", Place("write", path), {path}},
-      [&] { return wrapped().WriteLine(file, line); },
-      [&] { WriteFirstHalfOfLine(file, line); });
-}
-
-Status FaultyFileSystem::CloseText(TextFile file) {
-  const std::string_view path = PathOf(file);
-  const std::optional<IoError> failure =
-      Check({"CloseText", Place("close", path), {path}});
-  const Status closed = wrapped().CloseText(file);
-  text_paths_.erase(file.id);
-  if (failure) return *failure;
-  return closed;
 }
 
 Result<RawFile> FaultyFileSystem::OpenRawForUpdate(std::string_view path) {
@@ -290,6 +232,13 @@ Result<size_t> FaultyFileSystem::ReadBlock(RawFile file,
               [&] { return wrapped().ReadBlock(file, buffer); });
 }
 
+Result<size_t> FaultyFileSystem::ReadAt(RawFile file, int64_t offset,
+                                        std::span<char> buffer) {
+  const std::string_view path = PathOf(file);
+  return Pass({"ReadAt", Place("read", path), {path}},
+              [&] { return wrapped().ReadAt(file, offset, buffer); });
+}
+
 Result<size_t> FaultyFileSystem::WriteBlock(RawFile file,
                                             std::span<const char> bytes) {
   const std::string_view path = PathOf(file);
@@ -305,7 +254,7 @@ Result<CopiedBytes> FaultyFileSystem::CopyPiece(RawFile source, RawFile dest,
   // Block by block, each ReadBlock and WriteBlock is an operation of its
   // own, counted as it passes through this file system.
   if (copy_way_ == CopyWay::kBlockByBlock) {
-    return FileSystem::CopyPiece(source, dest, buffer, most);
+    return CopyThroughBuffer(*this, source, dest, buffer, most);
   }
   const std::string_view from = PathOf(source);
   const std::string_view to = PathOf(dest);
@@ -319,6 +268,12 @@ Result<int64_t> FaultyFileSystem::Length(RawFile file) {
   const std::string_view path = PathOf(file);
   return Pass({"Length", Place("get the length of", path), {path}},
               [&] { return wrapped().Length(file); });
+}
+
+Status FaultyFileSystem::Truncate(RawFile file, int64_t length) {
+  const std::string_view path = PathOf(file);
+  return Pass({"Truncate", Place("truncate", path), {path}},
+              [&] { return wrapped().Truncate(file, length); });
 }
 
 Result<WriteSigns> FaultyFileSystem::WriteSignsOf(RawFile file) {

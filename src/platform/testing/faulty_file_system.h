@@ -27,8 +27,8 @@ namespace kestrove {
 // chosen number and a place such as "write Kestrove.Log" (operation words,
 // then the path as the program spelled it, for a handle the path it was
 // opened with). Operations without a result give their failure value
-// instead: an empty listing, false, or -1 free bytes. A failed close still
-// gives the handle back, as a failed close(2) does.
+// instead: an empty listing or false. A failed close still gives the handle
+// back, as a failed close(2) does.
 //
 // So that no operation escapes a sweep, it overrides every one it counts: an
 // operation added to the interface is added here too, or it is passed on
@@ -60,9 +60,8 @@ class FaultyFileSystem : public FileSystemWrapper {
   // The process ends with kStoppedStatus when operation `n` is called,
   // before it has any effect.
   void StopAt(int n) { stop_ = {n, false}; }
-  // The same, except that a WriteLine, WriteBlock or CopyPiece first writes
-  // the first half of its bytes (rounded down, a line's CR LF counted), as a
-  // power cut in mid-write would.
+  // The same, except that a WriteBlock or CopyPiece first writes the first
+  // half of its bytes (rounded down), as a power cut in mid-write would.
   void StopMidWriteAt(int n) { stop_ = {n, true}; }
   // Runs `action` at a stop, right before the process ends: what a power
   // cut at that moment would do on top of the stop.
@@ -78,11 +77,11 @@ class FaultyFileSystem : public FileSystemWrapper {
 
   // How many operations were called so far.
   int operations() const { return operations_; }
-  // One entry per operation called: "3 WriteLine Kestrove.Log".
+  // One entry per operation called: "3 WriteBlock Kestrove.Log".
   const std::vector<std::string>& trace() const { return trace_; }
 
-  std::vector<ListedFile> ListFiles(std::string_view mask) override;
-  std::vector<std::string> ListFileNames(std::string_view mask) override;
+  std::vector<ListedFile> ListFiles(std::string_view mask,
+                                    ListingDetail detail) override;
   std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) override;
   Result<FileAttributes> Attributes(std::string_view path) override;
   Result<FileIdentity> PlainFileIdentity(std::string_view path) override;
@@ -92,25 +91,24 @@ class FaultyFileSystem : public FileSystemWrapper {
   Status Delete(std::string_view path) override;
   Result<std::string> CurrentDirectory() override;
   Result<bool> LockCurrentDirectory() override;
-  int64_t FreeBytes(std::string_view directory) override;
+  Result<int64_t> FreeBytes(std::string_view directory) override;
   Result<std::string> HostPath(std::string_view path) override;
-  Result<TextFile> CreateText(std::string_view path) override;
-  Result<TextFile> OpenTextForReading(std::string_view path) override;
-  Result<TextFile> OpenTextForAppending(std::string_view path) override;
-  Result<bool> AtEnd(TextFile file) override;
-  Result<std::string> ReadLine(TextFile file, size_t max_length) override;
-  Status WriteLine(TextFile file, std::string_view line) override;
-  Status CloseText(TextFile file) override;
+  Result<RawFile> CreateOrTruncate(std::string_view path) override;
+  Result<RawFile> OpenForReading(std::string_view path) override;
+  Result<RawFile> OpenForAppending(std::string_view path) override;
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;
   Result<RawFile> CreateRawCopyOf(std::string_view path,
                                   RawFile source) override;
   Status CommitCopy(RawFile copy) override;
   Result<RawFile> OpenRawReadOnly(std::string_view path) override;
   Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) override;
+  Result<size_t> ReadAt(RawFile file, int64_t offset,
+                        std::span<char> buffer) override;
   Result<size_t> WriteBlock(RawFile file, std::span<const char> bytes) override;
   Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
                                 std::span<char> buffer, size_t most) override;
   Result<int64_t> Length(RawFile file) override;
+  Status Truncate(RawFile file, int64_t length) override;
   Result<WriteSigns> WriteSignsOf(RawFile file) override;
   Status Flush(RawFile file) override;
   Status SetStamp(RawFile file, uint16_t date_word,
@@ -123,7 +121,7 @@ class FaultyFileSystem : public FileSystemWrapper {
     bool mid_write = false;
   };
 
-  // An operation as its trace entry and its failure name it: "WriteLine"
+  // An operation as its trace entry and its failure name it: "WriteBlock"
   // on {"Kestrove.Log"} at "write Kestrove.Log".
   struct Operation {
     std::string_view name;
@@ -144,9 +142,7 @@ class FaultyFileSystem : public FileSystemWrapper {
       Operation operation, Forward forward,
       const std::function<void()>& write_first_half = nullptr);
   std::optional<int> InjectedError(const std::vector<std::string_view>& paths);
-  void WriteFirstHalfOfLine(TextFile file, std::string_view line);
   void CopyFirstHalfOfPiece(RawFile source, RawFile dest, size_t most);
-  std::string_view PathOf(TextFile file) const;
   std::string_view PathOf(RawFile file) const;
 
   CopyWay copy_way_;
@@ -157,7 +153,6 @@ class FaultyFileSystem : public FileSystemWrapper {
   std::map<std::string, int, std::less<>> failing_paths_;
   Stop stop_;
   std::function<void()> on_stop_;
-  std::map<int, std::string> text_paths_;
   std::map<int, std::string> raw_paths_;
 };
 

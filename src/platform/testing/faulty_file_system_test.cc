@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
+#include "testing/listed_names.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -19,7 +20,7 @@ std::string Outcome(const Result<T>& result) {
   return std::to_string(result.error().code) + " " + result.error().place;
 }
 
-// Eight operations in a fresh directory: two lines into a new text file, a
+// Eight operations in a fresh directory: two lines into a new file, a
 // block into an existing raw file, and the deletion of a file. Operations on
 // a handle that did not open are skipped.
 class Script {
@@ -31,12 +32,14 @@ class Script {
 
   std::vector<std::string> Run() {
     std::vector<std::string> outcomes;
-    const Result<TextFile> log = faulty_.CreateText("LOG.TXT");
+    const Result<RawFile> log = faulty_.CreateOrTruncate("LOG.TXT");
     outcomes.push_back(Outcome(log));
     if (log.ok()) {
-      outcomes.push_back(Outcome(faulty_.WriteLine(log.value(), "ONE")));
-      outcomes.push_back(Outcome(faulty_.WriteLine(log.value(), "TWO")));
-      outcomes.push_back(Outcome(faulty_.CloseText(log.value())));
+      outcomes.push_back(Outcome(
+          faulty_.WriteBlock(log.value(), std::string_view("ONE\r\n"))));
+      outcomes.push_back(Outcome(
+          faulty_.WriteBlock(log.value(), std::string_view("TWO\r\n"))));
+      outcomes.push_back(Outcome(faulty_.CloseRaw(log.value())));
     }
     const Result<RawFile> data = faulty_.OpenRawForUpdate("DATA.BIN");
     outcomes.push_back(Outcome(data));
@@ -136,33 +139,34 @@ TEST(FaultyFileSystemTest, HandleOperationsNameTheirPathAndFailOnce) {
   Script script;
   FaultyFileSystem& faulty = script.faulty();
   faulty.MapDrive('D', "/");
-  const TextFile log = faulty.CreateText("Kestrove.Log").value();
+  const RawFile log = faulty.CreateOrTruncate("Kestrove.Log").value();
   faulty.FailNextOn("Kestrove.Log", 101);
-  EXPECT_EQ(Outcome(faulty.WriteLine(log, "ONE")), "101 write Kestrove.Log");
-  EXPECT_EQ(Outcome(faulty.WriteLine(log, "TWO")), "ok");
-  EXPECT_EQ(Outcome(faulty.CloseText(log)), "ok");
+  EXPECT_EQ(Outcome(faulty.WriteBlock(log, std::string_view("ONE\r\n"))),
+            "101 write Kestrove.Log");
+  EXPECT_EQ(Outcome(faulty.WriteBlock(log, std::string_view("TWO\r\n"))), "ok");
+  EXPECT_EQ(Outcome(faulty.CloseRaw(log)), "ok");
   EXPECT_EQ(script.Content("Kestrove.Log"), "TWO\r\n");
   EXPECT_EQ(faulty.operations(), 4);
   EXPECT_EQ(faulty.trace(), (std::vector<std::string>{
-                                "1 CreateText Kestrove.Log",
-                                "2 WriteLine Kestrove.Log",
-                                "3 WriteLine Kestrove.Log",
-                                "4 CloseText Kestrove.Log",
+                                "1 CreateOrTruncate Kestrove.Log",
+                                "2 WriteBlock Kestrove.Log",
+                                "3 WriteBlock Kestrove.Log",
+                                "4 CloseRaw Kestrove.Log",
                             }));
 }
 
 TEST(FaultyFileSystemTest, OperationsWithoutResultGiveTheirFailureValue) {
   Script script;
   FaultyFileSystem& faulty = script.faulty();
-  EXPECT_FALSE(faulty.ListFiles("*.*").empty());
-  EXPECT_FALSE(faulty.ListFileNames("*.*").empty());
+  EXPECT_FALSE(faulty.ListFiles("*.*", ListingDetail::kWithStamps).empty());
+  EXPECT_FALSE(ListedNames(faulty, "*.*").empty());
   EXPECT_TRUE(faulty.SameDirectory("", ""));
-  EXPECT_GE(faulty.FreeBytes(""), 0);
+  EXPECT_GE(faulty.FreeBytes("").value(), 0);
   faulty.FailFrom(5, 5);
-  EXPECT_TRUE(faulty.ListFiles("*.*").empty());
-  EXPECT_TRUE(faulty.ListFileNames("*.*").empty());
+  EXPECT_TRUE(faulty.ListFiles("*.*", ListingDetail::kWithStamps).empty());
+  EXPECT_TRUE(ListedNames(faulty, "*.*").empty());
   EXPECT_FALSE(faulty.SameDirectory("", ""));
-  EXPECT_EQ(faulty.FreeBytes(""), -1);
+  EXPECT_EQ(faulty.FreeBytes("").error().code, 5);
 }
 
 struct StopCase {
@@ -177,15 +181,15 @@ TEST(FaultyFileSystemTest, StopEndsTheProcessBeforeTheOperation) {
   const std::vector<StopCase> cases = {
       {"at the first operation",
        [](FaultyFileSystem& faulty) { faulty.StopAt(1); }, "<none>", "", "OLD"},
-      // The lines of a created file reach it when it is closed.
-      {"at a line", [](FaultyFileSystem& faulty) { faulty.StopAt(3); }, "", "",
-       "OLD"},
+      // Each block is in the file as soon as it is written.
+      {"at a line", [](FaultyFileSystem& faulty) { faulty.StopAt(3); },
+       "ONE\r\n", "", "OLD"},
       {"at the last operation",
        [](FaultyFileSystem& faulty) { faulty.StopAt(8); }, "ONE\r\nTWO\r\n",
        "ABCDEFGH", "OLD"},
       {"in mid-line",
-       [](FaultyFileSystem& faulty) { faulty.StopMidWriteAt(3); }, "TW", "",
-       "OLD"},
+       [](FaultyFileSystem& faulty) { faulty.StopMidWriteAt(3); }, "ONE\r\nTW",
+       "", "OLD"},
       {"in mid-block",
        [](FaultyFileSystem& faulty) { faulty.StopMidWriteAt(6); },
        "ONE\r\nTWO\r\n", "ABCD", "OLD"},

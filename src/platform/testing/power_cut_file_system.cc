@@ -5,8 +5,8 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/posix/host_paths.h"
-#include "platform/posix/posix_file_system.h"
+#include "platform/posix/temporary_copy_name.h"
+#include "support/dos_path.h"
 
 namespace kestrove {
 namespace {
@@ -47,13 +47,10 @@ void PowerCutFileSystem::CutPower() {
 }
 
 std::string PowerCutFileSystem::HostFilePath(std::string_view path) const {
-  HostPaths paths;
-  for (const auto& [letter, host_directory] : drives_) {
-    paths.MapDrive(letter, host_directory);
-  }
-  Result<HostEntry> entry = paths.Locate(path);
-  if (!entry.ok() || entry.value().name.empty()) return {};
-  return entry.value().path();
+  // A path without a last component names a directory, not a file.
+  if (SplitDosPath(path).name.empty()) return {};
+  Result<std::string> host_path = wrapped().HostPath(path);
+  return host_path.ok() ? host_path.value() : std::string();
 }
 
 std::string PowerCutFileSystem::Track(std::string_view path) {
@@ -98,11 +95,6 @@ Result<RawFile> PowerCutFileSystem::RememberRaw(Result<RawFile> opened,
   return opened;
 }
 
-void PowerCutFileSystem::MapDrive(char letter, std::string host_directory) {
-  drives_[letter] = host_directory;
-  wrapped().MapDrive(letter, std::move(host_directory));
-}
-
 Status PowerCutFileSystem::Rename(std::string_view from, std::string_view to) {
   const std::string from_host = Track(from);
   Track(to);
@@ -141,17 +133,16 @@ Status PowerCutFileSystem::Delete(std::string_view path) {
   return deleted;
 }
 
-Result<TextFile> PowerCutFileSystem::CreateText(std::string_view path) {
+Result<RawFile> PowerCutFileSystem::CreateOrTruncate(std::string_view path) {
   Track(path);
-  Result<TextFile> created = wrapped().CreateText(path);
+  Result<RawFile> created = wrapped().CreateOrTruncate(path);
   if (created.ok()) NoteCreated(path);
-  return created;
+  return RememberRaw(std::move(created), path);
 }
 
-Result<TextFile> PowerCutFileSystem::OpenTextForAppending(
-    std::string_view path) {
+Result<RawFile> PowerCutFileSystem::OpenForAppending(std::string_view path) {
   Track(path);
-  return wrapped().OpenTextForAppending(path);
+  return RememberRaw(wrapped().OpenForAppending(path), path);
 }
 
 Result<RawFile> PowerCutFileSystem::OpenRawForUpdate(std::string_view path) {
@@ -163,13 +154,12 @@ Result<RawFile> PowerCutFileSystem::OpenRawForUpdate(std::string_view path) {
 // it; its final name is a rename away.
 Result<RawFile> PowerCutFileSystem::CreateRawCopyOf(std::string_view path,
                                                     RawFile source) {
-  HostPaths paths;
-  for (const auto& [letter, host_directory] : drives_) {
-    paths.MapDrive(letter, host_directory);
-  }
-  Result<HostEntry> entry = paths.Locate(path);
+  const fs::path final_path = HostFilePath(path);
   const std::string temporary =
-      entry.ok() ? TemporaryCopyOf(entry.value()).path() : "";
+      final_path.empty() ? ""
+                         : (final_path.parent_path() /
+                            TemporaryCopyName(final_path.filename().string()))
+                               .string();
   TrackHost(temporary);
   Result<RawFile> created = wrapped().CreateRawCopyOf(path, source);
   if (!created.ok()) return created;

@@ -20,9 +20,9 @@ namespace kestrove {
 //  - Delete, Flush, Replace and CommitCopy: the entries of every directory
 //    changed by a rename since the last of them, and of their own
 //    directories;
-//  - nothing else. Renames wait for one of the three; text files are never
-//    flushed; created or truncated files and written blocks stay in the
-//    cache.
+//  - nothing else. Renames wait for one of the three; created or truncated
+//    files and written blocks stay in the cache until a Flush, which the
+//    text files of a run never get.
 // An entry that reaches the disk names what the disk holds of its file's
 // content: a renamed file keeps what it had on disk, a file whose entry
 // got there before any of its content comes back empty. Stamps are not
@@ -30,14 +30,15 @@ namespace kestrove {
 // disk. Files that this file system did not change count as on disk.
 //
 // It watches what creates, renames, deletes, flushes or opens a file for a
-// change, the handles those act on, and the drives; every other operation
-// is passed on unseen, as none puts anything on disk: the lock writes
-// nothing, and lines, blocks and the bytes of a CopyPiece stay in the cache
-// until a Flush. CopyPiece is passed on whole, so that a cut is tried
+// change, and the handles those act on; every other operation is passed on
+// unseen, as none puts anything on disk: the lock writes nothing, and
+// blocks, the cut of a Truncate and the bytes of a CopyPiece stay in the
+// cache until a Flush. CopyPiece is passed on whole, so that a cut is tried
 // against the real one's own copy, the kernel copy of the Linux one.
 //
-// Host paths are found as the real file system finds them on Linux, so the
-// real file system must be the one for Linux.
+// It asks the real file system for the host path of each file it watches,
+// and names an uncommitted copy as the Linux one does, so the real file
+// system must be the one for Linux.
 class PowerCutFileSystem : public FileSystemWrapper {
  public:
   explicit PowerCutFileSystem(FileSystem& real) : FileSystemWrapper(real) {}
@@ -46,12 +47,11 @@ class PowerCutFileSystem : public FileSystemWrapper {
   // cut back, deleted files back, created files gone.
   void CutPower();
 
-  void MapDrive(char letter, std::string host_directory) override;
   Status Rename(std::string_view from, std::string_view to) override;
   Status Replace(std::string_view from, std::string_view to) override;
   Status Delete(std::string_view path) override;
-  Result<TextFile> CreateText(std::string_view path) override;
-  Result<TextFile> OpenTextForAppending(std::string_view path) override;
+  Result<RawFile> CreateOrTruncate(std::string_view path) override;
+  Result<RawFile> OpenForAppending(std::string_view path) override;
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;
   Result<RawFile> CreateRawCopyOf(std::string_view path,
                                   RawFile source) override;
@@ -90,7 +90,6 @@ class PowerCutFileSystem : public FileSystemWrapper {
   void SyncDirectories();
   Result<RawFile> RememberRaw(Result<RawFile> opened, std::string_view path);
 
-  std::map<char, std::string> drives_;
   std::map<std::string, Tracked> tracked_;
   std::set<std::filesystem::path> unsynced_directories_;
   std::map<int, std::string> raw_host_paths_;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_text_file.h"
 #include "platform/posix/posix_file_system.h"
 #include "testing/scratch_directory.h"
 
@@ -21,9 +22,9 @@ constexpr char kNone[] = "<none>";
 
 void WriteText(FileSystem& files, std::string_view path,
                std::string_view line) {
-  const TextFile file = files.CreateText(path).value();
-  ASSERT_TRUE(files.WriteLine(file, line).ok());
-  ASSERT_TRUE(files.CloseText(file).ok());
+  TextFile file = std::move(CreateText(files, path).value());
+  ASSERT_TRUE(file.WriteLine(line).ok());
+  ASSERT_TRUE(file.Close().ok());
 }
 
 struct PowerCutCase {
@@ -40,9 +41,10 @@ TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
        {{"NEW.TXT", kNone}}},
       {"lines appended to a file are cut off",
        [](FileSystem& files) {
-         const TextFile log = files.OpenTextForAppending("KEEP.TXT").value();
-         ASSERT_TRUE(files.WriteLine(log, "more").ok());
-         ASSERT_TRUE(files.CloseText(log).ok());
+         TextFile log =
+             std::move(OpenTextForAppending(files, "KEEP.TXT").value());
+         ASSERT_TRUE(log.WriteLine("more").ok());
+         ASSERT_TRUE(log.Close().ok());
        },
        {{"KEEP.TXT", "old"}}},
       {"a file created over another gets the old bytes back",

@@ -1,5 +1,5 @@
-#ifndef KESTROVE_PLATFORM_POSIX_DOS_NAMES_H_
-#define KESTROVE_PLATFORM_POSIX_DOS_NAMES_H_
+#ifndef KESTROVE_SUPPORT_DOS_NAMES_H_
+#define KESTROVE_SUPPORT_DOS_NAMES_H_
 
 #include <string_view>
 
@@ -22,4 +22,4 @@ bool MatchesDosMask(std::string_view name, std::string_view mask);
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_PLATFORM_POSIX_DOS_NAMES_H_
+#endif  // KESTROVE_SUPPORT_DOS_NAMES_H_

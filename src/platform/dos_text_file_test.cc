@@ -1,4 +1,6 @@
-// DOS text files: reading, writing and appending.
+// DOS text files: reading, writing and appending, on the Linux file system.
+#include "platform/dos_text_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
+#include "platform/testing/faulty_file_system.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -14,21 +17,21 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class PosixTextFilesTest : public ::testing::Test {
+class DosTextFileTest : public ::testing::Test {
  protected:
   // Every line of `path` as ReadLine gives them until AtEnd.
   Lines ReadAll(std::string_view path, size_t max_length) {
-    Result<TextFile> file = files_.OpenTextForReading(path);
+    Result<TextFile> file = OpenTextForReading(files_, path);
     EXPECT_TRUE(file.ok());
     if (!file.ok()) return {};
     Lines lines;
-    while (!files_.AtEnd(file.value()).value()) {
-      lines.push_back(files_.ReadLine(file.value(), max_length).value());
+    while (!file.value().AtEnd().value()) {
+      lines.push_back(file.value().ReadLine(max_length).value());
     }
     // Reading on at the end gives empty lines, and the end stays.
-    EXPECT_EQ(files_.ReadLine(file.value(), max_length).value(), "");
-    EXPECT_TRUE(files_.AtEnd(file.value()).value());
-    EXPECT_TRUE(files_.CloseText(file.value()).ok());
+    EXPECT_EQ(file.value().ReadLine(max_length).value(), "");
+    EXPECT_TRUE(file.value().AtEnd().value());
+    EXPECT_TRUE(file.value().Close().ok());
     return lines;
   }
 
@@ -36,7 +39,7 @@ class PosixTextFilesTest : public ::testing::Test {
   PosixFileSystem files_;
 };
 
-TEST_F(PosixTextFilesTest, ReadsLinesByTheDosRules) {
+TEST_F(DosTextFileTest, ReadsLinesByTheDosRules) {
   struct Case {
     std::string what;
     std::string bytes;
@@ -95,33 +98,33 @@ TEST_F(PosixTextFilesTest, ReadsLinesByTheDosRules) {
 
 // Each line of the log is in the file as soon as it is written, so a stop
 // leaves it behind; a created file is complete when it is closed.
-TEST_F(PosixTextFilesTest, WritesLinesEndingInCrLf) {
+TEST_F(DosTextFileTest, WritesLinesEndingInCrLf) {
   scratch_.Write("Kestrove.Log", "");
-  Result<TextFile> log = files_.OpenTextForAppending("Kestrove.Log");
-  Result<TextFile> report = files_.CreateText("Kestrove.Mis");
+  Result<TextFile> log = OpenTextForAppending(files_, "Kestrove.Log");
+  Result<TextFile> report = CreateText(files_, "Kestrove.Mis");
   ASSERT_TRUE(log.ok() && report.ok());
   for (const char* line : {"FOO.ZIP", ""}) {
-    ASSERT_TRUE(files_.WriteLine(log.value(), line).ok());
-    ASSERT_TRUE(files_.WriteLine(report.value(), line).ok());
+    ASSERT_TRUE(log.value().WriteLine(line).ok());
+    ASSERT_TRUE(report.value().WriteLine(line).ok());
   }
   EXPECT_EQ(scratch_.Read("Kestrove.Log"), "FOO.ZIP\r\n\r\n");
   EXPECT_EQ(scratch_.Read("Kestrove.Mis"), "");
-  ASSERT_TRUE(files_.CloseText(log.value()).ok());
-  ASSERT_TRUE(files_.CloseText(report.value()).ok());
+  ASSERT_TRUE(log.value().Close().ok());
+  ASSERT_TRUE(report.value().Close().ok());
   EXPECT_EQ(scratch_.Read("Kestrove.Mis"), "FOO.ZIP\r\n\r\n");
 }
 
-TEST_F(PosixTextFilesTest, CreateTruncatesTheFileItFindsIgnoringCase) {
+TEST_F(DosTextFileTest, CreateTruncatesTheFileItFindsIgnoringCase) {
   scratch_.Write("kestrove.hav", "old content\r\n");
-  Result<TextFile> file = files_.CreateText("Kestrove.Hav");
+  Result<TextFile> file = CreateText(files_, "Kestrove.Hav");
   ASSERT_TRUE(file.ok());
-  ASSERT_TRUE(files_.WriteLine(file.value(), "new").ok());
-  ASSERT_TRUE(files_.CloseText(file.value()).ok());
+  ASSERT_TRUE(file.value().WriteLine("new").ok());
+  ASSERT_TRUE(file.value().Close().ok());
   EXPECT_EQ(scratch_.Read("kestrove.hav"), "new\r\n");
   EXPECT_FALSE(scratch_.Exists("Kestrove.Hav"));
 }
 
-TEST_F(PosixTextFilesTest, AppendingCutsAtTheFirstCtrlZOfTheLast128Bytes) {
+TEST_F(DosTextFileTest, AppendingCutsAtTheFirstCtrlZOfTheLast128Bytes) {
   struct Case {
     std::string what;
     std::string before;
@@ -149,15 +152,58 @@ TEST_F(PosixTextFilesTest, AppendingCutsAtTheFirstCtrlZOfTheLast128Bytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     scratch_.Write("Kestrove.Log", c.before);
-    Result<TextFile> file = files_.OpenTextForAppending("KESTROVE.LOG");
+    Result<TextFile> file = OpenTextForAppending(files_, "KESTROVE.LOG");
     ASSERT_TRUE(file.ok());
-    ASSERT_TRUE(files_.WriteLine(file.value(), "NEW").ok());
-    ASSERT_TRUE(files_.CloseText(file.value()).ok());
+    ASSERT_TRUE(file.value().WriteLine("NEW").ok());
+    ASSERT_TRUE(file.value().Close().ok());
     EXPECT_EQ(scratch_.Read("Kestrove.Log"), c.after);
   }
 }
 
-TEST_F(PosixTextFilesTest, FailuresCarryTheirNumberAndPlace) {
+// The cut belongs to the open: a failure of its length, its read or its
+// truncation fails the open with that number, changes nothing, and lets go
+// of the file.
+TEST_F(DosTextFileTest, AFailedCutFailsTheOpen) {
+  struct Case {
+    int operation;
+    int code;
+    std::string step;
+  };
+  const std::vector<Case> cases = {
+      {2, 100, "2 Length Kestrove.Log"},
+      {3, 100, "3 ReadAt Kestrove.Log"},
+      {4, 101, "4 Truncate Kestrove.Log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    scratch_.Write("Kestrove.Log", "OLD\r\n\x1A");
+    FaultyFileSystem faulty(files_);
+    faulty.FailOperation(c.operation, c.code);
+    Result<TextFile> file = OpenTextForAppending(faulty, "Kestrove.Log");
+    ASSERT_FALSE(file.ok());
+    EXPECT_EQ(file.error().code, c.code);
+    EXPECT_EQ(file.error().place, "open for appending Kestrove.Log");
+    EXPECT_EQ(scratch_.Read("Kestrove.Log"), "OLD\r\n\x1A");
+    ASSERT_GE(faulty.trace().size(), static_cast<size_t>(c.operation) + 1);
+    EXPECT_EQ(faulty.trace()[c.operation - 1], c.step);
+    EXPECT_EQ(faulty.trace().back(),
+              std::to_string(c.operation + 1) + " CloseRaw Kestrove.Log");
+  }
+}
+
+// A created file's lines wait for its close, so a full disk shows there.
+TEST_F(DosTextFileTest, ACreatedFileTellsOfAFullDiskAtItsClose) {
+  std::filesystem::create_symlink("/dev/full", scratch_.path() / "full.txt");
+  Result<TextFile> full = CreateText(files_, "FULL.TXT");
+  ASSERT_TRUE(full.ok());
+  ASSERT_TRUE(full.value().WriteLine("line").ok());
+  const Status closed = full.value().Close();
+  ASSERT_FALSE(closed.ok());
+  EXPECT_EQ(closed.error().code, 101);
+  EXPECT_EQ(closed.error().place, "write FULL.TXT");
+}
+
+TEST_F(DosTextFileTest, FailuresCarryTheirNumberAndPlace) {
   scratch_.Write("Kestrove.Log", "kept\r\n");
   MakeReadOnly(scratch_.path() / "Kestrove.Log");
   scratch_.MakeDirectory("Kestrove.Dir");
@@ -171,28 +217,28 @@ TEST_F(PosixTextFilesTest, FailuresCarryTheirNumberAndPlace) {
   };
   // The read-only file is refused although the tests run as root.
   std::vector<Case> cases;
-  cases.push_back({"missing", files_.OpenTextForReading("Kestrove.Cfg"), 2,
+  cases.push_back({"missing", OpenTextForReading(files_, "Kestrove.Cfg"), 2,
                    "open for reading Kestrove.Cfg"});
   cases.push_back({"missing directory",
-                   files_.OpenTextForReading("NOPE\\Kestrove.Cfg"), 3,
+                   OpenTextForReading(files_, "NOPE\\Kestrove.Cfg"), 3,
                    "open for reading NOPE\\Kestrove.Cfg"});
-  cases.push_back({"a directory", files_.OpenTextForReading("Kestrove.Dir"), 5,
+  cases.push_back({"a directory", OpenTextForReading(files_, "Kestrove.Dir"), 5,
                    "open for reading Kestrove.Dir"});
   // A device would be read for ever, its lines never ending.
-  cases.push_back({"a device", files_.OpenTextForReading("ZERO.CFG"), 5,
+  cases.push_back({"a device", OpenTextForReading(files_, "ZERO.CFG"), 5,
                    "open for reading ZERO.CFG"});
   cases.push_back({"append to a missing file",
-                   files_.OpenTextForAppending("Kestrove.New"), 2,
+                   OpenTextForAppending(files_, "Kestrove.New"), 2,
                    "open for appending Kestrove.New"});
   cases.push_back({"append to a read-only file",
-                   files_.OpenTextForAppending("Kestrove.Log"), 5,
+                   OpenTextForAppending(files_, "Kestrove.Log"), 5,
                    "open for appending Kestrove.Log"});
   cases.push_back({"create over a read-only file",
-                   files_.CreateText("KESTROVE.LOG"), 5,
+                   CreateText(files_, "KESTROVE.LOG"), 5,
                    "create KESTROVE.LOG"});
   cases.push_back({"create in a missing directory",
-                   files_.CreateText("NOPE\\X.TXT"), 3, "create NOPE\\X.TXT"});
-  cases.push_back({"create on a missing drive", files_.CreateText("Q:X.TXT"),
+                   CreateText(files_, "NOPE\\X.TXT"), 3, "create NOPE\\X.TXT"});
+  cases.push_back({"create on a missing drive", CreateText(files_, "Q:X.TXT"),
                    15, "create Q:X.TXT"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -202,14 +248,14 @@ TEST_F(PosixTextFilesTest, FailuresCarryTheirNumberAndPlace) {
   }
   EXPECT_EQ(scratch_.Read("Kestrove.Log"), "kept\r\n");
 
-  Result<TextFile> full = files_.OpenTextForAppending("FULL.TXT");
+  Result<TextFile> full = OpenTextForAppending(files_, "FULL.TXT");
   ASSERT_TRUE(full.ok());
-  const Status written = files_.WriteLine(full.value(), "line");
+  const Status written = full.value().WriteLine("line");
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().code, 101);
   EXPECT_EQ(written.error().place, "write FULL.TXT");
-  EXPECT_TRUE(files_.CloseText(full.value()).ok());
-  EXPECT_EQ(files_.CloseText(full.value()).error().code, 6);
+  EXPECT_TRUE(full.value().Close().ok());
+  EXPECT_EQ(full.value().Close().error().code, 6);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/posix/dos_path.h"
+#include "support/dos_path.h"
 
 #include <algorithm>
 

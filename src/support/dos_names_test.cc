@@ -1,4 +1,4 @@
-#include "platform/posix/dos_names.h"
+#include "support/dos_names.h"
 
 #include <gtest/gtest.h>
 

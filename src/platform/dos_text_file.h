@@ -1,0 +1,87 @@
+#ifndef KESTROVE_PLATFORM_DOS_TEXT_FILE_H_
+#define KESTROVE_PLATFORM_DOS_TEXT_FILE_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/result.h"
+
+namespace kestrove {
+
+class TextFile;
+
+// Creates `path`, or empties it; a read-only file is refused. Its lines are
+// held and handed to the system in blocks of about 64 KiB, the last when
+// the file is closed, whose result then tells whether they were written: a
+// created file (a report, a new ledger) is of use only once it is complete.
+Result<TextFile> CreateText(FileSystem& files, std::string_view path);
+// Opens an existing plain file for reading; a link is followed.
+Result<TextFile> OpenTextForReading(FileSystem& files, std::string_view path);
+// Opens an existing file for appending, after cutting it at the first
+// Ctrl-Z among its last 128 bytes, so that appended lines are not hidden
+// behind one that an old editor left. Each line is handed to the system in
+// one write before WriteLine returns, so that a run that stops later leaves
+// every line it wrote in the file.
+Result<TextFile> OpenTextForAppending(FileSystem& files, std::string_view path);
+
+// A DOS text file, open through a FileSystem: lines written end in CR LF; a
+// read line ends at CR LF, at CR alone or at LF alone, so that files saved
+// by DOS and by Linux editors read alike, and a Ctrl-Z ends the line it
+// stands in and the file. A failure carries the place "read PATH",
+// "write PATH" or "close PATH".
+//
+// The file system keeps the handle until Close; a text file dropped without
+// Close (by a run that stopped on a failure) is closed, its held lines
+// unwritten, when the file system ends.
+class TextFile {
+ public:
+  TextFile(TextFile&&) = default;
+  TextFile& operator=(TextFile&&) = default;
+
+  // True at the end of the file or in front of a Ctrl-Z.
+  Result<bool> AtEnd();
+  // The next line, cut to `max_length` characters; the rest of it is
+  // skipped. At the end of the file, the empty line.
+  Result<std::string> ReadLine(size_t max_length);
+  Status WriteLine(std::string_view line);
+  // Hands the held lines to the system and lets go of the file, whatever
+  // the result.
+  Status Close();
+
+ private:
+  // Whether lines go to the system one by one or are held.
+  enum class LineWrites { kEachAtOnce, kHeld };
+  static constexpr int kEnd = -1;
+
+  friend Result<TextFile> CreateText(FileSystem&, std::string_view);
+  friend Result<TextFile> OpenTextForReading(FileSystem&, std::string_view);
+  friend Result<TextFile> OpenTextForAppending(FileSystem&, std::string_view);
+
+  TextFile(FileSystem& files, RawFile file, std::string_view path,
+           LineWrites line_writes);
+
+  // The next byte, not yet taken, or kEnd.
+  Result<int> Peek();
+  // Reads the next block into the buffer, or notes the end.
+  Status FillBuffer();
+  Status WriteHeld();
+
+  FileSystem* files_;
+  RawFile file_;
+  std::string path_;  // as the program spelled it, for error places
+  LineWrites line_writes_;
+  // Taken on the first read, so that files opened for writing need none.
+  std::vector<char> buffer_;
+  size_t next_ = 0;
+  size_t end_ = 0;
+  bool last_block_read_ = false;
+  bool ended_ = false;
+  std::string held_;  // lines not yet handed to the system
+};
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_PLATFORM_DOS_TEXT_FILE_H_
