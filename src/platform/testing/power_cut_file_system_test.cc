@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/dos_text_file.h"
-#include "platform/posix/posix_file_system.h"
+#include "platform/testing/system_file_system.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -103,7 +103,7 @@ TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
     scratch.Write("KEEP.TXT", "old");
     scratch.Write("OTHER.TXT", "other");
     scratch.MakeDirectory("SUB");
-    PosixFileSystem real;
+    SystemFileSystem real;
     PowerCutFileSystem power(real);
     c.before_cut(power);
     power.CutPower();
@@ -121,7 +121,7 @@ TEST(PowerCutFileSystemTest, FileBroughtBackKeepsItsStamp) {
   const fs::file_time_type long_ago =
       fs::last_write_time(keep) - std::chrono::hours(48);
   fs::last_write_time(keep, long_ago);
-  PosixFileSystem real;
+  SystemFileSystem real;
   PowerCutFileSystem power(real);
   WriteText(power, "KEEP.TXT", "new");
   power.CutPower();

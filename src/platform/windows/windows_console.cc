@@ -1,5 +1,7 @@
 #include "platform/windows/windows_console.h"
 
+#include <windows.h>
+
 #include <string>
 
 #include "platform/error_numbers.h"

@@ -1,8 +1,6 @@
 #ifndef KESTROVE_PLATFORM_WINDOWS_WINDOWS_CONSOLE_H_
 #define KESTROVE_PLATFORM_WINDOWS_WINDOWS_CONSOLE_H_
 
-#include <windows.h>
-
 #include <string>
 #include <string_view>
 
@@ -46,9 +44,10 @@ class WindowsConsole : public Console {
   Status BlankRowEnd();
   Status BlankScreen();
 
-  HANDLE handle_;
+  // A Win32 HANDLE, named without windows.h.
+  void* handle_;
   Kind kind_;
-  DWORD original_mode_ = 0;
+  unsigned long original_mode_ = 0;
   std::string held_;
 };
 

@@ -12,6 +12,12 @@ namespace kestrove {
 // of them went out.
 bool WriteAllTo(HANDLE handle, std::string_view bytes);
 
+// The program's byte strings as the wide strings of the Win32 calls and
+// back, in the system's ANSI code page; what that code page cannot show
+// comes back as '?', which no 8.3 name holds.
+std::wstring Widen(std::string_view text);
+std::string Narrow(std::wstring_view text);
+
 // `text` with each LF that no CR precedes written as CR LF, as Windows
 // text is kept.
 std::string WithCrLf(std::string_view text);
