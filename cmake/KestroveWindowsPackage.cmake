@@ -46,4 +46,6 @@ set(CPACK_PACKAGE_NAME kestrove)
 set(CPACK_PACKAGE_VENDOR "kestrove")
 set(CPACK_PACKAGE_FILE_NAME "kestrove-${PROJECT_VERSION}-windows-x86_64")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# The debugging symbols stay in the build folder.
+set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -21,8 +21,6 @@ set_directory_properties(PROPERTIES COMPILE_OPTIONS
                          "${kestrove_compile_options}")
 
 # Wine keeps its prefix (about 700 MB) in the build folder, says nothing of
-# its own, and is started once per test run by the fixture below.
+# its own, and is started once per test run (cmake/KestroveWine.cmake).
 set(KESTROVE_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")
-set(KESTROVE_WINE_ENVIRONMENT "WINEPREFIX=${KESTROVE_WINE_PREFIX}"
-    "WINEDEBUG=-all")
 message(STATUS "Tests: on, under ${KESTROVE_WINE64} in ${KESTROVE_WINE_PREFIX}")
