@@ -9,6 +9,7 @@
 # The manual is rendered from man/kestrove.1 by groff, as plain ASCII.
 find_program(KESTROVE_GROFF groff REQUIRED)
 set(text_dir "${CMAKE_BINARY_DIR}/windows-text")
+file(MAKE_DIRECTORY "${text_dir}")
 set(crlf_script "${PROJECT_SOURCE_DIR}/cmake/KestroveCrLf.cmake")
 
 # Each text of the ZIP: its source, and its name in the ZIP.
