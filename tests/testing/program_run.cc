@@ -7,7 +7,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -222,25 +221,5 @@ ProgramRun RunProgram(const std::filesystem::path& directory,
 }
 
 bool RunningAsRoot() { return geteuid() == 0; }
-
-void SetFileTime(const std::filesystem::path& path, std::string_view time) {
-  struct tm parts = {};
-  const std::string text(time);
-  if (strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &parts) == nullptr) {
-    ADD_FAILURE() << "bad time " << time;
-    return;
-  }
-  const struct timespec stamp = {timegm(&parts), 0};
-  const struct timespec times[2] = {stamp, stamp};
-  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
-    ADD_FAILURE() << "cannot set the time of " << path;
-  }
-}
-
-void WriteDelivery(const ScratchDirectory& dir, std::string_view relative,
-                   std::string_view bytes, std::string_view time) {
-  dir.Write(relative, bytes);
-  SetFileTime(dir.path() / relative, time);
-}
 
 }  // namespace kestrove
