@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/dos_text_file.h"
 #include "platform/posix/posix_file_system.h"
+#include "support/dos_text_file.h"
 
 namespace kestrove {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <utility>
 
-#include "platform/dos_text_file.h"
 #include "run/program_files.h"
+#include "support/dos_text_file.h"
 #include "support/run_failure.h"
 #include "support/text_helpers.h"
 

@@ -6,10 +6,10 @@
 #include <utility>
 #include <variant>
 
-#include "platform/dos_text_file.h"
 #include "run/ledger.h"
 #include "run/move_journal.h"
 #include "run/program_files.h"
+#include "support/dos_text_file.h"
 #include "support/run_failure.h"
 #include "support/text_helpers.h"
 

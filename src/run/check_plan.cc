@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "platform/dos_text_file.h"
 #include "run/collection.h"
 #include "run/comparison.h"
 #include "run/reports.h"
+#include "support/dos_text_file.h"
 #include "support/run_failure.h"
 #include "support/text_helpers.h"
 

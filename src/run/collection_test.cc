@@ -17,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_text_file.h"
 #include "platform/posix/testing/child_run.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/faulty_file_system.h"
@@ -26,6 +25,7 @@
 #include "run/program_files.h"
 #include "run/run_context.h"
 #include "support/ascii_case.h"
+#include "support/dos_text_file.h"
 #include "support/run_failure.h"
 #include "testing/dos_lines.h"
 #include "testing/program_run.h"

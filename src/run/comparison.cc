@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_text_file.h"
 #include "run/reports.h"
 #include "run/run_output.h"
 #include "support/calendar.h"
+#include "support/dos_text_file.h"
 #include "support/run_failure.h"
 #include "support/text_helpers.h"
 #include "support/wild_match.h"

@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-#include "platform/dos_text_file.h"
 #include "run/configuration.h"
 #include "run/run_context.h"
+#include "support/dos_text_file.h"
 
 namespace kestrove {
 

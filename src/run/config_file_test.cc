@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_text_file.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/recording_console.h"
 #include "platform/testing/system_file_system.h"
 #include "run/program_files.h"
+#include "support/dos_text_file.h"
 #include "support/run_failure.h"
 #include "testing/dos_lines.h"
 #include "testing/scratch_directory.h"

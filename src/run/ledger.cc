@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_text_file.h"
 #include "run/run_output.h"
+#include "support/dos_text_file.h"
 #include "support/run_failure.h"
 #include "support/text_helpers.h"
 

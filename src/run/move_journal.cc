@@ -3,10 +3,10 @@
 #include <map>
 #include <utility>
 
-#include "platform/dos_text_file.h"
 #include "run/ledger.h"
 #include "run/program_files.h"
 #include "run/run_output.h"
+#include "support/dos_text_file.h"
 #include "support/field_widths.h"
 #include "support/run_failure.h"
 #include "support/text_helpers.h"

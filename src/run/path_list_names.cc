@@ -1,7 +1,8 @@
 #include "run/path_list_names.h"
 
 #include <algorithm>
-#include <utility>
+
+#include "support/listed_names.h"
 
 namespace kestrove {
 
@@ -12,11 +13,7 @@ const std::vector<std::string>& PathListNames::In(
   if (!names) {
     // The names alone: asking each file for its stamp would cost a search
     // of many directories dearly.
-    names.emplace();
-    for (ListedFile& file :
-         files.ListFiles(directory + "*.*", ListingDetail::kNamesOnly)) {
-      names->push_back(std::move(file.name));
-    }
+    names = ListedNames(files, directory + "*.*");
     // A binary search needs byte order, whatever order the listing used.
     std::ranges::sort(*names);
   }

@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/dos_text_file.h"
 #include "run/run_output.h"
+#include "support/dos_text_file.h"
 #include "support/run_failure.h"
 #include "support/text_helpers.h"
 #include "support/wild_match.h"

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "platform/dos_text_file.h"
 #include "run/collection.h"
 #include "run/comparison.h"
 #include "run/config_file.h"
@@ -12,6 +11,7 @@
 #include "run/run_context.h"
 #include "run/run_output.h"
 #include "support/calendar.h"
+#include "support/dos_text_file.h"
 #include "support/run_failure.h"
 #include "support/text_helpers.h"
 

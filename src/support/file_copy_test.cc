@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/block_copy.h"
-#include "platform/dos_text_file.h"
 #include "platform/testing/system_file_system.h"
+#include "support/block_copy.h"
+#include "support/dos_text_file.h"
 #include "support/run_failure.h"
 #include "testing/scratch_directory.h"
 

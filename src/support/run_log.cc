@@ -11,7 +11,7 @@ namespace {
 
 // As a file system tells of a handle that is not open.
 [[noreturn]] void FailNotOpen(std::string_view operation) {
-  throw RunFailure(kErrorInvalidHandle, std::string(operation) + " handle -1");
+  throw RunFailure(InvalidHandleFailure(operation, -1));
 }
 
 }  // namespace

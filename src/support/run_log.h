@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/dos_text_file.h"
 #include "platform/file_system.h"
+#include "support/dos_text_file.h"
 #include "support/run_failure.h"
 
 namespace kestrove {

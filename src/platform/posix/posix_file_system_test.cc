@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/posix/testing/child_run.h"
-#include "testing/listed_names.h"
+#include "support/listed_names.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {

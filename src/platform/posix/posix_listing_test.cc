@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
-#include "testing/listed_names.h"
+#include "support/listed_names.h"
 #include "testing/local_time.h"
 #include "testing/scratch_directory.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_text_file.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/ascii_case.h"
+#include "support/dos_text_file.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {

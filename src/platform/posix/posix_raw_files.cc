@@ -10,13 +10,13 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/block_copy.h"
 #include "platform/posix/dos_errors.h"
 #include "platform/posix/dos_stamps.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_io.h"
 #include "platform/posix/posix_process.h"
 #include "support/ascii_case.h"
+#include "support/block_copy.h"
 #include "support/temporary_copy_name.h"
 
 namespace kestrove {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/testing/system_file_system.h"
-#include "testing/listed_names.h"
+#include "support/listed_names.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {

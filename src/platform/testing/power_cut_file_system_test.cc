@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_text_file.h"
 #include "platform/testing/system_file_system.h"
+#include "support/dos_text_file.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {

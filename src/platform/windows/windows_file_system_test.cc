@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos_text_file.h"
-#include "testing/listed_names.h"
+#include "support/dos_text_file.h"
+#include "support/listed_names.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/block_copy.h"
 #include "platform/windows/windows_file_details.h"
 #include "platform/windows/windows_file_system.h"
 #include "platform/windows/windows_io.h"
@@ -13,6 +12,7 @@
 #include "platform/windows/windows_process.h"
 #include "platform/windows/windows_stamps.h"
 #include "support/ascii_case.h"
+#include "support/block_copy.h"
 #include "support/temporary_copy_name.h"
 
 namespace kestrove {

@@ -1,4 +1,4 @@
-#include "platform/dos_text_file.h"
+#include "support/dos_text_file.h"
 
 #include <algorithm>
 #include <array>
@@ -112,7 +112,7 @@ Status TextFile::FillBuffer() {
     return Ok();
   }
   buffer_.resize(kBlockBytes);
-  Result<size_t> read = files_->ReadBlock(file_, buffer_);
+  Result<size_t> read = files_->ReadBlock(file_.file, buffer_);
   if (!read.ok()) return read.error();
   next_ = 0;
   end_ = read.value();
@@ -132,7 +132,7 @@ Status TextFile::WriteLine(std::string_view line) {
 
 Status TextFile::WriteHeld() {
   if (held_.empty()) return Ok();
-  Result<size_t> written = files_->WriteBlock(file_, held_);
+  Result<size_t> written = files_->WriteBlock(file_.file, held_);
   const size_t wanted = held_.size();
   held_.clear();
   if (!written.ok()) return written.error();
@@ -145,7 +145,7 @@ Status TextFile::WriteHeld() {
 
 Status TextFile::Close() {
   const Status written = WriteHeld();
-  const Status closed = files_->CloseRaw(file_);
+  const Status closed = files_->CloseRaw(file_.file);
   if (!written.ok()) return written;
   return closed;
 }

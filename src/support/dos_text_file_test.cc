@@ -1,5 +1,5 @@
 // DOS text files: reading, writing and appending, on the Linux file system.
-#include "platform/dos_text_file.h"
+#include "support/dos_text_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -189,6 +189,30 @@ TEST_F(DosTextFileTest, AFailedCutFailsTheOpen) {
     EXPECT_EQ(faulty.trace().back(),
               std::to_string(c.operation + 1) + " CloseRaw Kestrove.Log");
   }
+}
+
+// A file longer than one block is read block by block: a failure of a
+// later block reaches the line being read, with the place of the read.
+TEST_F(DosTextFileTest, AFailedLaterBlockFailsTheLineBeingRead) {
+  std::string ledger;
+  while (ledger.size() < 100 * 1024) ledger += "20260101 0900 FOO.ZIP\r\n";
+  scratch_.Write("Kestrove.Hav", ledger);
+  FaultyFileSystem faulty(files_);
+  faulty.FailOperation(3, 30);  // open, first block, second block
+  Result<TextFile> file = OpenTextForReading(faulty, "Kestrove.Hav");
+  ASSERT_TRUE(file.ok());
+  Status failed = Ok();
+  size_t lines = 0;
+  while (failed.ok() && lines < ledger.size()) {
+    Result<std::string> line = file.value().ReadLine(80);
+    if (!line.ok()) failed = line.error();
+    ++lines;
+  }
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().code, 30);
+  EXPECT_EQ(failed.error().place, "read Kestrove.Hav");
+  EXPECT_EQ(faulty.trace()[2], "3 ReadBlock Kestrove.Hav");
+  EXPECT_TRUE(file.value().Close().ok());
 }
 
 // A created file's lines wait for its close, so a full disk shows there.

@@ -1,9 +1,10 @@
-#ifndef KESTROVE_PLATFORM_DOS_TEXT_FILE_H_
-#define KESTROVE_PLATFORM_DOS_TEXT_FILE_H_
+#ifndef KESTROVE_SUPPORT_DOS_TEXT_FILE_H_
+#define KESTROVE_SUPPORT_DOS_TEXT_FILE_H_
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -65,12 +66,26 @@ class TextFile {
 
   // The next byte, not yet taken, or kEnd.
   Result<int> Peek();
+  // The handle, which a move takes along: a moved-from text file holds
+  // none, so that closing it cannot close the file it was moved to.
+  struct MovingHandle {
+    explicit MovingHandle(RawFile file) : file(file) {}
+    MovingHandle(MovingHandle&& other) noexcept
+        : file(std::exchange(other.file, RawFile{})) {}
+    MovingHandle& operator=(MovingHandle&& other) noexcept {
+      file = std::exchange(other.file, RawFile{});
+      return *this;
+    }
+
+    RawFile file;
+  };
+
   // Reads the next block into the buffer, or notes the end.
   Status FillBuffer();
   Status WriteHeld();
 
   FileSystem* files_;
-  RawFile file_;
+  MovingHandle file_;
   std::string path_;  // as the program spelled it, for error places
   LineWrites line_writes_;
   // Taken on the first read, so that files opened for writing need none.
@@ -84,4 +99,4 @@ class TextFile {
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_PLATFORM_DOS_TEXT_FILE_H_
+#endif  // KESTROVE_SUPPORT_DOS_TEXT_FILE_H_

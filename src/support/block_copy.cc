@@ -1,4 +1,4 @@
-#include "platform/block_copy.h"
+#include "support/block_copy.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-#ifndef KESTROVE_TESTS_TESTING_LISTED_NAMES_H_
-#define KESTROVE_TESTS_TESTING_LISTED_NAMES_H_
+#ifndef KESTROVE_SUPPORT_LISTED_NAMES_H_
+#define KESTROVE_SUPPORT_LISTED_NAMES_H_
 
 #include <string>
 #include <string_view>
@@ -15,4 +15,4 @@ std::vector<std::string> ListedNames(FileSystem& files, std::string_view mask);
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_TESTS_TESTING_LISTED_NAMES_H_
+#endif  // KESTROVE_SUPPORT_LISTED_NAMES_H_
