@@ -3,6 +3,11 @@
 # and testing kestrove need are installed.
 build_packages=(cmake g++ make)
 test_packages=(libgtest-dev faketime tmux strace)
+# Only scripts/windows-check: the cross compiler, GoogleTest's sources for
+# it, Wine to run what it builds, groff for the manual in the ZIP and unzip
+# to look into it.
+windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64 wine groff-base
+  unzip)
 
 # Installs whichever of the named packages are missing; without arguments,
 # what building and testing need.

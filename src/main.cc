@@ -1,10 +1,17 @@
 #include <string_view>
 #include <vector>
 
+#ifdef _WIN32
+#include "platform/windows/windows_clock.h"
+#include "platform/windows/windows_console.h"
+#include "platform/windows/windows_file_system.h"
+#include "platform/windows/windows_process.h"
+#else
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_process.h"
+#endif
 #include "run/check.h"
 #include "run/command_line.h"
 #include "run/run_driver.h"
@@ -12,6 +19,19 @@
 #include "support/run_log.h"
 
 namespace {
+
+// The services of the system the program is built for.
+#ifdef _WIN32
+using SystemClock = kestrove::WindowsClock;
+using SystemConsole = kestrove::WindowsConsole;
+using SystemFileSystem = kestrove::WindowsFileSystem;
+using SystemProcess = kestrove::WindowsProcess;
+#else
+using SystemClock = kestrove::PosixClock;
+using SystemConsole = kestrove::PosixConsole;
+using SystemFileSystem = kestrove::PosixFileSystem;
+using SystemProcess = kestrove::PosixProcess;
+#endif
 
 // An answer that does not reach standard output (a full disk, a closed
 // pipe) must not read as given.
@@ -25,9 +45,9 @@ int Answer(kestrove::Process& process, std::string_view text) {
 int Run(kestrove::Process& process) {
   process.FillClosedStandardStreams();
   process.InstallBreakHandler();
-  kestrove::PosixFileSystem files;
-  kestrove::PosixClock clock;
-  kestrove::PosixConsole console;
+  SystemFileSystem files;
+  SystemClock clock;
+  SystemConsole console;
   kestrove::RunLog log(files);
   try {
     return kestrove::RunKestrove(files, clock, console, log) & 0xFF;
@@ -42,8 +62,8 @@ int Run(kestrove::Process& process) {
 // do; the lines found so far are shown all the same.
 int Check(kestrove::Process& process) {
   process.InstallBreakHandler();
-  kestrove::PosixFileSystem files;
-  kestrove::PosixClock clock;
+  SystemFileSystem files;
+  SystemClock clock;
   kestrove::CheckReport report;
   int status = kestrove::kCheckCouldNotRead;
   try {
@@ -61,7 +81,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const kestrove::CommandLine command_line =
       kestrove::ParseCommandLine(arguments);
-  kestrove::PosixProcess process;
+  SystemProcess process;
   switch (command_line.command) {
     case kestrove::Command::kHelp:
       return Answer(process, kestrove::UsageText());

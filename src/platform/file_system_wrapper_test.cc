@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/power_cut_file_system.h"
+#include "platform/testing/system_file_system.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -103,7 +103,7 @@ TEST(FileSystemWrapperTest, CopyReachesTheWrappedFileSystemWhole) {
     SCOPED_TRACE(route.name);
     ScratchDirectory scratch;
     scratch.Write("SOURCE.TXT", "abc");
-    PosixFileSystem real;
+    SystemFileSystem real;
     CopyRouteRecorder recorder(real);
     route.copy_through(recorder);
     EXPECT_EQ(scratch.Read("COPY.TXT"), "abc");

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
 #include "platform/testing/change_refusing_file_system.h"
 #include "platform/testing/fake_clock.h"
+#include "platform/testing/system_file_system.h"
 #include "run/check_configuration.h"
 #include "run/program_files.h"
 #include "support/calendar.h"
@@ -127,7 +127,7 @@ class CheckTest : public ::testing::Test {
 
   CheckReport CheckNow(int days_later = 0) {
     FakeClock clock = ClockDaysAfterList(days_later);
-    PosixFileSystem real;
+    SystemFileSystem real;
     ChangeRefusingFileSystem files(real);
     CheckReport report;
     status_ = CheckKestrove(files, clock, report);
@@ -136,7 +136,7 @@ class CheckTest : public ::testing::Test {
   }
 
   ScratchDirectory scratch_;
-  PosixFileSystem real_;
+  SystemFileSystem real_;
   int status_ = -1;
 };
 

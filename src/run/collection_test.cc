@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
 #include "platform/posix/testing/child_run.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/recording_console.h"
+#include "platform/testing/system_file_system.h"
 #include "run/program_files.h"
 #include "run/run_context.h"
 #include "support/ascii_case.h"
@@ -64,7 +64,7 @@ std::vector<std::string> LogLinesIn(const ScratchDirectory& scratch) {
 
 // One collection as the run makes it: a scratch directory that is the
 // current directory, the real file system, the log open for appending.
-template <typename Files = PosixFileSystem>
+template <typename Files = SystemFileSystem>
 class Collection {
  public:
   Collection()
@@ -331,7 +331,7 @@ TEST(CollectInboundTest, FailedCopyLeavesTheFileForTheNextRun) {
 // The real file system on a disk on which each piece of a copy takes 600
 // milliseconds of `timer`, and whose `failing_piece`th piece, if any, fails
 // with a read error.
-class SlowDisk : public PosixFileSystem {
+class SlowDisk : public SystemFileSystem {
  public:
   explicit SlowDisk(FakeClock& timer) : timer_(timer) {}
   Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
@@ -340,7 +340,7 @@ class SlowDisk : public PosixFileSystem {
     if (++pieces_ == failing_piece) {
       return IoError{kErrorDiskRead, "read IN\\BIG.DAT"};
     }
-    return PosixFileSystem::CopyPiece(source, dest, buffer, most);
+    return SystemFileSystem::CopyPiece(source, dest, buffer, most);
   }
 
   int failing_piece = 0;
@@ -485,11 +485,11 @@ TEST(CollectInboundTest, HoldsBackAFileYoungerThanTheSettleTime) {
 
 // The real file system, on which something else takes the place of the
 // listed file just before it is renamed.
-class SwappedBeforeRename : public PosixFileSystem {
+class SwappedBeforeRename : public SystemFileSystem {
  public:
   Status Rename(std::string_view from, std::string_view to) override {
     if (swap) std::exchange(swap, nullptr)();
-    return PosixFileSystem::Rename(from, to);
+    return SystemFileSystem::Rename(from, to);
   }
   std::function<void()> swap;
 };
@@ -667,7 +667,7 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
         // The first run's files go with it, open handles and all, as they
         // go with a process that stops: a source still open would look to
         // the next run like a file still being written.
-        auto real = std::make_unique<PosixFileSystem>();
+        auto real = std::make_unique<SystemFileSystem>();
         auto faulty = std::make_unique<FaultyFileSystem>(*real);
         RecordingConsole console;
         FakeClock timer;
@@ -699,7 +699,7 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
         first_log.reset();
         faulty.reset();
         real.reset();
-        PosixFileSystem files;
+        SystemFileSystem files;
         RunLog next_log(files);
         next_log.Open(kLogFile);
         RunContext next(files, console, next_log, timer, first.clock);

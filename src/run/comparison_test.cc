@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/recording_console.h"
+#include "platform/testing/system_file_system.h"
 #include "run/program_files.h"
 #include "support/calendar.h"
 #include "support/run_failure.h"
@@ -70,7 +70,7 @@ struct AuditRun {
   }
 
   ScratchDirectory scratch;
-  PosixFileSystem files;
+  SystemFileSystem files;
   RecordingConsole console;
   FakeClock timer;
   RunLog log{files};

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/recording_console.h"
+#include "platform/testing/system_file_system.h"
 #include "run/program_files.h"
 #include "support/dos_text_file.h"
 #include "support/run_failure.h"
@@ -30,7 +30,7 @@ class ConfigFileTest : public ::testing::Test {
   }
 
   ScratchDirectory scratch_;
-  PosixFileSystem files_;
+  SystemFileSystem files_;
   RecordingConsole console_;
   FakeClock timer_;
   RunLog log_{files_};
@@ -129,7 +129,7 @@ TEST_F(ConfigFileTest, DriveLineMapsALetterToAHostDirectory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    PosixFileSystem files;
+    SystemFileSystem files;
     RecordingConsole console;
     FakeClock timer;
     RunLog log(files);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/recording_console.h"
+#include "platform/testing/system_file_system.h"
 #include "run/run_context.h"
 
 namespace kestrove {
@@ -61,7 +61,7 @@ TEST(CopyProgressTest, ShowsAfterASecondAtMostFourTimesASecondThenClears) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PosixFileSystem files;
+    SystemFileSystem files;
     RecordingConsole console;
     // The clock's readings count from an arbitrary moment.
     constexpr int64_t kStart = 123456;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/recording_console.h"
+#include "platform/testing/system_file_system.h"
 #include "run/program_files.h"
 #include "support/run_failure.h"
 #include "testing/dos_lines.h"
@@ -111,7 +111,7 @@ class LedgerTest : public ::testing::Test {
   void Add(const HaveEntry& entry) { ASSERT_TRUE(run_.have_list.Add(entry)); }
 
   ScratchDirectory scratch_;
-  PosixFileSystem files_;
+  SystemFileSystem files_;
   RecordingConsole console_;
   FakeClock timer_;
   RunLog log_{files_};

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/recording_console.h"
+#include "platform/testing/system_file_system.h"
 #include "run/ledger.h"
 #include "run/program_files.h"
 #include "support/run_failure.h"
@@ -85,7 +85,7 @@ class MoveJournalTest : public ::testing::Test {
   }
 
   ScratchDirectory scratch_;
-  PosixFileSystem files_;
+  SystemFileSystem files_;
   RecordingConsole console_;
   RunLog log_{files_};
   FakeClock timer_;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
+#include "platform/testing/system_file_system.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -21,7 +21,7 @@ TEST(PathListNamesTest, ListsEachDirectoryOnce) {
   scratch.Write("P1/B.ZIP", "");
   scratch.Write("P1/A.ZIP", "");
   scratch.Write("P2/C.ZIP", "");
-  PosixFileSystem files;
+  SystemFileSystem files;
   PathListNames names;
 
   EXPECT_EQ(names.In(files, 1, "P2/"), Names{"C.ZIP"});

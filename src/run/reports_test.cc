@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/recording_console.h"
+#include "platform/testing/system_file_system.h"
 #include "support/run_failure.h"
 #include "testing/dos_lines.h"
 #include "testing/scratch_directory.h"
@@ -45,7 +45,7 @@ struct ReportRun {
   }
 
   ScratchDirectory scratch;
-  PosixFileSystem files;
+  SystemFileSystem files;
   RecordingConsole console;
   FakeClock timer;
   RunLog log{files};

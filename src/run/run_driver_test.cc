@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "platform/posix/posix_file_system.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/recording_console.h"
+#include "platform/testing/system_file_system.h"
 #include "run/program_files.h"
 #include "support/run_failure.h"
 #include "support/run_log.h"
@@ -25,7 +25,7 @@ TEST(RunDriverTest, OldReportThatCannotBeDeletedEndsTheRun) {
     ScratchDirectory scratch;
     scratch.Write(kMissingReport, "OLD.ZIP\r\n");
     scratch.Write(kCriticalReport, "OLD.ZIP\r\n");
-    PosixFileSystem real;
+    SystemFileSystem real;
     FaultyFileSystem files(real);
     files.FailNextOn(std::string(report), kErrorAccessDenied);
     FakeClock clock;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
 #include "platform/testing/faulty_file_system.h"
+#include "platform/testing/system_file_system.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -36,7 +36,7 @@ class DosTextFileTest : public ::testing::Test {
   }
 
   ScratchDirectory scratch_;
-  PosixFileSystem files_;
+  SystemFileSystem files_;
 };
 
 TEST_F(DosTextFileTest, ReadsLinesByTheDosRules) {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
+#include "platform/testing/system_file_system.h"
 #include "support/block_copy.h"
 #include "support/dos_text_file.h"
 #include "support/run_failure.h"
@@ -40,7 +40,7 @@ std::string Pattern(size_t size) {
 constexpr std::string_view kLogName = "COPY.LOG";
 
 // A scratch directory with a file system and an open log, as a run has them.
-template <typename Files = PosixFileSystem>
+template <typename Files = SystemFileSystem>
 struct CopySetup {
   CopySetup() {
     OrFail(OrFail(CreateText(files, kLogName)).Close());
@@ -71,7 +71,7 @@ struct CopySetup {
 
 // The real file system, made to copy through the program block by block, as
 // it does where the kernel cannot copy between two files.
-class CopyThroughProgram : public PosixFileSystem {
+class CopyThroughProgram : public SystemFileSystem {
  public:
   Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
                                 std::span<char> buffer, size_t most) override {
@@ -82,7 +82,7 @@ class CopyThroughProgram : public PosixFileSystem {
 // Each test runs over both ways the bytes can go.
 template <typename Files>
 class CopyPathTest : public ::testing::Test {};
-using CopyPaths = ::testing::Types<PosixFileSystem, CopyThroughProgram>;
+using CopyPaths = ::testing::Types<SystemFileSystem, CopyThroughProgram>;
 TYPED_TEST_SUITE(CopyPathTest, CopyPaths);
 
 TYPED_TEST(CopyPathTest, CopiesEveryByte) {
@@ -186,7 +186,7 @@ TEST(CopyFileCheckedTest, RefusalLogsItsLineAndLeavesEveryFileAsItWas) {
 }
 
 // The real file system on a disk with a chosen amount of free space.
-class SizedDisk : public PosixFileSystem {
+class SizedDisk : public SystemFileSystem {
  public:
   Result<int64_t> FreeBytes(std::string_view) override { return free_bytes; }
   int64_t free_bytes = 0;
@@ -275,15 +275,15 @@ TEST(CopyFileCheckedTest, GivesTheCopyTheStampToTheEvenSecond) {
 
 // The real file system, where no lease can be had unless `leases`, and a
 // writer that appends to the source while the copy runs.
-class AppendedWhileCopied : public PosixFileSystem {
+class AppendedWhileCopied : public SystemFileSystem {
  public:
   Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
                                 std::span<char> buffer, size_t most) override {
     std::ofstream("IN/SRC.DAT", std::ios::app) << appended;
-    return PosixFileSystem::CopyPiece(source, dest, buffer, most);
+    return SystemFileSystem::CopyPiece(source, dest, buffer, most);
   }
   Result<WriteSigns> WriteSignsOf(RawFile file) override {
-    Result<WriteSigns> signs = PosixFileSystem::WriteSignsOf(file);
+    Result<WriteSigns> signs = SystemFileSystem::WriteSignsOf(file);
     if (signs.ok() && !leases) signs.value().open_elsewhere = std::nullopt;
     return signs;
   }

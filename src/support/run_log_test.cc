@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
 #include "platform/testing/faulty_file_system.h"
+#include "platform/testing/system_file_system.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -74,7 +74,7 @@ TEST(RunLogTest, RecordsAStopOnlyInALogThatTookEveryLine) {
     SCOPED_TRACE(c.what);
     ScratchDirectory scratch;
     scratch.Write(kLog, earlier);
-    PosixFileSystem real;
+    SystemFileSystem real;
     FaultyFileSystem files(real);
     {
       RunLog log(files);
@@ -91,7 +91,7 @@ TEST(RunLogTest, RecordsAStopOnlyInALogThatTookEveryLine) {
 TEST(RunLogTest, ShowsControlBytesAsQuestionMarks) {
   ScratchDirectory scratch;
   scratch.Write(kLog, "");
-  PosixFileSystem files;
+  SystemFileSystem files;
   {
     RunLog log(files);
     log.Open(kLog);

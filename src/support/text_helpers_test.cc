@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
+#include "platform/testing/system_file_system.h"
 #include "support/run_failure.h"
 #include "testing/scratch_directory.h"
 
@@ -180,7 +180,7 @@ class TextHelpersFileTest : public testing::Test {
   }
 
   ScratchDirectory scratch_;
-  PosixFileSystem files_;
+  SystemFileSystem files_;
 };
 
 TEST_F(TextHelpersFileTest, FileExistsHereFindsOnlyFiles) {

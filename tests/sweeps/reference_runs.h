@@ -11,9 +11,9 @@
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
-#include "platform/posix/temporary_copy_name.h"
 #include "platform/testing/faulty_file_system.h"
 #include "run/have_list.h"
+#include "support/temporary_copy_name.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {

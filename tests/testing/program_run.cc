@@ -7,7 +7,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -56,6 +55,17 @@ int OpenConsoleOutlet(ConsoleOutlet outlet, const std::string& console) {
       close(ends[0]);
       return ends[1];
     }
+    case ConsoleOutlet::kStalledPipe: {
+      // The reading end stays open in the run, unread.
+      int ends[2];
+      if (pipe(ends) != 0) return -1;
+      fcntl(ends[1], F_SETFL, O_NONBLOCK);
+      const std::string block(4096, 'x');
+      while (write(ends[1], block.data(), block.size()) > 0) {
+      }
+      fcntl(ends[1], F_SETFL, 0);
+      return ends[1];
+    }
   }
   return -1;
 }
@@ -76,6 +86,34 @@ void ConnectStandardStreams(const RunOptions& options,
   dup2(err, 2);
 }
 
+#ifdef KESTROVE_EMULATOR
+// The Windows program under Wine, named by its Windows path, with
+// libfaketime preloaded into Wine itself: it sets the clock that
+// GetLocalTime reads. The faketime command would name the library in a way
+// that Wine's own loaders fail to find, and say so on standard error.
+std::vector<std::string> ProgramCommand(std::string_view faked_time,
+                                        const RunOptions& options) {
+  if (!options.standard_streams_closed) {
+    setenv("LD_PRELOAD", KESTROVE_FAKETIME_LIBRARY, 1);
+    setenv("FAKETIME", ("@" + std::string(faked_time)).c_str(), 1);
+  }
+  std::vector<std::string> words = {KESTROVE_EMULATOR};
+  words.insert(words.end(), options.wrap.begin(), options.wrap.end());
+  words.push_back(WindowsPathOf(KESTROVE_BINARY));
+  return words;
+}
+#else
+std::vector<std::string> ProgramCommand(std::string_view faked_time,
+                                        const RunOptions& options) {
+  std::vector<std::string> words = options.wrap;
+  if (!options.standard_streams_closed) {
+    words.insert(words.end(), {"faketime", std::string(faked_time)});
+  }
+  words.push_back(KESTROVE_BINARY);
+  return words;
+}
+#endif
+
 [[noreturn]] void ExecProgram(const std::filesystem::path& directory,
                               std::string_view faked_time,
                               const RunOptions& options,
@@ -93,15 +131,10 @@ void ConnectStandardStreams(const RunOptions& options,
   setenv("NO_FAKE_STAT", "1", 1);
   // The sanitizers' runtime tolerates libfaketime preloaded in front of it.
   setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
-  const std::string time(faked_time);
+  std::vector<std::string> words = ProgramCommand(faked_time, options);
+  words.insert(words.end(), options.arguments.begin(), options.arguments.end());
   std::vector<const char*> argv;
-  for (const std::string& word : options.wrap) argv.push_back(word.c_str());
-  if (!options.standard_streams_closed) {
-    argv.insert(argv.end(), {"faketime", time.c_str()});
-  }
-  argv.push_back(KESTROVE_BINARY);
-  for (const std::string& argument : options.arguments)
-    argv.push_back(argument.c_str());
+  for (const std::string& word : words) argv.push_back(word.c_str());
   argv.push_back(nullptr);
   execvp(argv.front(), const_cast<char* const*>(argv.data()));
   _exit(127);
@@ -116,7 +149,29 @@ void RemoveFaketimeLeftovers(pid_t pid) {
   std::filesystem::remove("/dev/shm/sem.faketime_sem_" + id, ignored);
 }
 
+// The Windows program writes its standard output and error as CR LF lines;
+// the tests of both programs expect them as the Linux one writes them.
+std::string AsProgramLines(std::string text) {
+#ifdef KESTROVE_EMULATOR
+  size_t kept = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    text[kept++] = text[i];
+  }
+  text.resize(kept);
+#endif
+  return text;
+}
+
 }  // namespace
+
+std::string WindowsPathOf(std::string_view host_path) {
+  std::string path = "Z:" + std::string(host_path);
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
 
 StartedProgram::StartedProgram(StartedProgram&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
@@ -145,8 +200,8 @@ ProgramRun StartedProgram::Wait() {
   pid_ = -1;
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
                                       : 128 + WTERMSIG(wait_status);
-  run.output = ReadAndRemove(output_);
-  run.console = ReadAndRemove(console_);
+  run.output = AsProgramLines(ReadAndRemove(output_));
+  run.console = AsProgramLines(ReadAndRemove(console_));
   return run;
 }
 
@@ -166,25 +221,5 @@ ProgramRun RunProgram(const std::filesystem::path& directory,
 }
 
 bool RunningAsRoot() { return geteuid() == 0; }
-
-void SetFileTime(const std::filesystem::path& path, std::string_view time) {
-  struct tm parts = {};
-  const std::string text(time);
-  if (strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &parts) == nullptr) {
-    ADD_FAILURE() << "bad time " << time;
-    return;
-  }
-  const struct timespec stamp = {timegm(&parts), 0};
-  const struct timespec times[2] = {stamp, stamp};
-  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
-    ADD_FAILURE() << "cannot set the time of " << path;
-  }
-}
-
-void WriteDelivery(const ScratchDirectory& dir, std::string_view relative,
-                   std::string_view bytes, std::string_view time) {
-  dir.Write(relative, bytes);
-  SetFileTime(dir.path() / relative, time);
-}
 
 }  // namespace kestrove

@@ -24,6 +24,9 @@ enum class ConsoleOutlet {
   kFile,        // a file, read back into ProgramRun::console
   kFullDevice,  // /dev/full, where every write fails
   kClosedPipe,  // a pipe whose reading end is already closed
+  // A full pipe that nobody reads: the run's first write to it waits until
+  // the run is ended from outside.
+  kStalledPipe,
 };
 
 struct RunOptions {
@@ -67,6 +70,12 @@ class StartedProgram {
   std::string console_;  // the file that takes standard error
 };
 
+// In a build for testing the Windows program (KESTROVE_EMULATOR), the
+// program is kestrove.exe, started under Wine; `wrap` then comes after the
+// emulator, so that {"cmd", "/c", "RUN.BAT"} hands the program's Windows
+// path to RUN.BAT as its first argument. The program's CR LF
+// lines on standard output and error are read back as LF lines.
+//
 // Starts the built kestrove in `directory` with the clock frozen at
 // `faked_time` ("2026-12-22 10:00:00", UTC), without a controlling terminal,
 // as a batch job would, and returns at once. File times are not faked, so
@@ -80,6 +89,10 @@ StartedProgram StartProgram(const std::filesystem::path& directory,
 ProgramRun RunProgram(const std::filesystem::path& directory,
                       std::string_view faked_time,
                       const RunOptions& options = {});
+
+// The path by which a Windows program under Wine names the host path
+// `host_path`: Wine's drive Z: is the host's root.
+std::string WindowsPathOf(std::string_view host_path);
 
 // Whether the tests run as root, which unprivileged users, mounts and
 // namespaces need.

@@ -1,21 +1,29 @@
 #include "testing/scratch_directory.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace kestrove {
 
+// A name nobody else took: create_directory tells whether it made the
+// directory or found one there.
 ScratchDirectory::ScratchDirectory()
     : previous_(std::filesystem::current_path()) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "kestrove-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "cannot make a scratch directory";
+  std::random_device random;
+  std::uniform_int_distribution<unsigned> digits(0, 0xFFFFFF);
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "kestrove-%06x", digits(random));
+    const std::filesystem::path candidate =
+        std::filesystem::temp_directory_path() / name;
+    std::error_code error;
+    if (std::filesystem::create_directory(candidate, error)) path_ = candidate;
   }
-  path_ = pattern;
+  if (path_.empty()) ADD_FAILURE() << "cannot make a scratch directory";
   std::filesystem::current_path(path_);
 }
 

@@ -15,9 +15,9 @@
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_io.h"
 #include "platform/posix/posix_process.h"
-#include "platform/posix/temporary_copy_name.h"
 #include "support/ascii_case.h"
 #include "support/block_copy.h"
+#include "support/temporary_copy_name.h"
 
 namespace kestrove {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
+#include "platform/testing/system_file_system.h"
 #include "support/listed_names.h"
 #include "testing/scratch_directory.h"
 
@@ -61,7 +61,7 @@ class Script {
 
  private:
   ScratchDirectory scratch_;
-  PosixFileSystem real_;
+  SystemFileSystem real_;
   FaultyFileSystem faulty_{real_};
 };
 

@@ -5,8 +5,8 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/posix/temporary_copy_name.h"
 #include "support/dos_path.h"
+#include "support/temporary_copy_name.h"
 
 namespace kestrove {
 namespace {

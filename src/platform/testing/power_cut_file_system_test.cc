@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
+#include "platform/testing/system_file_system.h"
 #include "support/dos_text_file.h"
 #include "testing/scratch_directory.h"
 
@@ -103,7 +103,7 @@ TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
     scratch.Write("KEEP.TXT", "old");
     scratch.Write("OTHER.TXT", "other");
     scratch.MakeDirectory("SUB");
-    PosixFileSystem real;
+    SystemFileSystem real;
     PowerCutFileSystem power(real);
     c.before_cut(power);
     power.CutPower();
@@ -121,7 +121,7 @@ TEST(PowerCutFileSystemTest, FileBroughtBackKeepsItsStamp) {
   const fs::file_time_type long_ago =
       fs::last_write_time(keep) - std::chrono::hours(48);
   fs::last_write_time(keep, long_ago);
-  PosixFileSystem real;
+  SystemFileSystem real;
   PowerCutFileSystem power(real);
   WriteText(power, "KEEP.TXT", "new");
   power.CutPower();

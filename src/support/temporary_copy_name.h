@@ -1,5 +1,5 @@
-#ifndef KESTROVE_PLATFORM_POSIX_TEMPORARY_COPY_NAME_H_
-#define KESTROVE_PLATFORM_POSIX_TEMPORARY_COPY_NAME_H_
+#ifndef KESTROVE_SUPPORT_TEMPORARY_COPY_NAME_H_
+#define KESTROVE_SUPPORT_TEMPORARY_COPY_NAME_H_
 
 #include <string>
 #include <string_view>
@@ -16,4 +16,4 @@ bool IsTemporaryCopyName(std::string_view name);
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_PLATFORM_POSIX_TEMPORARY_COPY_NAME_H_
+#endif  // KESTROVE_SUPPORT_TEMPORARY_COPY_NAME_H_

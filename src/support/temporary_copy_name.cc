@@ -1,4 +1,4 @@
-#include "platform/posix/temporary_copy_name.h"
+#include "support/temporary_copy_name.h"
 
 namespace kestrove {
 namespace {

@@ -1,0 +1,52 @@
+# The Windows download: a ZIP (cpack, or the target "package") with
+# kestrove.exe, the README, the licence, the manual as text and an example
+# batch file, all text with CR LF line ends, as Notepad and cmd.exe want
+# them:
+#
+#   kestrove-1.0.0-windows-x86_64/
+#     kestrove.exe  README.TXT  LICENSE.TXT  MANUAL.TXT  KESTRUN.BAT
+#
+# The manual is rendered from man/kestrove.1 by groff, as plain ASCII.
+find_program(KESTROVE_GROFF groff REQUIRED)
+set(text_dir "${CMAKE_BINARY_DIR}/windows-text")
+file(MAKE_DIRECTORY "${text_dir}")
+set(crlf_script "${PROJECT_SOURCE_DIR}/cmake/KestroveCrLf.cmake")
+
+# Each text of the ZIP: its source, and its name in the ZIP.
+set(texts
+  "${PROJECT_SOURCE_DIR}/README.md" README.TXT
+  "${PROJECT_SOURCE_DIR}/LICENSE" LICENSE.TXT
+  "${PROJECT_SOURCE_DIR}/examples/windows/KESTRUN.BAT" KESTRUN.BAT)
+set(zip_texts "")
+while(texts)
+  list(POP_FRONT texts source name)
+  add_custom_command(
+    OUTPUT "${text_dir}/${name}"
+    COMMAND "${CMAKE_COMMAND}" -DFROM=${source} -DTO=${text_dir}/${name}
+            -P "${crlf_script}"
+    DEPENDS "${source}" "${crlf_script}"
+    COMMENT "Writing ${name} with CR LF line ends")
+  list(APPEND zip_texts "${text_dir}/${name}")
+endwhile()
+add_custom_command(
+  OUTPUT "${text_dir}/MANUAL.TXT"
+  COMMAND "${KESTROVE_GROFF}" -man -Tascii -P-c -P-b -P-o -P-u
+          "${PROJECT_SOURCE_DIR}/man/kestrove.1" > "${text_dir}/kestrove.txt"
+  COMMAND "${CMAKE_COMMAND}" -DFROM=${text_dir}/kestrove.txt
+          -DTO=${text_dir}/MANUAL.TXT -P "${crlf_script}"
+  DEPENDS "${PROJECT_SOURCE_DIR}/man/kestrove.1" "${crlf_script}"
+  COMMENT "Rendering the manual as MANUAL.TXT")
+list(APPEND zip_texts "${text_dir}/MANUAL.TXT")
+add_custom_target(kestrove_windows_texts ALL DEPENDS ${zip_texts})
+
+install(TARGETS kestrove RUNTIME DESTINATION .)
+install(FILES ${zip_texts} DESTINATION .)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME kestrove)
+set(CPACK_PACKAGE_VENDOR "kestrove")
+set(CPACK_PACKAGE_FILE_NAME "kestrove-${PROJECT_VERSION}-windows-x86_64")
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# The debugging symbols stay in the build folder.
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,357 @@
+#include "platform/windows/windows_file_system.h"
+
+#include <windows.h>
+
+#include <optional>
+#include <utility>
+
+#include "platform/windows/windows_file_details.h"
+#include "platform/windows/windows_io.h"
+#include "platform/windows/windows_listing.h"
+#include "support/ascii_case.h"
+#include "support/dos_names.h"
+#include "support/dos_path.h"
+
+namespace kestrove {
+namespace {
+
+constexpr DWORD kNoAttributes = INVALID_FILE_ATTRIBUTES;
+
+// The name of the entry `path` as it is spelled on disk, or nothing when
+// there is none (GetLastError says why).
+std::optional<std::wstring> SpellingOnDisk(const std::wstring& path) {
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileExW(path.c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+  FindClose(search);
+  return std::wstring(found.cFileName);
+}
+
+// The details of what `path` names, a link followed or not.
+std::optional<FileDetails> DetailsAt(const std::wstring& path,
+                                     bool follow_link) {
+  const HANDLE handle = OpenForDetails(path, follow_link);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const ClosedOnExit closed(handle);
+  return DetailsOf(handle);
+}
+
+bool IsDirectory(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != kNoAttributes &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Whether two directories lie on one volume; directories that cannot be
+// asked count as on one.
+bool OnOneVolume(const std::wstring& first, const std::wstring& second) {
+  const std::optional<FileDetails> a = DetailsAt(first, true);
+  const std::optional<FileDetails> b = DetailsAt(second, true);
+  return !a || !b || a->identity.device == b->identity.device;
+}
+
+// The directory that holds `directory`, or `directory` itself at a root.
+std::wstring Parent(const std::wstring& directory) {
+  const size_t separator = directory.find_last_of(L"\\/");
+  if (separator == std::wstring::npos) return L".";
+  if (separator == 0 || directory[separator - 1] == L':') {
+    return directory.substr(0, separator + 1);
+  }
+  return directory.substr(0, separator);
+}
+
+// The absolute form of `path`, or empty when Windows cannot make one.
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  std::wstring full(size, L'\0');
+  const DWORD length =
+      GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return {};
+  full.resize(length);
+  return full;
+}
+
+// An existing absolute path with each component spelled as on disk, or as
+// it is when Windows cannot tell.
+std::wstring SpelledOnDisk(const std::wstring& path) {
+  const DWORD size = GetLongPathNameW(path.c_str(), nullptr, 0);
+  std::wstring spelled(size, L'\0');
+  const DWORD length = GetLongPathNameW(path.c_str(), spelled.data(), size);
+  if (length == 0 || length >= size) return path;
+  spelled.resize(length);
+  return spelled;
+}
+
+std::wstring Hex(uint64_t value) {
+  wchar_t text[17];
+  swprintf(text, 17, L"%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+}  // namespace
+
+WindowsFileSystem::WindowsFileSystem() {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+WindowsFileSystem::~WindowsFileSystem() {
+  for (auto& [id, file] : raws_) {
+    CloseHandle(file.handle);
+    DiscardCopy(file);
+  }
+  UnlockCurrentDirectory();
+}
+
+void WindowsFileSystem::MapDrive(char letter, std::string host_directory) {
+  paths_.MapDrive(letter, std::move(host_directory));
+}
+
+std::vector<ListedFile> WindowsFileSystem::ListFiles(std::string_view mask,
+                                                     ListingDetail detail) {
+  Result<NativePath> located = paths_.Locate(mask);
+  if (!located.ok()) return {};
+  const NativePath& entry = located.value();
+  const std::string name = SplitDosPath(mask).name;
+  if (HasWildcard(name)) {
+    return ListDosDirectory(entry.directory, UpperAsciiName(name), detail);
+  }
+  // A mask that names one file follows a link, so that a linked list of
+  // expected files can be found; its name must be an 8.3 name on disk, not
+  // only the short name that Windows gives a long one.
+  const std::optional<std::wstring> spelling = SpellingOnDisk(entry.path());
+  if (!spelling) return {};
+  std::string upper = UpperAsciiName(Narrow(*spelling));
+  const std::optional<FileDetails> details = DetailsAt(entry.path(), true);
+  if (!details || !IsDosName(upper) || !IsPlainFile(details->attributes) ||
+      (details->attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
+    return {};
+  }
+  ListedFile file = ListedFileOf(*details, std::move(upper));
+  return {std::move(file)};
+}
+
+std::vector<LeftOutEntry> WindowsFileSystem::ListLeftOut(
+    std::string_view prefix) {
+  Result<std::wstring> directory = paths_.LocatePrefix(prefix);
+  if (!directory.ok()) return {};
+  return LeftOutOfDosDirectory(directory.value());
+}
+
+Result<FileAttributes> WindowsFileSystem::Attributes(std::string_view path) {
+  const std::string place = "get the attributes of " + std::string(path);
+  Result<NativePath> entry = paths_.Locate(path);
+  if (!entry.ok()) return WithPlace(entry.error(), place);
+  DWORD attributes = GetFileAttributesW(entry.value().path().c_str());
+  if (attributes == kNoAttributes) {
+    return LastErrorFailure(IoDirection::kOther, place);
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    const std::optional<FileDetails> target =
+        DetailsAt(entry.value().path(), true);
+    if (!target) return LastErrorFailure(IoDirection::kOther, place);
+    attributes = target->attributes;
+  }
+  FileAttributes result;
+  result.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  result.hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+  result.system =
+      (attributes & (FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE)) != 0;
+  result.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  return result;
+}
+
+Result<FileIdentity> WindowsFileSystem::PlainFileIdentity(
+    std::string_view path) {
+  const std::string place = "get the identity of " + std::string(path);
+  Result<NativePath> entry = paths_.Locate(path);
+  if (!entry.ok()) return WithPlace(entry.error(), place);
+  const std::optional<FileDetails> details =
+      DetailsAt(entry.value().path(), false);
+  if (!details) return LastErrorFailure(IoDirection::kOther, place);
+  if (!IsPlainFile(details->attributes)) {
+    return IoError{kErrorAccessDenied, place};
+  }
+  return details->identity;
+}
+
+bool WindowsFileSystem::SameDirectory(std::string_view first,
+                                      std::string_view second) {
+  Result<std::wstring> a = paths_.LocatePrefix(first);
+  Result<std::wstring> b = paths_.LocatePrefix(second);
+  if (!a.ok() || !b.ok()) return false;
+  const std::optional<FileDetails> details_a = DetailsAt(a.value(), true);
+  const std::optional<FileDetails> details_b = DetailsAt(b.value(), true);
+  return details_a && details_b &&
+         (details_a->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         details_a->identity == details_b->identity;
+}
+
+// MoveFileExW without MOVEFILE_REPLACE_EXISTING never replaces, and
+// without MOVEFILE_COPY_ALLOWED never copies: across volumes it fails with
+// ERROR_NOT_SAME_DEVICE (17), and the caller copies instead.
+Status WindowsFileSystem::Rename(std::string_view from, std::string_view to) {
+  const std::string place =
+      "rename " + std::string(from) + " to " + std::string(to);
+  Result<NativePath> source = paths_.Locate(from);
+  if (!source.ok()) return WithPlace(source.error(), place);
+  Result<NativePath> target = paths_.Locate(to);
+  if (!target.ok()) return WithPlace(target.error(), place);
+  const std::optional<std::wstring> spelling =
+      SpellingOnDisk(source.value().path());
+  if (!spelling) return LastErrorFailure(IoDirection::kOther, place);
+  // The name keeps the source's own spelling when the two differ only by
+  // case.
+  if (EqualIgnoringAsciiCase(Narrow(target.value().name), Narrow(*spelling))) {
+    target.value().name = *spelling;
+  }
+  // No rename crosses two volumes, whatever stands at the target, and the
+  // caller must hear so to copy instead. A file renamed onto itself in
+  // another spelling is refused as any existing target is.
+  if (GetFileAttributesW(target.value().path().c_str()) != kNoAttributes) {
+    return IoError{
+        OnOneVolume(source.value().directory, target.value().directory)
+            ? kErrorAccessDenied
+            : kErrorNotSameDevice,
+        place};
+  }
+  if (!MoveFileExW(source.value().path().c_str(), target.value().path().c_str(),
+                   MOVEFILE_WRITE_THROUGH)) {
+    return LastErrorFailure(IoDirection::kOther, place);
+  }
+  return Ok();
+}
+
+Status WindowsFileSystem::Replace(std::string_view from, std::string_view to) {
+  const std::string place =
+      "replace " + std::string(to) + " with " + std::string(from);
+  Result<NativePath> source = paths_.Locate(from);
+  if (!source.ok()) return WithPlace(source.error(), place);
+  Result<NativePath> target = paths_.Locate(to);
+  if (!target.ok()) return WithPlace(target.error(), place);
+  const DWORD attributes = GetFileAttributesW(target.value().path().c_str());
+  if (attributes != kNoAttributes &&
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+    return IoError{kErrorAccessDenied, place};
+  }
+  // The new content goes to disk before its name does, so that a power cut
+  // leaves the old file or the whole new one.
+  const HANDLE handle =
+      CreateFileW(source.value().path().c_str(), GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return LastErrorFailure(IoDirection::kOther, place);
+  }
+  const bool flushed = FlushFileBuffers(handle);
+  const DWORD flush_error = GetLastError();
+  CloseHandle(handle);
+  if (!flushed)
+    return WindowsFailure(flush_error, IoDirection::kWriting, place);
+  if (!MoveFileExW(source.value().path().c_str(), target.value().path().c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return LastErrorFailure(IoDirection::kOther, place);
+  }
+  return Ok();
+}
+
+Status WindowsFileSystem::Delete(std::string_view path) {
+  const std::string place = "delete " + std::string(path);
+  Result<NativePath> entry = paths_.Locate(path);
+  if (!entry.ok()) return WithPlace(entry.error(), place);
+  const DWORD attributes = GetFileAttributesW(entry.value().path().c_str());
+  if (attributes == kNoAttributes) {
+    return LastErrorFailure(IoDirection::kOther, place);
+  }
+  // A link is removed itself and has no such attribute of its own.
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      ((attributes & FILE_ATTRIBUTE_READONLY) &&
+       !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))) {
+    return IoError{kErrorAccessDenied, place};
+  }
+  if (!DeleteFileW(entry.value().path().c_str())) {
+    return LastErrorFailure(IoDirection::kOther, place);
+  }
+  return Ok();
+}
+
+Result<std::string> WindowsFileSystem::CurrentDirectory() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  std::wstring directory(size, L'\0');
+  const DWORD length = GetCurrentDirectoryW(size, directory.data());
+  if (length == 0 || length >= size) {
+    return LastErrorFailure(IoDirection::kOther, "get the current directory");
+  }
+  directory.resize(length);
+  return Narrow(directory);
+}
+
+// The run lock is a named mutex for the current directory's identity, in
+// the namespace of every session (the Task Scheduler's and the operator's):
+// nothing is created in the directory, and Windows lets go of the mutex of
+// a process that ends, however it ends.
+Result<bool> WindowsFileSystem::LockCurrentDirectory() {
+  if (lock_ != nullptr) return true;
+  const std::string place = "lock the current directory";
+  const std::optional<FileDetails> directory = DetailsAt(L".", true);
+  if (!directory) return LastErrorFailure(IoDirection::kOther, place);
+  const std::wstring name = L"Global\\kestrove-run-" +
+                            Hex(directory->identity.device) + L"-" +
+                            Hex(directory->identity.inode);
+  const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+  if (mutex == nullptr) return LastErrorFailure(IoDirection::kOther, place);
+  const DWORD waited = WaitForSingleObject(mutex, 0);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    lock_ = mutex;
+    return true;
+  }
+  CloseHandle(mutex);
+  if (waited == WAIT_TIMEOUT) return false;
+  return LastErrorFailure(IoDirection::kOther, place);
+}
+
+void WindowsFileSystem::UnlockCurrentDirectory() {
+  if (lock_ == nullptr) return;
+  ReleaseMutex(lock_);
+  CloseHandle(lock_);
+  lock_ = nullptr;
+}
+
+Result<int64_t> WindowsFileSystem::FreeBytes(std::string_view directory) {
+  const std::string place = "get the free space of " + std::string(directory);
+  Result<std::wstring> located = paths_.LocatePrefix(directory);
+  if (!located.ok()) return WithPlace(located.error(), place);
+  std::wstring nearest = located.value();
+  while (!IsDirectory(nearest)) {
+    const std::wstring parent = Parent(nearest);
+    if (parent == nearest) break;
+    nearest = parent;
+  }
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExW(nearest.c_str(), &available, nullptr, nullptr)) {
+    return LastErrorFailure(IoDirection::kOther, place);
+  }
+  constexpr uint64_t kMost = static_cast<uint64_t>(INT64_MAX);
+  return static_cast<int64_t>(available.QuadPart > kMost ? kMost
+                                                         : available.QuadPart);
+}
+
+// GetLongPathNameW spells every component of an existing path as on disk;
+// a name not yet there is kept as asked.
+Result<std::string> WindowsFileSystem::HostPath(std::string_view path) {
+  const std::string place = "find the host path of " + std::string(path);
+  Result<NativePath> located = paths_.Locate(path);
+  if (!located.ok()) return WithPlace(located.error(), place);
+  const NativePath& entry = located.value();
+  if (!IsDirectory(entry.directory)) {
+    return IoError{kErrorPathNotFound, place};
+  }
+  const bool exists = GetFileAttributesW(entry.path().c_str()) != kNoAttributes;
+  const std::wstring full = FullPath(exists ? entry.path() : entry.directory);
+  if (full.empty()) return LastErrorFailure(IoDirection::kOther, place);
+  std::wstring spelled = SpelledOnDisk(full);
+  if (!exists && !entry.name.empty()) spelled = JoinNative(spelled, entry.name);
+  return Narrow(spelled);
+}
+
+}  // namespace kestrove

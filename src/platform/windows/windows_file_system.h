@@ -1,0 +1,120 @@
+#ifndef KESTROVE_PLATFORM_WINDOWS_WINDOWS_FILE_SYSTEM_H_
+#define KESTROVE_PLATFORM_WINDOWS_WINDOWS_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/windows/windows_errors.h"
+#include "platform/windows/windows_paths.h"
+
+namespace kestrove {
+
+// The file system of a run on Windows, on the wide-character Win32 calls:
+// native paths with either separator and real drive letters (DRIVE maps a
+// letter to a directory), listings of the plain files whose names are 8.3
+// names, the real read-only, hidden and system attributes, and the error
+// numbers of Windows, which for files are the DOS ones.
+//
+// Reparse points (symbolic links, junctions) are left out of listings and
+// never followed by the opens for update and read-only; the opens for
+// reading, appending and creating, Attributes and a listing of one exact
+// name follow a link, as Windows does.
+class WindowsFileSystem : public FileSystem {
+ public:
+  // Keeps Windows from asking the operator about a drive without a disk:
+  // an unattended run gets the error instead.
+  WindowsFileSystem();
+  // Closes every file still open, and lets go of the run lock: a run that
+  // stops on a failure leaves handles behind.
+  ~WindowsFileSystem() override;
+  WindowsFileSystem(const WindowsFileSystem&) = delete;
+  WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
+
+  void MapDrive(char letter, std::string host_directory) override;
+
+  std::vector<ListedFile> ListFiles(std::string_view mask,
+                                    ListingDetail detail) override;
+  std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) override;
+
+  Result<FileAttributes> Attributes(std::string_view path) override;
+  Result<FileIdentity> PlainFileIdentity(std::string_view path) override;
+  bool SameDirectory(std::string_view first, std::string_view second) override;
+  Status Rename(std::string_view from, std::string_view to) override;
+  Status Replace(std::string_view from, std::string_view to) override;
+  Status Delete(std::string_view path) override;
+  Result<std::string> CurrentDirectory() override;
+  Result<bool> LockCurrentDirectory() override;
+  void UnlockCurrentDirectory() override;
+  Result<int64_t> FreeBytes(std::string_view directory) override;
+  Result<std::string> HostPath(std::string_view path) override;
+
+  Result<RawFile> CreateOrTruncate(std::string_view path) override;
+  Result<RawFile> OpenForReading(std::string_view path) override;
+  Result<RawFile> OpenForAppending(std::string_view path) override;
+  Result<RawFile> OpenRawForUpdate(std::string_view path) override;
+  Result<RawFile> CreateRawCopyOf(std::string_view path,
+                                  RawFile source) override;
+  Status CommitCopy(RawFile copy) override;
+  Result<RawFile> OpenRawReadOnly(std::string_view path) override;
+  Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) override;
+  Result<size_t> ReadAt(RawFile file, int64_t offset,
+                        std::span<char> buffer) override;
+  Result<size_t> WriteBlock(RawFile file, std::span<const char> bytes) override;
+  Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
+                                std::span<char> buffer, size_t most) override;
+  Result<int64_t> Length(RawFile file) override;
+  Status Truncate(RawFile file, int64_t length) override;
+  Result<WriteSigns> WriteSignsOf(RawFile file) override;
+  Status Flush(RawFile file) override;
+  Status SetStamp(RawFile file, uint16_t date_word,
+                  uint16_t time_word) override;
+  Status CloseRaw(RawFile file) override;
+
+ private:
+  // A Win32 HANDLE, named without windows.h.
+  using Handle = void*;
+
+  struct OpenRaw {
+    Handle handle;
+    std::string path;  // as the program spelled it, for error places
+    IoDirection direction;
+    NativePath entry;
+    // Every write goes to the end of the file.
+    bool appending = false;
+    // For a copy not yet committed, where it is made; else empty.
+    std::wstring temporary;
+  };
+
+  // Opens `entry` with `access`, `disposition` and `flags`, sharing it with
+  // every other open; refuses what is not a plain file on disk.
+  Result<RawFile> OpenPlain(const NativePath& entry, std::string_view path,
+                            unsigned long access, unsigned long disposition,
+                            unsigned long flags, IoDirection direction,
+                            const std::string& place);
+  // Removes the copy `open` makes unless it was committed.
+  void DiscardCopy(OpenRaw& open);
+  // Removes the temporary copies that stopped runs left in `directory`,
+  // the first time a copy is made there.
+  void RemoveLeftoverCopies(const std::wstring& directory);
+
+  RawFile AddRaw(Handle handle, std::string_view path, IoDirection direction,
+                 NativePath entry);
+  OpenRaw* FindRaw(RawFile file);
+
+  WindowsPaths paths_;
+  std::set<std::wstring> swept_directories_;
+  std::map<int, OpenRaw> raws_;
+  int next_handle_ = 1;
+  Handle lock_ = nullptr;  // the run lock's mutex while it is held
+};
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_PLATFORM_WINDOWS_WINDOWS_FILE_SYSTEM_H_

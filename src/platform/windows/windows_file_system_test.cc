@@ -1,0 +1,298 @@
+// The Windows file system on real files, with the attributes set by the
+// Win32 calls themselves.
+#include "platform/windows/windows_file_system.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/dos_text_file.h"
+#include "support/listed_names.h"
+#include "testing/scratch_directory.h"
+
+namespace kestrove {
+namespace {
+
+void SetAttributes(const ScratchDirectory& scratch, const std::string& name,
+                   DWORD attributes) {
+  const std::wstring path = (scratch.path() / name).wstring();
+  ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes)) << name;
+}
+
+DWORD AttributesOf(const ScratchDirectory& scratch, const std::string& name) {
+  return GetFileAttributesW((scratch.path() / name).wstring().c_str());
+}
+
+int ErrorOf(const Status& status) {
+  return status.ok() ? 0 : status.error().code;
+}
+
+// A directory of another volume where one can be had: Wine's drive Z: is
+// the host's root, and /dev/shm a file system of its own.
+std::optional<std::filesystem::path> OtherVolumeDirectory() {
+  const std::filesystem::path shm = "Z:\\dev\\shm";
+  std::error_code error;
+  if (!std::filesystem::is_directory(shm, error)) return std::nullopt;
+  const std::filesystem::path directory =
+      shm / ("kestrove-" + std::to_string(GetCurrentProcessId()));
+  std::filesystem::create_directories(directory, error);
+  if (error) return std::nullopt;
+  return directory;
+}
+
+class WindowsFileSystemTest : public ::testing::Test {
+ protected:
+  ScratchDirectory scratch_;
+  WindowsFileSystem files_;
+};
+
+// Only plain files with 8.3 names are listed, sorted as on Linux; the rest
+// is told apart by its real attributes.
+TEST_F(WindowsFileSystemTest,
+       ListingsGivePlainDosFilesAndTellWhatTheyLeaveOut) {
+  for (const char* name : {"in/b.zip", "in/A.ZIP", "in/Long file name.zip",
+                           "in/HIDDEN.ZIP", "in/SYSTEM.ZIP", "in/c.txt"}) {
+    scratch_.Write(name, "x");
+  }
+  scratch_.MakeDirectory("in/SUB.ZIP");
+  SetAttributes(scratch_, "in/HIDDEN.ZIP", FILE_ATTRIBUTE_HIDDEN);
+  SetAttributes(scratch_, "in/SYSTEM.ZIP", FILE_ATTRIBUTE_SYSTEM);
+  const std::wstring link = (scratch_.path() / "in/LINK.ZIP").wstring();
+  const std::wstring target = (scratch_.path() / "in/A.ZIP").wstring();
+  // Where the system cannot make one (Wine), the link case is left out.
+  const bool linked =
+      CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+      GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+
+  EXPECT_EQ(ListedNames(files_, "IN\\*.ZIP"),
+            (std::vector<std::string>{"A.ZIP", "B.ZIP"}));
+  EXPECT_EQ(ListedNames(files_, "in/*.*"),
+            (std::vector<std::string>{"A.ZIP", "B.ZIP", "C.TXT"}));
+  const std::vector<ListedFile> stamped =
+      files_.ListFiles("IN\\*.ZIP", ListingDetail::kWithStamps);
+  ASSERT_EQ(stamped.size(), 2u);
+  EXPECT_NE(stamped[0].stamp, 0);
+  EXPECT_NE(stamped[0].identity, stamped[1].identity);
+  // One exact name is listed when it is a plain file with an 8.3 name.
+  EXPECT_EQ(ListedNames(files_, "IN\\b.zip"),
+            (std::vector<std::string>{"B.ZIP"}));
+  EXPECT_EQ(ListedNames(files_, "IN\\HIDDEN.ZIP"), std::vector<std::string>{});
+  EXPECT_EQ(ListedNames(files_, "NOPE\\*.*"), std::vector<std::string>{});
+
+  std::vector<LeftOutEntry> expected = {
+      {"HIDDEN.ZIP", LeftOutKind::kHidden},
+      {"Long file name.zip", LeftOutKind::kNotDosName},
+      {"SUB.ZIP", LeftOutKind::kDirectory},
+      {"SYSTEM.ZIP", LeftOutKind::kSystem}};
+  if (linked)
+    expected.insert(expected.begin(), {"LINK.ZIP", LeftOutKind::kLink});
+  EXPECT_EQ(files_.ListLeftOut("IN\\"), expected);
+}
+
+TEST_F(WindowsFileSystemTest, TheReadOnlyAttributeIsTheRealOne) {
+  scratch_.Write("LOCKED.TXT", "kept");
+  scratch_.Write("NEW.TXT", "new");
+  SetAttributes(scratch_, "LOCKED.TXT", FILE_ATTRIBUTE_READONLY);
+
+  Result<FileAttributes> attributes = files_.Attributes("locked.txt");
+  ASSERT_TRUE(attributes.ok());
+  EXPECT_TRUE(attributes.value().read_only);
+  EXPECT_EQ(ErrorOf(files_.Delete("LOCKED.TXT")), 5);
+  EXPECT_EQ(files_.OpenRawForUpdate("LOCKED.TXT").error().code, 5);
+  EXPECT_EQ(files_.CreateOrTruncate("LOCKED.TXT").error().code, 5);
+  EXPECT_EQ(ErrorOf(files_.Replace("NEW.TXT", "LOCKED.TXT")), 5);
+  EXPECT_EQ(scratch_.Read("LOCKED.TXT"), "kept");
+  EXPECT_EQ(scratch_.Read("NEW.TXT"), "new");
+  SetAttributes(scratch_, "LOCKED.TXT", FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(WindowsFileSystemTest, RenameNeverReplacesAndTellsAnotherVolume) {
+  scratch_.Write("in/foo.zip", "foo");
+  scratch_.Write("out/OLD.ZIP", "old");
+  struct Case {
+    const char* what;
+    const char* from;
+    const char* to;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"target exists", "IN\\FOO.ZIP", "OUT\\OLD.ZIP", 5},
+      {"onto itself", "IN\\FOO.ZIP", "in\\FOO.zip", 5},
+      {"source missing", "IN\\NONE.ZIP", "OUT\\NONE.ZIP", 2},
+      {"target directory missing", "IN\\FOO.ZIP", "NOPE\\FOO.ZIP", 3},
+      {"drive that names none", "IN\\FOO.ZIP", "Q:\\FOO.ZIP", 15},
+      {"moves, keeping the name's spelling", "IN\\FOO.ZIP", "OUT\\FOO.ZIP", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ErrorOf(files_.Rename(c.from, c.to)), c.code);
+  }
+  EXPECT_EQ(scratch_.Read("out/OLD.ZIP"), "old");
+  const std::vector<LeftOutEntry> none;
+  EXPECT_EQ(ListedNames(files_, "OUT\\*.*"),
+            (std::vector<std::string>{"FOO.ZIP", "OLD.ZIP"}));
+  EXPECT_TRUE(std::filesystem::exists(scratch_.path() / "out" / "foo.zip"));
+  bool spelled_as_source = false;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(scratch_.path() / "out")) {
+    spelled_as_source |= entry.path().filename() == "foo.zip";
+  }
+  EXPECT_TRUE(spelled_as_source);
+
+  const std::optional<std::filesystem::path> other = OtherVolumeDirectory();
+  if (!other) GTEST_SKIP() << "no second volume";
+  const std::string to = other->string() + "\\FOO.ZIP";
+  EXPECT_EQ(ErrorOf(files_.Rename("OUT\\FOO.ZIP", to)), 17);
+  // A cut-short copy at the target does not hide that it is another volume.
+  std::filesystem::copy_file(scratch_.path() / "out/OLD.ZIP",
+                             *other / "OLD.ZIP");
+  EXPECT_EQ(
+      ErrorOf(files_.Rename("OUT\\OLD.ZIP", other->string() + "\\OLD.ZIP")),
+      17);
+  std::filesystem::remove_all(*other);
+}
+
+TEST_F(WindowsFileSystemTest, DriveLettersAreRealUnlessMapped) {
+  scratch_.Write("data/HELLO.TXT", "hello");
+  EXPECT_EQ(files_.OpenForReading("Q:\\HELLO.TXT").error().code, 15);
+  files_.MapDrive('q', (scratch_.path() / "data").string());
+  EXPECT_EQ(ListedNames(files_, "Q:\\*.*"),
+            (std::vector<std::string>{"HELLO.TXT"}));
+  EXPECT_EQ(ListedNames(files_, "q:HELLO.TXT"),
+            (std::vector<std::string>{"HELLO.TXT"}));
+  Result<int64_t> free_bytes = files_.FreeBytes("Q:\\NOT\\YET\\");
+  ASSERT_TRUE(free_bytes.ok());
+  EXPECT_GT(free_bytes.value(), 0);
+  EXPECT_EQ(files_.FreeBytes("R:\\").error().code, 15);
+
+  Result<std::string> current = files_.CurrentDirectory();
+  ASSERT_TRUE(current.ok());
+  EXPECT_EQ(current.value(), scratch_.path().string());
+  EXPECT_EQ(current.value().substr(1, 2), ":\\");
+  EXPECT_NE(current.value().back(), '\\');
+}
+
+// The stamp is the last-write time in local time in the DOS form, set
+// back through SetFileTime; words that name no date set nothing.
+TEST_F(WindowsFileSystemTest, StampsGoThroughTheDosDateAndTime) {
+  scratch_.Write("A.TXT", "a");
+  const DateTimeParts parts = {2026, 12, 22, 8, 0, 2};
+  struct Case {
+    const char* what;
+    uint16_t date;
+    uint16_t time;
+    PackedStamp expected;
+  };
+  const PackedStamp stamp = PackStamp(parts);
+  const std::vector<Case> cases = {
+      {"a real date", PackDateWord(parts), PackTimeWord(parts), stamp},
+      {"February 30th", PackDateWord({2026, 2, 30, 0, 0, 0}), 0, stamp},
+      {"second 60", PackDateWord(parts), PackTimeWord({0, 0, 0, 8, 0, 60}),
+       stamp},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Result<RawFile> file = files_.OpenRawReadOnly("A.TXT");
+    ASSERT_TRUE(file.ok());
+    EXPECT_TRUE(files_.SetStamp(file.value(), c.date, c.time).ok());
+    EXPECT_TRUE(files_.CloseRaw(file.value()).ok());
+    const std::vector<ListedFile> listed =
+        files_.ListFiles("A.TXT", ListingDetail::kWithStamps);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].stamp, c.expected);
+  }
+}
+
+// A copy stands under a hidden name beside its target until it is
+// committed, and is gone when its handle is closed before.
+TEST_F(WindowsFileSystemTest, ACopyIsHiddenUntilCommitted) {
+  scratch_.Write("in/foo.zip", "payload");
+  scratch_.MakeDirectory("out");
+  scratch_.Write("out/.LEFT.ZIP.kestrove-copy", "left by a stop");
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "committed" : "closed before");
+    Result<RawFile> source = files_.OpenRawForUpdate("IN\\FOO.ZIP");
+    ASSERT_TRUE(source.ok());
+    Result<RawFile> copy =
+        files_.CreateRawCopyOf("OUT\\FOO.ZIP", source.value());
+    ASSERT_TRUE(copy.ok());
+    EXPECT_EQ(files_.WriteBlock(copy.value(), std::span<const char>("abc", 3))
+                  .value(),
+              3u);
+    EXPECT_EQ(ListedNames(files_, "OUT\\*.*"), std::vector<std::string>{});
+    EXPECT_EQ(files_.ListLeftOut("OUT\\"),
+              (std::vector<LeftOutEntry>{
+                  {".FOO.ZIP.kestrove-copy", LeftOutKind::kHidden}}));
+    if (commit) {
+      EXPECT_TRUE(files_.Flush(copy.value()).ok());
+      EXPECT_TRUE(files_.CommitCopy(copy.value()).ok());
+    }
+    EXPECT_TRUE(files_.CloseRaw(copy.value()).ok());
+    EXPECT_TRUE(files_.CloseRaw(source.value()).ok());
+  }
+  EXPECT_EQ(ListedNames(files_, "OUT\\*.*"),
+            (std::vector<std::string>{"FOO.ZIP"}));
+  EXPECT_EQ(scratch_.Read("out/foo.zip"), "abc");
+  EXPECT_EQ(AttributesOf(scratch_, "out/foo.zip") & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(files_.ListLeftOut("OUT\\"), std::vector<LeftOutEntry>{});
+
+  // Nothing that stands at the target is replaced.
+  Result<RawFile> source = files_.OpenRawForUpdate("IN\\FOO.ZIP");
+  ASSERT_TRUE(source.ok());
+  EXPECT_EQ(files_.CreateRawCopyOf("out\\FOO.zip", source.value()).error().code,
+            5);
+  EXPECT_TRUE(files_.CloseRaw(source.value()).ok());
+}
+
+// The ledger's replacement puts the new content in place in one step.
+TEST_F(WindowsFileSystemTest, ReplacePutsTheNewFileInTheOldOnesPlace) {
+  scratch_.Write("Kestrove.Hav", "old");
+  scratch_.Write("Kestrove.Hav.new", "new");
+  EXPECT_TRUE(files_.Replace("KESTROVE.HAV.NEW", "KESTROVE.HAV").ok());
+  EXPECT_EQ(scratch_.Read("Kestrove.Hav"), "new");
+  EXPECT_FALSE(scratch_.Exists("Kestrove.Hav.new"));
+}
+
+// One holder of the run lock at a time: another thread, as another process
+// would, finds it held until it is let go of.
+TEST_F(WindowsFileSystemTest, TheRunLockHasOneHolder) {
+  Result<bool> first = files_.LockCurrentDirectory();
+  ASSERT_TRUE(first.ok());
+  EXPECT_TRUE(first.value());
+  const auto try_lock = [] {
+    WindowsFileSystem other;
+    Result<bool> taken = other.LockCurrentDirectory();
+    return taken.ok() && taken.value();
+  };
+  bool taken_elsewhere = true;
+  std::thread([&] { taken_elsewhere = try_lock(); }).join();
+  EXPECT_FALSE(taken_elsewhere);
+  files_.UnlockCurrentDirectory();
+  std::thread([&] { taken_elsewhere = try_lock(); }).join();
+  EXPECT_TRUE(taken_elsewhere);
+}
+
+// The DOS text rules work on the Windows primitives.
+TEST_F(WindowsFileSystemTest, TextFilesAreDosTextFiles) {
+  scratch_.Write("Kestrove.Log", "one\r\n\x1a\x1a");
+  Result<TextFile> log = OpenTextForAppending(files_, "KESTROVE.LOG");
+  ASSERT_TRUE(log.ok());
+  EXPECT_TRUE(log.value().WriteLine(" two").ok());
+  EXPECT_TRUE(log.value().Close().ok());
+  EXPECT_EQ(scratch_.Read("Kestrove.Log"), "one\r\n two\r\n");
+  Result<TextFile> read = OpenTextForReading(files_, "kestrove.log");
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read.value().ReadLine(80).value(), "one");
+  EXPECT_EQ(read.value().ReadLine(2).value(), " t");
+  EXPECT_TRUE(read.value().AtEnd().value());
+  EXPECT_TRUE(read.value().Close().ok());
+}
+
+}  // namespace
+}  // namespace kestrove

@@ -1,0 +1,84 @@
+#include "platform/windows/windows_process.h"
+
+#include <windows.h>
+
+#include <mutex>
+
+#include "platform/windows/windows_io.h"
+
+namespace kestrove {
+namespace {
+
+constexpr UINT kBreakStatus = 255;
+
+// What the handler removes. Windows runs the handler in a thread of its
+// own while the run goes on, so the path is guarded by a lock rather than
+// by the order of writes.
+std::mutex removed_on_break_lock;
+std::wstring removed_on_break;
+
+// Ends the process at once, as a killed process ends: what was written
+// stays as it is, except the copy being made.
+BOOL WINAPI EndOnBreak(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT &&
+      event != CTRL_CLOSE_EVENT) {
+    return FALSE;
+  }
+  removed_on_break_lock.lock();
+  if (!removed_on_break.empty()) DeleteFileW(removed_on_break.c_str());
+  TerminateProcess(GetCurrentProcess(), kBreakStatus);
+  return TRUE;
+}
+
+// A standard handle that was never given or was closed before the start.
+bool IsClosed(HANDLE handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return true;
+  return GetFileType(handle) == FILE_TYPE_UNKNOWN &&
+         GetLastError() == ERROR_INVALID_HANDLE;
+}
+
+}  // namespace
+
+void RemoveOnBreak(const std::wstring& path) {
+  const std::lock_guard<std::mutex> hold(removed_on_break_lock);
+  removed_on_break = path;
+}
+
+void KeepOnBreak() {
+  const std::lock_guard<std::mutex> hold(removed_on_break_lock);
+  removed_on_break.clear();
+}
+
+// Windows never hands a closed standard handle's place to a file opened
+// later, but a run without standard streams still writes its console lines
+// and report somewhere that takes them.
+void WindowsProcess::FillClosedStandardStreams() {
+  for (const DWORD which :
+       {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    if (!IsClosed(GetStdHandle(which))) continue;
+    const DWORD access =
+        which == STD_INPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE;
+    const HANDLE null_device =
+        CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
+    if (null_device != INVALID_HANDLE_VALUE) SetStdHandle(which, null_device);
+  }
+}
+
+void WindowsProcess::InstallBreakHandler() {
+  SetConsoleCtrlHandler(EndOnBreak, TRUE);
+}
+
+void WindowsProcess::WriteReportLine(std::string_view line) {
+  (void)WriteAllTo(GetStdHandle(STD_OUTPUT_HANDLE), std::string(line) + "\r\n");
+}
+
+bool WindowsProcess::WriteOutput(std::string_view text) {
+  return WriteAllTo(GetStdHandle(STD_OUTPUT_HANDLE), WithCrLf(text));
+}
+
+void WindowsProcess::WriteError(std::string_view text) {
+  (void)WriteAllTo(GetStdHandle(STD_ERROR_HANDLE), WithCrLf(text));
+}
+
+}  // namespace kestrove

@@ -1,0 +1,33 @@
+#ifndef KESTROVE_PLATFORM_WINDOWS_WINDOWS_PROCESS_H_
+#define KESTROVE_PLATFORM_WINDOWS_WINDOWS_PROCESS_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/process.h"
+
+namespace kestrove {
+
+// The file that a break removes before the process ends: the copy being
+// made, which must not outlive the run under its temporary name. There is
+// one at a time; the next call takes the place of the last.
+void RemoveOnBreak(const std::wstring& path);
+// A break removes no file any more.
+void KeepOnBreak();
+
+// The Windows process: Ctrl-C, Ctrl-Break and the closing of its console
+// are the break, which removes the file named by RemoveOnBreak and ends the
+// process with 255. Standard output and error are written as Windows text,
+// each LF as CR LF.
+class WindowsProcess : public Process {
+ public:
+  void FillClosedStandardStreams() override;
+  void InstallBreakHandler() override;
+  void WriteReportLine(std::string_view line) override;
+  bool WriteOutput(std::string_view text) override;
+  void WriteError(std::string_view text) override;
+};
+
+}  // namespace kestrove
+
+#endif  // KESTROVE_PLATFORM_WINDOWS_WINDOWS_PROCESS_H_

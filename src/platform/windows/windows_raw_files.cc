@@ -1,0 +1,388 @@
+// Raw files: opens, byte blocks, lengths and stamps.
+#include <windows.h>
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "platform/windows/windows_file_details.h"
+#include "platform/windows/windows_file_system.h"
+#include "platform/windows/windows_io.h"
+#include "platform/windows/windows_listing.h"
+#include "platform/windows/windows_process.h"
+#include "platform/windows/windows_stamps.h"
+#include "support/ascii_case.h"
+#include "support/block_copy.h"
+#include "support/temporary_copy_name.h"
+
+namespace kestrove {
+namespace {
+
+// Every open of the program shares its file with every other: a rename or
+// a delete of an open file is the program's own business.
+constexpr DWORD kShareAll =
+    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The largest count one ReadFile or WriteFile call is given.
+constexpr size_t kMostPerCall = 1 << 30;
+
+DWORD CallSize(size_t size) {
+  return static_cast<DWORD>(std::min(size, kMostPerCall));
+}
+
+int64_t Position(HANDLE handle) {
+  LARGE_INTEGER position{};
+  const LARGE_INTEGER none{};
+  SetFilePointerEx(handle, none, &position, FILE_CURRENT);
+  return position.QuadPart;
+}
+
+bool Seek(HANDLE handle, int64_t offset, DWORD from) {
+  LARGE_INTEGER distance{};
+  distance.QuadPart = offset;
+  return SetFilePointerEx(handle, distance, nullptr, from);
+}
+
+}  // namespace
+
+RawFile WindowsFileSystem::AddRaw(Handle handle, std::string_view path,
+                                  IoDirection direction, NativePath entry) {
+  const RawFile file{next_handle_++};
+  raws_.emplace(
+      file.id,
+      OpenRaw{
+          handle, std::string(path), direction, std::move(entry), false, {}});
+  return file;
+}
+
+WindowsFileSystem::OpenRaw* WindowsFileSystem::FindRaw(RawFile file) {
+  const auto found = raws_.find(file.id);
+  return found == raws_.end() ? nullptr : &found->second;
+}
+
+Result<RawFile> WindowsFileSystem::OpenPlain(
+    const NativePath& entry, std::string_view path, unsigned long access,
+    unsigned long disposition, unsigned long flags, IoDirection direction,
+    const std::string& place) {
+  if ((access & GENERIC_WRITE) && HasReadOnlyAttribute(entry.path())) {
+    return IoError{kErrorAccessDenied, place};
+  }
+  const HANDLE handle = CreateFileW(entry.path().c_str(), access, kShareAll,
+                                    nullptr, disposition, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return LastErrorFailure(IoDirection::kOther, place);
+  }
+  // Only a plain file on disk has an end: a device could be read for ever
+  // and hold the run up.
+  const std::optional<FileDetails> details = DetailsOf(handle);
+  if (GetFileType(handle) != FILE_TYPE_DISK || !details ||
+      !IsPlainFile(details->attributes)) {
+    CloseHandle(handle);
+    return IoError{kErrorAccessDenied, place};
+  }
+  return AddRaw(handle, path, direction, entry);
+}
+
+// A read-only file is refused before anything is emptied.
+Result<RawFile> WindowsFileSystem::CreateOrTruncate(std::string_view path) {
+  const std::string place = "create " + std::string(path);
+  Result<NativePath> entry = paths_.Locate(path);
+  if (!entry.ok()) return WithPlace(entry.error(), place);
+  if (HasReadOnlyAttribute(entry.value().path())) {
+    return IoError{kErrorAccessDenied, place};
+  }
+  const HANDLE handle = CreateFileW(
+      entry.value().path().c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return LastErrorFailure(IoDirection::kOther, place);
+  }
+  // Devices have no length to cut.
+  if (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle)) {
+    const DWORD error = GetLastError();
+    CloseHandle(handle);
+    return WindowsFailure(error, IoDirection::kWriting, place);
+  }
+  return AddRaw(handle, path, IoDirection::kWriting, entry.value());
+}
+
+Result<RawFile> WindowsFileSystem::OpenForReading(std::string_view path) {
+  const std::string place = "open for reading " + std::string(path);
+  Result<NativePath> entry = paths_.Locate(path);
+  if (!entry.ok()) return WithPlace(entry.error(), place);
+  return OpenPlain(entry.value(), path, GENERIC_READ, OPEN_EXISTING, 0,
+                   IoDirection::kReading, place);
+}
+
+// No buffer of the program's own: a block written is with the system when
+// the call returns, so a run that stops later leaves it in the file.
+Result<RawFile> WindowsFileSystem::OpenForAppending(std::string_view path) {
+  const std::string place = "open for appending " + std::string(path);
+  Result<NativePath> entry = paths_.Locate(path);
+  if (!entry.ok()) return WithPlace(entry.error(), place);
+  Result<RawFile> file =
+      OpenPlain(entry.value(), path, GENERIC_READ | GENERIC_WRITE,
+                OPEN_EXISTING, 0, IoDirection::kWriting, place);
+  if (file.ok()) FindRaw(file.value())->appending = true;
+  return file;
+}
+
+// A link is not followed: a copy's source is the entry that was listed,
+// never a file somewhere else that it points to.
+Result<RawFile> WindowsFileSystem::OpenRawForUpdate(std::string_view path) {
+  const std::string place = "open for reading and writing " + std::string(path);
+  Result<NativePath> entry = paths_.Locate(path);
+  if (!entry.ok()) return WithPlace(entry.error(), place);
+  Result<RawFile> file = OpenPlain(
+      entry.value(), path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
+      FILE_FLAG_OPEN_REPARSE_POINT, IoDirection::kWriting, place);
+  if (!file.ok()) return file;
+  // The name as spelled on disk, which a copy of it keeps.
+  WIN32_FIND_DATAW found{};
+  const HANDLE search =
+      FindFirstFileExW(entry.value().path().c_str(), FindExInfoBasic, &found,
+                       FindExSearchNameMatch, nullptr, 0);
+  if (search != INVALID_HANDLE_VALUE) {
+    FindRaw(file.value())->entry.name = found.cFileName;
+    FindClose(search);
+  }
+  return file;
+}
+
+void WindowsFileSystem::RemoveLeftoverCopies(const std::wstring& directory) {
+  if (!swept_directories_.insert(directory).second) return;
+  for (const DirectoryEntry& entry : ReadDirectory(directory)) {
+    // A directory of that name is not the program's and stays.
+    if (IsTemporaryCopyName(Narrow(entry.name)) &&
+        (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      DeleteFileW(JoinNative(directory, entry.name).c_str());
+    }
+  }
+}
+
+// The copy is made hidden, under a name that is no 8.3 name: neither a
+// listing of the program nor Explorer shows it before it is committed.
+Result<RawFile> WindowsFileSystem::CreateRawCopyOf(std::string_view path,
+                                                   RawFile source) {
+  const std::string place = "create " + std::string(path);
+  const OpenRaw* original = FindRaw(source);
+  if (original == nullptr) return InvalidHandleFailure("create", source.id);
+  Result<NativePath> located = paths_.Locate(path);
+  if (!located.ok()) return WithPlace(located.error(), place);
+  NativePath& target = located.value();
+  // Nothing that stands at the target is replaced or written through: not
+  // an earlier delivery, not a link to somewhere else.
+  if (GetFileAttributesW(target.path().c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return IoError{kErrorAccessDenied, place};
+  }
+  const std::wstring temporary = JoinNative(
+      target.directory, Widen(TemporaryCopyName(Narrow(target.name))));
+  if (EqualIgnoringAsciiCase(Narrow(target.name),
+                             Narrow(original->entry.name))) {
+    target.name = original->entry.name;
+  }
+  // What an interrupted run left is no delivery: it never got its name.
+  RemoveLeftoverCopies(target.directory);
+  DeleteFileW(temporary.c_str());
+  const HANDLE handle = CreateFileW(
+      temporary.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll,
+      nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return LastErrorFailure(IoDirection::kOther, place);
+  }
+  RemoveOnBreak(temporary);
+  const RawFile copy = AddRaw(handle, path, IoDirection::kWriting, target);
+  raws_.at(copy.id).temporary = temporary;
+  return copy;
+}
+
+Status WindowsFileSystem::CommitCopy(RawFile copy) {
+  OpenRaw* open = FindRaw(copy);
+  if (open == nullptr || open->temporary.empty()) {
+    return InvalidHandleFailure("commit", copy.id);
+  }
+  const std::string place = "create " + open->path;
+  const std::wstring final_path = open->entry.path();
+  // Someone may have put something there while the copy was made.
+  if (GetFileAttributesW(final_path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return IoError{kErrorAccessDenied, place};
+  }
+  // Zero times leave the times as they are.
+  FILE_BASIC_INFO shown{};
+  shown.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  if (!SetFileInformationByHandle(open->handle, FileBasicInfo, &shown,
+                                  sizeof shown) ||
+      !MoveFileExW(open->temporary.c_str(), final_path.c_str(),
+                   MOVEFILE_WRITE_THROUGH)) {
+    return LastErrorFailure(IoDirection::kOther, place);
+  }
+  KeepOnBreak();
+  open->temporary.clear();
+  return Ok();
+}
+
+void WindowsFileSystem::DiscardCopy(OpenRaw& open) {
+  if (open.temporary.empty()) return;
+  KeepOnBreak();
+  // A copy left behind is removed by the next run that makes one there.
+  DeleteFileW(open.temporary.c_str());
+  open.temporary.clear();
+}
+
+Result<RawFile> WindowsFileSystem::OpenRawReadOnly(std::string_view path) {
+  const std::string place = "open for reading " + std::string(path);
+  Result<NativePath> entry = paths_.Locate(path);
+  if (!entry.ok()) return WithPlace(entry.error(), place);
+  const HANDLE handle = CreateFileW(
+      entry.value().path().c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES,
+      kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return LastErrorFailure(IoDirection::kOther, place);
+  }
+  return AddRaw(handle, path, IoDirection::kReading, entry.value());
+}
+
+// A block is filled unless the file ends: a short block would be taken for
+// the end of the file.
+Result<size_t> WindowsFileSystem::ReadBlock(RawFile file,
+                                            std::span<char> buffer) {
+  OpenRaw* open = FindRaw(file);
+  if (open == nullptr) return InvalidHandleFailure("read", file.id);
+  size_t done = 0;
+  while (done < buffer.size()) {
+    DWORD read = 0;
+    if (!ReadFile(open->handle, buffer.data() + done,
+                  CallSize(buffer.size() - done), &read, nullptr)) {
+      return LastErrorFailure(IoDirection::kReading, "read " + open->path);
+    }
+    if (read == 0) break;
+    done += read;
+  }
+  return done;
+}
+
+Result<size_t> WindowsFileSystem::ReadAt(RawFile file, int64_t offset,
+                                         std::span<char> buffer) {
+  OpenRaw* open = FindRaw(file);
+  if (open == nullptr) return InvalidHandleFailure("read", file.id);
+  const int64_t position = Position(open->handle);
+  if (!Seek(open->handle, offset, FILE_BEGIN)) {
+    return LastErrorFailure(IoDirection::kReading, "read " + open->path);
+  }
+  Result<size_t> read = ReadBlock(file, buffer);
+  Seek(open->handle, position, FILE_BEGIN);
+  return read;
+}
+
+Result<size_t> WindowsFileSystem::WriteBlock(RawFile file,
+                                             std::span<const char> bytes) {
+  OpenRaw* open = FindRaw(file);
+  if (open == nullptr) return InvalidHandleFailure("write", file.id);
+  const std::string place = "write " + open->path;
+  if (open->appending && !Seek(open->handle, 0, FILE_END)) {
+    return LastErrorFailure(IoDirection::kWriting, place);
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD written = 0;
+    if (!WriteFile(open->handle, bytes.data() + done,
+                   CallSize(bytes.size() - done), &written, nullptr)) {
+      // DOS shows a full disk as a short count, and so does this one.
+      const DWORD error = GetLastError();
+      if (IsDiskFull(error)) break;
+      return WindowsFailure(error, IoDirection::kWriting, place);
+    }
+    if (written == 0) break;
+    done += written;
+  }
+  return done;
+}
+
+Result<CopiedBytes> WindowsFileSystem::CopyPiece(RawFile source, RawFile dest,
+                                                 std::span<char> buffer,
+                                                 size_t most) {
+  return CopyThroughBuffer(*this, source, dest, buffer, most);
+}
+
+Result<int64_t> WindowsFileSystem::Length(RawFile file) {
+  OpenRaw* open = FindRaw(file);
+  if (open == nullptr) {
+    return InvalidHandleFailure("get the length of", file.id);
+  }
+  LARGE_INTEGER length{};
+  if (!GetFileSizeEx(open->handle, &length)) {
+    return LastErrorFailure(IoDirection::kReading,
+                            "get the length of " + open->path);
+  }
+  return static_cast<int64_t>(length.QuadPart);
+}
+
+Status WindowsFileSystem::Truncate(RawFile file, int64_t length) {
+  OpenRaw* open = FindRaw(file);
+  if (open == nullptr) return InvalidHandleFailure("truncate", file.id);
+  const int64_t position = Position(open->handle);
+  const bool cut =
+      Seek(open->handle, length, FILE_BEGIN) && SetEndOfFile(open->handle);
+  const DWORD error = GetLastError();
+  Seek(open->handle, position, FILE_BEGIN);
+  if (!cut) {
+    return WindowsFailure(error, IoDirection::kWriting,
+                          "truncate " + open->path);
+  }
+  return Ok();
+}
+
+// Windows cannot tell whether another process has the file open without
+// opening it exclusively, which this process's own handle already stops.
+Result<WriteSigns> WindowsFileSystem::WriteSignsOf(RawFile file) {
+  OpenRaw* open = FindRaw(file);
+  if (open == nullptr) return InvalidHandleFailure("look at", file.id);
+  const std::optional<FileDetails> details = DetailsOf(open->handle);
+  if (!details) {
+    return LastErrorFailure(IoDirection::kReading, "look at " + open->path);
+  }
+  return WriteSigns{details->length, EpochNanoseconds(details->changed),
+                    std::nullopt};
+}
+
+// Renames are made with MOVEFILE_WRITE_THROUGH, so each is on disk when it
+// returns; the file's content is what is left to flush.
+Status WindowsFileSystem::Flush(RawFile file) {
+  OpenRaw* open = FindRaw(file);
+  if (open == nullptr) return InvalidHandleFailure("flush", file.id);
+  // Devices cannot be flushed; there is nothing of theirs to keep.
+  if (GetFileType(open->handle) == FILE_TYPE_DISK &&
+      !FlushFileBuffers(open->handle)) {
+    return LastErrorFailure(IoDirection::kWriting, "flush " + open->path);
+  }
+  return Ok();
+}
+
+Status WindowsFileSystem::SetStamp(RawFile file, uint16_t date_word,
+                                   uint16_t time_word) {
+  OpenRaw* open = FindRaw(file);
+  if (open == nullptr) return InvalidHandleFailure("set the time of", file.id);
+  const std::optional<FILETIME> moment =
+      FileTimeOfDosWords(date_word, time_word);
+  if (!moment) return Ok();
+  if (!SetFileTime(open->handle, nullptr, &*moment, &*moment)) {
+    return LastErrorFailure(IoDirection::kOther,
+                            "set the time of " + open->path);
+  }
+  return Ok();
+}
+
+Status WindowsFileSystem::CloseRaw(RawFile file) {
+  OpenRaw* open = FindRaw(file);
+  if (open == nullptr) return InvalidHandleFailure("close", file.id);
+  const bool closed = CloseHandle(open->handle);
+  const DWORD error = GetLastError();
+  DiscardCopy(*open);
+  const std::string place = "close " + open->path;
+  const IoDirection direction = open->direction;
+  raws_.erase(file.id);
+  if (!closed) return WindowsFailure(error, direction, place);
+  return Ok();
+}
+
+}  // namespace kestrove

@@ -1,0 +1,103 @@
+// KESTRUN.BAT, the batch file of the Windows download, tells what each
+// outcome of a run means and ends with a status of its own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/dos_lines.h"
+#include "testing/program_run.h"
+#include "testing/scratch_directory.h"
+
+namespace kestrove {
+namespace {
+
+// The batch file as the ZIP holds it, in CR LF, beside a copy of the
+// program, where it looks for it.
+void InstallBatchFile(const ScratchDirectory& dir) {
+  std::ifstream in(KESTROVE_SOURCE_DIR "/examples/windows/KESTRUN.BAT",
+                   std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string lines;
+  for (const char c : text.str()) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  dir.Write("KESTRUN.BAT", lines);
+  std::filesystem::copy_file(KESTROVE_BINARY, dir.path() / "kestrove.exe");
+}
+
+TEST(ExampleBatchFile, SaysWhatTheStatusMeans) {
+  struct Case {
+    const char* what;
+    std::function<void(const ScratchDirectory&)> set_up;
+    int status;
+    std::string says;
+  };
+  const auto configure = [](const ScratchDirectory& dir) {
+    dir.Write("Kestrove.Cfg",
+              DosLines({"FILES IN\\", "TOSS OUT\\", "UPLIST EXPECTED.LST",
+                        "AUDIT *.ZIP", "CRITICAL *.ZIP"}));
+    dir.MakeDirectory("IN");
+    dir.MakeDirectory("OUT");
+  };
+  const std::vector<Case> cases = {
+      {"audited",
+       [&](const ScratchDirectory& dir) {
+         configure(dir);
+         WriteDelivery(dir, "EXPECTED.LST", DosLines({"FOO.ZIP"}),
+                       "2026-12-22 07:00:00");
+         WriteDelivery(dir, "IN/FOO.ZIP", "foo", "2026-12-22 08:00:00");
+       },
+       0, "kestrove: the list was audited, no critical file is missing\n"},
+      {"critical names missing",
+       [&](const ScratchDirectory& dir) {
+         configure(dir);
+         WriteDelivery(dir, "EXPECTED.LST", DosLines({"FOO.ZIP", "BAR.ZIP"}),
+                       "2026-12-22 07:00:00");
+       },
+       1, "kestrove: 2 critical files missing:\nFOO.ZIP\nBAR.ZIP\n"},
+      {"not current",
+       [&](const ScratchDirectory& dir) {
+         configure(dir);
+         WriteDelivery(dir, "EXPECTED.LST", DosLines({"FOO.ZIP"}),
+                       "2026-12-19 07:00:00");
+       },
+       2, "kestrove: today's list was not current\n"},
+      {"no configuration", [](const ScratchDirectory&) {}, 3,
+       "kestrove: no Kestrove.Cfg in "},
+      {"a failed run",
+       [&](const ScratchDirectory& dir) {
+         dir.Write("Kestrove.Cfg",
+                   DosLines({"FILES INBOX\\", "TOSS INSTORE\\",
+                             "UPLIST EXPECTED.LST", "AUDIT *.ZIP"}));
+         WriteDelivery(dir, "INBOX/FOO.ZIP", "new", "2026-12-22 08:00:00");
+         WriteDelivery(dir, "INSTORE/FOO.ZIP", "old", "2026-12-20 08:00:00");
+       },
+       4,
+       "kestrove: the run failed: Runtime error 005 at rename "
+       "INBOX\\FOO.ZIP to INSTORE\\FOO.ZIP.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory dir;
+    c.set_up(dir);
+    InstallBatchFile(dir);
+    RunOptions options;
+    // The program's own path, which the runs hand on, comes after the
+    // directory and is not looked at.
+    options.wrap = {"cmd", "/c", "KESTRUN.BAT", "."};
+    const ProgramRun run =
+        RunProgram(dir.path(), "2026-12-22 10:00:00", options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.output.substr(0, c.says.size()), c.says) << run.output;
+  }
+}
+
+}  // namespace
+}  // namespace kestrove
