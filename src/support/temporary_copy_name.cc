@@ -8,7 +8,10 @@ constexpr std::string_view kTemporaryCopyEnd = ".kestrove-copy";
 }  // namespace
 
 std::string TemporaryCopyName(std::string_view final_name) {
-  return "." + std::string(final_name) + std::string(kTemporaryCopyEnd);
+  std::string name = ".";
+  name += final_name;
+  name += kTemporaryCopyEnd;
+  return name;
 }
 
 bool IsTemporaryCopyName(std::string_view name) {
