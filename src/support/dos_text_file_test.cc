@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/faulty_file_system.h"
@@ -213,6 +214,18 @@ TEST_F(DosTextFileTest, AFailedLaterBlockFailsTheLineBeingRead) {
   EXPECT_EQ(failed.error().place, "read Kestrove.Hav");
   EXPECT_EQ(faulty.trace()[2], "3 ReadBlock Kestrove.Hav");
   EXPECT_TRUE(file.value().Close().ok());
+}
+
+// A text file that was moved holds no handle: closing it cannot close the
+// file it went to.
+TEST_F(DosTextFileTest, AMovedFileGivesUpItsHandle) {
+  Result<TextFile> created = CreateText(files_, "MOVED.TXT");
+  ASSERT_TRUE(created.ok());
+  TextFile moved = std::move(created.value());
+  EXPECT_EQ(created.value().Close().error().code, 6);
+  ASSERT_TRUE(moved.WriteLine("kept").ok());
+  EXPECT_TRUE(moved.Close().ok());
+  EXPECT_EQ(scratch_.Read("MOVED.TXT"), "kept\r\n");
 }
 
 // A created file's lines wait for its close, so a full disk shows there.
