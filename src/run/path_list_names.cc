@@ -14,8 +14,9 @@ const std::vector<std::string>& PathListNames::In(
     // The names alone: asking each file for its stamp would cost a search
     // of many directories dearly.
     names = ListedNames(files, directory + "*.*");
-    // A binary search needs byte order, whatever order the listing used.
-    std::ranges::sort(*names);
+    // A binary search needs byte order. A listing gives its names in that
+    // order, and is sorted here only where it does not.
+    if (!std::ranges::is_sorted(*names)) std::ranges::sort(*names);
   }
   return *names;
 }
