@@ -20,6 +20,24 @@ inline constexpr int kErrorDiskWrite = 101;
 // asked.
 inline constexpr int kErrorTableFull = 240;
 
+// What the failing call was doing, for the errors whose DOS number depends
+// on it.
+enum class IoDirection { kOther, kReading, kWriting };
+
+// The number of a failure that the system's own code does not tell apart:
+// a read or a write fault, else access denied, as DOS answered.
+constexpr int DosErrorOfDirection(IoDirection direction) {
+  switch (direction) {
+    case IoDirection::kReading:
+      return kErrorDiskRead;
+    case IoDirection::kWriting:
+      return kErrorDiskWrite;
+    case IoDirection::kOther:
+      break;
+  }
+  return kErrorAccessDenied;
+}
+
 }  // namespace kestrove
 
 #endif  // KESTROVE_PLATFORM_ERROR_NUMBERS_H_

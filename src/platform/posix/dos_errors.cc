@@ -31,15 +31,7 @@ int DosErrorFromErrno(int error_number, IoDirection direction) {
     case EFBIG:
       return kErrorDiskWrite;
   }
-  switch (direction) {
-    case IoDirection::kReading:
-      return kErrorDiskRead;
-    case IoDirection::kWriting:
-      return kErrorDiskWrite;
-    case IoDirection::kOther:
-      break;
-  }
-  return kErrorAccessDenied;
+  return DosErrorOfDirection(direction);
 }
 
 IoError ErrnoFailure(int error_number, IoDirection direction,

@@ -8,10 +8,6 @@
 
 namespace kestrove {
 
-// What the failing call was doing, for the errors whose DOS number depends
-// on it.
-enum class IoDirection { kOther, kReading, kWriting };
-
 // The DOS error number for the Linux error `error_number`.
 int DosErrorFromErrno(int error_number, IoDirection direction);
 

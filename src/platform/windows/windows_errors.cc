@@ -41,15 +41,7 @@ int DosErrorFromWindows(unsigned long error, IoDirection direction) {
       return kErrorAccessDenied;
   }
   if (IsDiskFull(error)) return kErrorDiskWrite;
-  switch (direction) {
-    case IoDirection::kReading:
-      return kErrorDiskRead;
-    case IoDirection::kWriting:
-      return kErrorDiskWrite;
-    case IoDirection::kOther:
-      break;
-  }
-  return kErrorAccessDenied;
+  return DosErrorOfDirection(direction);
 }
 
 IoError WindowsFailure(unsigned long error, IoDirection direction,

@@ -3,13 +3,10 @@
 
 #include <string>
 
+#include "platform/error_numbers.h"
 #include "platform/result.h"
 
 namespace kestrove {
-
-// What the failing call was doing, for the errors whose DOS number depends
-// on it.
-enum class IoDirection { kOther, kReading, kWriting };
 
 // The DOS error number for the Windows error `error` (a DWORD, which this
 // header names without windows.h, so that the code that includes it does
