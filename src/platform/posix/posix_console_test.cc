@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "platform/posix/testing/child_run.h"
+#include "platform/testing/plain_console_cases.h"
 #include "testing/scratch_directory.h"
 #include "testing/tmux_server.h"
 
 namespace kestrove {
 namespace {
-
-using std::string_literals::operator""s;
 
 // Ends the child with a status the test reports when a console call fails.
 void Must(const Status& status) {
@@ -34,45 +33,7 @@ ChildRun RunWithoutTerminal(const std::function<void(Console&)>& script) {
 }
 
 TEST(PosixConsoleTest, WithoutTerminalWritesPlainLinesToStandardError) {
-  std::string many_lines;
-  for (int i = 0; i < 20000; ++i) many_lines += std::to_string(i) + "\n";
-  struct Case {
-    const char* name;
-    std::function<void(Console&)> script;
-    std::string expected;
-  };
-  const std::vector<Case> cases = {
-      {"clear and cursor are silent",
-       [](Console& console) {
-         Must(console.Clear());
-         Must(console.MoveCursor(2, 2));
-         Must(console.WriteLine("COLLECTING"));
-         Must(console.Clear());
-         Must(console.WriteLine(""));
-       },
-       "COLLECTING\n\n"},
-      {"control bytes are shown as question marks",
-       [](Console& console) {
-         Must(console.WriteLine("A\x1b[2JB\tC\x7F\r\nD\0E\xE9"s));
-       },
-       "A?[2JB?C???D?E\xE9\n"},
-      {"every line of a long run arrives",
-       [](Console& console) {
-         for (int i = 0; i < 20000; ++i) {
-           Must(console.WriteLine(std::to_string(i)));
-         }
-       },
-       many_lines},
-      {"transient text is not shown",
-       [](Console& console) {
-         Must(console.ShowTransient("COPIED 50%"));
-         Must(console.WriteLine("DONE"));
-         Must(console.ShowTransient("COPIED 99%"));
-         Must(console.ClearTransient());
-       },
-       "DONE\n"},
-  };
-  for (const Case& c : cases) {
+  for (const PlainConsoleCase& c : PlainConsoleCases("\n", Must)) {
     SCOPED_TRACE(c.name);
     const ChildRun run = RunWithoutTerminal(c.script);
     EXPECT_EQ(run.exit_status, 0);

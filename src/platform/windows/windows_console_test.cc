@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/plain_console_cases.h"
 #include "platform/windows/testing/captured_stream.h"
 
 namespace kestrove {
 namespace {
-
-using std::string_literals::operator""s;
 
 void Must(const Status& status) {
   ASSERT_TRUE(status.ok()) << status.error().place;
@@ -31,45 +30,7 @@ std::string ShownInFile(const std::function<void(Console&)>& script) {
 }
 
 TEST(WindowsConsoleTest, WithoutConsoleWritesPlainCrLfLinesToStandardError) {
-  std::string many_lines;
-  for (int i = 0; i < 20000; ++i) many_lines += std::to_string(i) + "\r\n";
-  struct Case {
-    const char* name;
-    std::function<void(Console&)> script;
-    std::string expected;
-  };
-  const std::vector<Case> cases = {
-      {"clear and cursor are silent",
-       [](Console& console) {
-         Must(console.Clear());
-         Must(console.MoveCursor(2, 2));
-         Must(console.WriteLine("COLLECTING"));
-         Must(console.Clear());
-         Must(console.WriteLine(""));
-       },
-       "COLLECTING\r\n\r\n"},
-      {"control bytes are shown as question marks",
-       [](Console& console) {
-         Must(console.WriteLine("A\x1b[2JB\tC\x7F\r\nD\0E\xE9"s));
-       },
-       "A?[2JB?C???D?E\xE9\r\n"},
-      {"every line of a long run arrives",
-       [](Console& console) {
-         for (int i = 0; i < 20000; ++i) {
-           Must(console.WriteLine(std::to_string(i)));
-         }
-       },
-       many_lines},
-      {"transient text is not shown",
-       [](Console& console) {
-         Must(console.ShowTransient("COPIED 50%"));
-         Must(console.WriteLine("DONE"));
-         Must(console.ShowTransient("COPIED 99%"));
-         Must(console.ClearTransient());
-       },
-       "DONE\r\n"},
-  };
-  for (const Case& c : cases) {
+  for (const PlainConsoleCase& c : PlainConsoleCases("\r\n", Must)) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ShownInFile(c.script), c.expected);
   }
