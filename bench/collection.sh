@@ -33,19 +33,7 @@ timed_run() {
 echo "(a) rename path, 2000 files of 1 KiB, $runs runs each"
 mkdir -p "$work/a" && cd "$work/a"
 configure "${work^^}/A/IN/" "${work^^}/A/OUT/"
-program_a=() anchor_a=()
-for ((run = 0; run < runs; run++)); do
-  deliver_small_files 2000
-  program_a+=("$(timed "$binary")")
-  [[ -z $(ls IN) && $(ls OUT | wc -l) -eq 2000 ]] || {
-    echo "the run did not move every file" >&2
-    exit 1
-  }
-  deliver_small_files 2000
-  anchor_a+=("$(timed mv IN/* OUT/)")
-done
-median_program_a=$(printf '%s\n' "${program_a[@]}" | median)
-median_anchor_a=$(printf '%s\n' "${anchor_a[@]}" | median)
+time_rename_path "$binary" "$runs"
 
 echo "(b, c) copy path, one 512 MiB file, $runs runs each"
 mkdir -p "$work/b" && cd "$work/b"
@@ -77,11 +65,11 @@ done
 median_memory_big=$(printf '%s\n' "${memory_big[@]}" | median)
 median_memory_small=$(printf '%s\n' "${memory_small[@]}" | median)
 
-ratio_a=$(ratio "$median_program_a" "$median_anchor_a")
+ratio_a=$(ratio "$rename_program" "$rename_anchor")
 ratio_b=$(ratio "$median_program_b" "$median_anchor_b")
 memory_c=$((median_memory_big - median_memory_small))
 printf '(a) rename: %s ms vs mv %s ms: %sx (goal 1.25x) %s\n' \
-  $((median_program_a / 1000000)) $((median_anchor_a / 1000000)) \
+  $((rename_program / 1000000)) $((rename_anchor / 1000000)) \
   "$ratio_a" "$(verdict "$ratio_a" 1.25)"
 printf '(b) copy:   %s ms vs cp+sync+rm %s ms: %sx (goal 1.0x) %s\n' \
   $((median_program_b / 1000000)) $((median_anchor_b / 1000000)) \

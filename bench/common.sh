@@ -50,6 +50,25 @@ deliver_small_files() {  # count
   sync
 }
 
+# The rename path in the current directory, configured for it: `runs`
+# alternating runs of `binary` and of `mv IN/* OUT/` over 2000 new files of
+# 1 KiB. Sets rename_program and rename_anchor to the medians, in ns.
+time_rename_path() {  # binary runs
+  local program=() anchor=() run
+  for ((run = 0; run < $2; run++)); do
+    deliver_small_files 2000
+    program+=("$(timed "$1")")
+    [[ -z $(ls IN) && $(ls OUT | wc -l) -eq 2000 ]] || {
+      echo "the run did not move every file" >&2
+      exit 1
+    }
+    deliver_small_files 2000
+    anchor+=("$(timed mv IN/* OUT/)")
+  done
+  rename_program=$(printf '%s\n' "${program[@]}" | median)
+  rename_anchor=$(printf '%s\n' "${anchor[@]}" | median)
+}
+
 # `directories` PATHLST directories P01.. of `entries` files each, none of
 # which an audited name matches, and a current list of `names` audited names.
 build_audit_case() {  # directories entries names

@@ -32,19 +32,7 @@ echo "load before: $(uptime)"
 # Rename path.
 mkdir "$work/a" && cd "$work/a"
 configure "${work^^}/A/IN/" "${work^^}/A/OUT/"
-program=() anchor=()
-for ((run = 0; run < runs; run++)); do
-  deliver_small_files 2000
-  program+=("$(timed "$binary")")
-  [[ -z $(ls IN) && $(ls OUT | wc -l) -eq 2000 ]] || {
-    echo "the run did not move every file" >&2
-    exit 1
-  }
-  deliver_small_files 2000
-  anchor+=("$(timed mv IN/* OUT/)")
-done
-rename_program=$(median_of "${program[@]}")
-rename_anchor=$(median_of "${anchor[@]}")
+time_rename_path "$binary" "$runs"
 
 # Copy path: the prefixes begin with different characters.
 mkdir "$work/b" && cd "$work/b"
