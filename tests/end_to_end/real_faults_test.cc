@@ -223,6 +223,24 @@ void MakeDirectoryTakeNoNames(const Scene& scene) {
   SetMode(here, kOwnerWrites);
 }
 
+// A row whose copy of FOO.ZIP from IN into OUT is refused: the file stays
+// for a later run, and the audit finds it missing.
+RealFault CopyOfFooRefused(std::string name, void (*arrange)(const Scene&),
+                           RunOptions options = {}) {
+  return {.name = std::move(name),
+          .files_dir = "IN\\",
+          .toss_dir = "OUT\\",
+          .deliveries = {{"FOO.ZIP", 100, Place::kInbound}},
+          .arrange = arrange,
+          .options = std::move(options),
+          .status = 2,
+          .log = LogOf({" Copy Routine could not Creat OUT\\FOO.ZIP", kCompare,
+                        Critical("FOO.ZIP"), Critical(kNeverDelivered),
+                        MissingCount(2), CriticalCount(2)}),
+          .reported = {"FOO.ZIP", kNeverDelivered},
+          .ledger_saved = true};
+}
+
 const std::vector<RealFault>& RealFaults() {
   static const std::vector<RealFault> rows = {
       {.name = "log is a link to /dev/full",
@@ -392,23 +410,14 @@ const std::vector<RealFault>& RealFaults() {
        .ledger_saved = false},
       // On the copy path a destination that takes no file is tolerated: the
       // file stays for the next run.
-      {.name = "unprivileged user, read-only destination directory",
-       .files_dir = "IN\\",
-       .toss_dir = "OUT\\",
-       .deliveries = {{"FOO.ZIP", 100, Place::kInbound}},
-       .arrange =
-           [](const Scene& scene) {
-             SetMode(scene.dir().path(), kEveryone);
-             SetMode(scene.dir().path() / "IN", kEveryone);
-             SetMode(scene.dir().path() / "IN/FOO.ZIP", kEveryoneWrites);
-           },
-       .options = AsNobody(),
-       .status = 2,
-       .log = LogOf({" Copy Routine could not Creat OUT\\FOO.ZIP", kCompare,
-                     Critical("FOO.ZIP"), Critical(kNeverDelivered),
-                     MissingCount(2), CriticalCount(2)}),
-       .reported = {"FOO.ZIP", kNeverDelivered},
-       .ledger_saved = true},
+      CopyOfFooRefused(
+          "unprivileged user, read-only destination directory",
+          [](const Scene& scene) {
+            SetMode(scene.dir().path(), kEveryone);
+            SetMode(scene.dir().path() / "IN", kEveryone);
+            SetMode(scene.dir().path() / "IN/FOO.ZIP", kEveryoneWrites);
+          },
+          AsNobody()),
       // Found before the first move: nothing moves that the ledger could
       // not record.
       {.name = "unprivileged user, read-only ledger",
@@ -431,36 +440,17 @@ const std::vector<RealFault>& RealFaults() {
        .ledger_saved = false},
       // A link that someone planted in TOSS under the file's name is never
       // written through: here it points at the ledger.
-      {.name = "link in TOSS under the file's name",
-       .files_dir = "IN\\",
-       .toss_dir = "OUT\\",
-       .deliveries = {{"FOO.ZIP", 100, Place::kInbound}},
-       .arrange =
-           [](const Scene& scene) {
-             fs::create_symlink(scene.dir().path() / "Kestrove.Hav",
-                                scene.dir().path() / "OUT/FOO.ZIP");
-           },
-       .status = 2,
-       .log = LogOf({" Copy Routine could not Creat OUT\\FOO.ZIP", kCompare,
-                     Critical("FOO.ZIP"), Critical(kNeverDelivered),
-                     MissingCount(2), CriticalCount(2)}),
-       .reported = {"FOO.ZIP", kNeverDelivered},
-       .ledger_saved = true},
+      CopyOfFooRefused("link in TOSS under the file's name",
+                       [](const Scene& scene) {
+                         fs::create_symlink(scene.dir().path() / "Kestrove.Hav",
+                                            scene.dir().path() / "OUT/FOO.ZIP");
+                       }),
       // Nor is a FIFO there opened, which would wait for a reader.
-      {.name = "FIFO in TOSS under the file's name",
-       .files_dir = "IN\\",
-       .toss_dir = "OUT\\",
-       .deliveries = {{"FOO.ZIP", 100, Place::kInbound}},
-       .arrange =
-           [](const Scene& scene) {
-             mkfifo((scene.dir().path() / "OUT/FOO.ZIP").c_str(), 0666);
-           },
-       .status = 2,
-       .log = LogOf({" Copy Routine could not Creat OUT\\FOO.ZIP", kCompare,
-                     Critical("FOO.ZIP"), Critical(kNeverDelivered),
-                     MissingCount(2), CriticalCount(2)}),
-       .reported = {"FOO.ZIP", kNeverDelivered},
-       .ledger_saved = true},
+      CopyOfFooRefused("FIFO in TOSS under the file's name",
+                       [](const Scene& scene) {
+                         mkfifo((scene.dir().path() / "OUT/FOO.ZIP").c_str(),
+                                0666);
+                       }),
       // The copy reaches the other file system whole, with its time, and
       // leaves no temporary copy behind.
       {.name = "destination on a tmpfs",
