@@ -12,6 +12,7 @@
 #include "support/dos_text_file.h"
 #include "support/run_failure.h"
 #include "testing/dos_lines.h"
+#include "testing/run_in_scratch.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -21,20 +22,13 @@ std::vector<std::string> Entries(const FixedTable<std::string>& table) {
   return {table.begin(), table.end()};
 }
 
-class ConfigFileTest : public ::testing::Test {
+class ConfigFileTest : public RunInScratchTest {
  protected:
   void LoadConfigFile(const std::string& bytes) {
     scratch_.Write(kConfigFile, bytes);
     LoadConfig(run_.services, OrFail(OpenTextForReading(files_, kConfigFile)),
                run_.settings);
   }
-
-  ScratchDirectory scratch_;
-  SystemFileSystem files_;
-  RecordingConsole console_;
-  FakeClock timer_;
-  RunLog log_{files_};
-  RunContext run_{files_, console_, log_, timer_, RunClock{}};
 };
 
 TEST_F(ConfigFileTest, EveryFilesValueIsShownAsStored) {

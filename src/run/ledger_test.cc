@@ -16,6 +16,7 @@
 #include "run/program_files.h"
 #include "support/run_failure.h"
 #include "testing/dos_lines.h"
+#include "testing/run_in_scratch.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -91,7 +92,7 @@ TEST(LedgerLineTest, WritesFixedColumns) {
   }
 }
 
-class LedgerTest : public ::testing::Test {
+class LedgerTest : public RunInScratchTest {
  protected:
   LedgerTest() {
     run_.clock.today = kToday;
@@ -109,13 +110,6 @@ class LedgerTest : public ::testing::Test {
   }
 
   void Add(const HaveEntry& entry) { ASSERT_TRUE(run_.have_list.Add(entry)); }
-
-  ScratchDirectory scratch_;
-  SystemFileSystem files_;
-  RecordingConsole console_;
-  FakeClock timer_;
-  RunLog log_{files_};
-  RunContext run_{files_, console_, log_, timer_, RunClock{}};
 };
 
 TEST_F(LedgerTest, LoadShowsItselfAndKeepsCurrentLinesInOrder) {

@@ -17,6 +17,7 @@
 #include "support/run_log.h"
 #include "testing/dos_lines.h"
 #include "testing/program_run.h"
+#include "testing/run_in_scratch.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -62,7 +63,7 @@ TEST(RecordedMoveTest, LineHoldsTheLedgerLineAndTheDestination) {
   EXPECT_EQ(ParseRecordedMove("FOO.ZIP 1", kToday), std::nullopt);
 }
 
-class MoveJournalTest : public ::testing::Test {
+class MoveJournalTest : public RunInScratchTest {
  protected:
   MoveJournalTest() {
     run_.clock.today = kToday;
@@ -83,13 +84,6 @@ class MoveJournalTest : public ::testing::Test {
   std::vector<HaveEntry> Entries() const {
     return {run_.have_list.begin(), run_.have_list.end()};
   }
-
-  ScratchDirectory scratch_;
-  SystemFileSystem files_;
-  RecordingConsole console_;
-  RunLog log_{files_};
-  FakeClock timer_;
-  RunContext run_{files_, console_, log_, timer_, RunClock{}};
 };
 
 TEST_F(MoveJournalTest, RecordsEveryFileTheLedgerDoesNotKnowAheadOfTheMoves) {
