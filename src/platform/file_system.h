@@ -78,12 +78,19 @@ struct CopiedBytes {
 
 // What shows that a file is still being written: its length, the time its
 // status last changed (nanoseconds since 1970-01-01 UTC), and whether
-// another process has it open, which not every system can tell.
+// another process has it open, or has opened it since the handle's first
+// WriteSignsOf, which not every system can tell.
 struct WriteSigns {
   int64_t length = 0;
   int64_t changed = 0;
   std::optional<bool> open_elsewhere;
 };
+
+// When a change reaches the disk: before the call returns, or with the next
+// change that must (a Delete at once, a Flush or a Replace), so that a power
+// cut before then may undo it. Deferring saves a disk round trip for each of
+// many changes in a row.
+enum class Durability { kAtOnce, kWithNextSync };
 
 // The primitive file operations of a run, which each platform implements on
 // its own system; what is built from them (DOS text lines, the copy of a
@@ -129,17 +136,17 @@ class FileSystem {
   virtual bool SameDirectory(std::string_view first,
                              std::string_view second) = 0;
   // Never replaces a file: fails when `to` exists. Error 17 when the two lie
-  // on different file systems. The move is on disk once the next Delete,
-  // Flush or Replace has returned; until then a power cut may undo it.
+  // on different file systems. The move reaches the disk with the next sync
+  // (Durability::kWithNextSync).
   virtual Status Rename(std::string_view from, std::string_view to) = 0;
   // Puts `from` in the place of `to` in one step, durably: after a power cut
   // `to` holds either its old content or all of `from`'s. Every earlier
   // rename is on disk before it. Fails, before anything changes, when `to`
   // is read-only.
   virtual Status Replace(std::string_view from, std::string_view to) = 0;
-  // Fails for a missing or read-only file. The deletion, and every earlier
-  // rename, is on disk when the call returns.
-  virtual Status Delete(std::string_view path) = 0;
+  // Fails for a missing or read-only file. A deletion at once is on disk
+  // when the call returns, and so is every change deferred before it.
+  virtual Status Delete(std::string_view path, Durability durability) = 0;
   // Drive, colon and path with backslashes; only a root ends in one.
   virtual Result<std::string> CurrentDirectory() = 0;
   // Takes the run lock of the current directory without waiting: one
@@ -190,6 +197,7 @@ class FileSystem {
   // Puts a flushed copy under its final name in one step, durably, never
   // replacing anything that stands there by then (error 5); the name keeps
   // the spelling of the source's own name when the two differ only by case.
+  // Changes deferred in other directories stay deferred.
   virtual Status CommitCopy(RawFile copy) = 0;
   // A handle for reading, or setting the stamp of, an existing file; a link
   // is not followed.
@@ -216,10 +224,14 @@ class FileSystem {
   virtual Result<int64_t> Length(RawFile file) = 0;
   // Cuts the file to `length` bytes.
   virtual Status Truncate(RawFile file, int64_t length) = 0;
-  // What shows, now, that the file is still being written.
+  // What shows, now, that the file is still being written. The first call
+  // may begin a watch on the file that lasts until the handle is closed, and
+  // that keeps other processes' opens of the file waiting until then or
+  // until a later call sees one of them.
   virtual Result<WriteSigns> WriteSignsOf(RawFile file) = 0;
   // Puts the file's content and its directory entry on disk, and every
-  // earlier rename.
+  // change deferred before; of a copy not yet committed only the content,
+  // as CommitCopy puts its name there.
   virtual Status Flush(RawFile file) = 0;
   // Sets the date and time of last change from DOS words; words that name
   // no real date or time set nothing.

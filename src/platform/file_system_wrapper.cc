@@ -40,8 +40,8 @@ Status FileSystemWrapper::Replace(std::string_view from, std::string_view to) {
   return wrapped_.Replace(from, to);
 }
 
-Status FileSystemWrapper::Delete(std::string_view path) {
-  return wrapped_.Delete(path);
+Status FileSystemWrapper::Delete(std::string_view path, Durability durability) {
+  return wrapped_.Delete(path, durability);
 }
 
 Result<std::string> FileSystemWrapper::CurrentDirectory() {

@@ -665,8 +665,9 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
         }
         scratch.MakeDirectory("OUT");
         // The first run's files go with it, open handles and all, as they
-        // go with a process that stops: a source still open would look to
-        // the next run like a file still being written.
+        // go with a process that stops, before anything is looked at: a
+        // source still open would look to the next run like a file still
+        // being written, and its watch would keep every open of it waiting.
         auto real = std::make_unique<SystemFileSystem>();
         auto faulty = std::make_unique<FaultyFileSystem>(*real);
         RecordingConsole console;
@@ -679,6 +680,10 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
         OpenLog(*faulty, *first_log);
         bool saved = false;
         reached = CollectWithFault(fault, n, *faulty, first, saved);
+        faulty->ClearFaults();
+        first_log.reset();
+        faulty.reset();
+        real.reset();
 
         const std::vector<std::string> log = LogLinesIn(scratch);
         for (const auto& [name, bytes] : deliveries) {
@@ -695,10 +700,6 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
           }
         }
 
-        faulty->ClearFaults();
-        first_log.reset();
-        faulty.reset();
-        real.reset();
         SystemFileSystem files;
         RunLog next_log(files);
         next_log.Open(kLogFile);

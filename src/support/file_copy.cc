@@ -50,11 +50,19 @@ void LogStillBeingWritten(RunLog& log, std::string_view source) {
 
 enum class CopyEnd { kWhole, kShort, kSourceMoved };
 
+// Whether the source grew, shrank or changed since `before`, or another
+// process has it open still, whose next write would be missing from a copy.
+bool SourceMoved(FileSystem& files, RawFile source, const WriteSigns& before) {
+  const WriteSigns now = OrFail(files.WriteSignsOf(source));
+  return now.open_elsewhere == true || now.length != before.length ||
+         now.changed != before.changed;
+}
+
 // Moves every byte, piece by piece, telling `progress` after each piece
 // that more may follow. Short when the destination took only part of them,
-// which is how a full disk or a file-size limit shows; the source moved when
-// it grew, shrank or changed while it was read, or another process has it
-// open still, whose next write would be missing from the copy.
+// which is how a full disk or a file-size limit shows. The source is looked
+// at after each piece, so that a copy that can no longer be whole stops
+// there, and a process that opened the source waits no longer than a piece.
 CopyEnd CopyWhole(FileSystem& files, RawFile source, RawFile dest,
                   const WriteSigns& before, const CopyProgressHook& progress) {
   std::vector<char> buffer(kCopyBlockSize);
@@ -64,15 +72,11 @@ CopyEnd CopyWhole(FileSystem& files, RawFile source, RawFile dest,
         OrFail(files.CopyPiece(source, dest, buffer, kProgressPiece));
     if (piece.written != piece.read) return CopyEnd::kShort;
     copied += static_cast<int64_t>(piece.read);
+    if (SourceMoved(files, source, before)) return CopyEnd::kSourceMoved;
     if (piece.read < kProgressPiece) break;
     progress(copied, before.length);
   }
-  const WriteSigns after = OrFail(files.WriteSignsOf(source));
-  if (after.open_elsewhere == true || after.length != before.length ||
-      after.changed != before.changed || copied != before.length) {
-    return CopyEnd::kSourceMoved;
-  }
-  return CopyEnd::kWhole;
+  return copied == before.length ? CopyEnd::kWhole : CopyEnd::kSourceMoved;
 }
 
 // Whether the same bytes are all in `source` and `dest` from their
@@ -118,6 +122,31 @@ bool Committed(const Status& committed) {
   throw RunFailure(committed.error());
 }
 
+// A handle that is let go of however the copy ends. A failure that ends
+// the run does not end the process at once, and a source held open until
+// then would keep the watch on it (FileSystem::WriteSignsOf), which makes
+// every other open of the file wait.
+class HeldFile {
+ public:
+  HeldFile(FileSystem& files, RawFile file) : files_(files), file_(file) {}
+  ~HeldFile() {
+    if (held_) (void)files_.CloseRaw(file_);
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+  RawFile get() const { return file_; }
+  Status Close() {
+    held_ = false;
+    return files_.CloseRaw(file_);
+  }
+
+ private:
+  FileSystem& files_;
+  RawFile file_;
+  bool held_ = true;
+};
+
 }  // namespace
 
 bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
@@ -129,44 +158,44 @@ bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
     log.Append(" Copy Routine could not find " + std::string(source));
     return false;
   }
-  const RawFile from = opened_source.value();
-  const WriteSigns before = OrFail(files.WriteSignsOf(from));
+  HeldFile from(files, opened_source.value());
+  const WriteSigns before = OrFail(files.WriteSignsOf(from.get()));
   if (before.open_elsewhere == true) {
-    OrFail(files.CloseRaw(from));
+    OrFail(from.Close());
     LogStillBeingWritten(log, source);
     return false;
   }
 
   // Nothing is created on a disk that cannot take the whole file.
-  const int64_t size = OrFail(files.Length(from));
+  const int64_t size = OrFail(files.Length(from.get()));
   if (FreeBytesFor(files, dest) < size) {
-    OrFail(files.CloseRaw(from));
+    OrFail(from.Close());
     log.Append(" Not enough Space On Disk, Only " +
                std::to_string(FreeBytesFor(files, dest)));
     return false;
   }
 
-  Result<RawFile> created = files.CreateRawCopyOf(dest, from);
+  Result<RawFile> created = files.CreateRawCopyOf(dest, from.get());
   if (!created.ok()) {
-    const bool there = CopiedBefore(files, from, size, dest, parts);
-    OrFail(files.CloseRaw(from));
+    const bool there = CopiedBefore(files, from.get(), size, dest, parts);
+    OrFail(from.Close());
     if (there) return true;
     log.Append(" Copy Routine could not Creat " + std::string(dest));
     return false;
   }
-  const RawFile to = created.value();
-  const CopyEnd end = CopyWhole(files, from, to, before, progress);
+  HeldFile to(files, created.value());
+  const CopyEnd end = CopyWhole(files, from.get(), to.get(), before, progress);
   if (end == CopyEnd::kWhole) {
-    SetFileStamp(files, to, parts);
+    SetFileStamp(files, to.get(), parts);
     // The caller deletes the source next; the copy must be on disk first,
     // so that a power cut can leave two copies but never none.
-    OrFail(files.Flush(to));
+    OrFail(files.Flush(to.get()));
   }
   const bool committed =
-      end == CopyEnd::kWhole && Committed(files.CommitCopy(to));
-  OrFail(files.CloseRaw(from));
+      end == CopyEnd::kWhole && Committed(files.CommitCopy(to.get()));
+  OrFail(from.Close());
   // Closing a copy that was not committed removes it.
-  OrFail(files.CloseRaw(to));
+  OrFail(to.Close());
   if (end == CopyEnd::kShort) {
     log.Append(" Copy Routine could not write " + std::string(dest));
   } else if (end == CopyEnd::kSourceMoved) {

@@ -282,10 +282,13 @@ class AppendedWhileCopied : public SystemFileSystem {
     std::ofstream("IN/SRC.DAT", std::ios::app) << appended;
     return SystemFileSystem::CopyPiece(source, dest, buffer, most);
   }
+  // Without a lease, which the writer's open would break, only the length
+  // tells.
   Result<WriteSigns> WriteSignsOf(RawFile file) override {
-    Result<WriteSigns> signs = SystemFileSystem::WriteSignsOf(file);
-    if (signs.ok() && !leases) signs.value().open_elsewhere = std::nullopt;
-    return signs;
+    if (leases) return SystemFileSystem::WriteSignsOf(file);
+    Result<int64_t> length = Length(file);
+    if (!length.ok()) return length.error();
+    return WriteSigns{length.value(), 0, std::nullopt};
   }
   std::string appended;
   bool leases = true;
@@ -321,6 +324,38 @@ TEST(CopyFileCheckedTest, LeavesASourceThatIsStillBeingWritten) {
   }
 }
 
+// The real file system, whose source is opened by another process once the
+// first piece of the copy has gone.
+class OpenedAfterFirstPiece : public SystemFileSystem {
+ public:
+  Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
+                                std::span<char> buffer, size_t most) override {
+    ++pieces;
+    return SystemFileSystem::CopyPiece(source, dest, buffer, most);
+  }
+  Result<WriteSigns> WriteSignsOf(RawFile file) override {
+    Result<WriteSigns> signs = SystemFileSystem::WriteSignsOf(file);
+    if (signs.ok() && pieces > 0) signs.value().open_elsewhere = true;
+    return signs;
+  }
+  int pieces = 0;
+};
+
+// A copy stops at the first piece after another process opened its source:
+// the rest would be copied in vain, and the opener may wait for the copy.
+TEST(CopyFileCheckedTest, StopsAtThePieceAfterTheSourceWasOpenedElsewhere) {
+  CopySetup<OpenedAfterFirstPiece> setup;
+  const std::string bytes = Pattern(size_t{3} << 20);
+  setup.scratch.Write("IN/SRC.DAT", bytes);
+  setup.scratch.MakeDirectory("OUT");
+
+  EXPECT_FALSE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT"));
+  EXPECT_EQ(setup.files.pieces, 1);
+  EXPECT_EQ(setup.Log(), " Still being written, left in place IN\\SRC.DAT\r\n");
+  EXPECT_TRUE(fs::is_empty(setup.scratch.path() / "OUT"));
+  EXPECT_TRUE(setup.scratch.Read("IN/SRC.DAT") == bytes);
+}
+
 // A stop after the copy got its name and before the source went leaves the
 // same bytes with the same stamp in TOSS: the next run lets the source go
 // instead of leaving it for ever. Anything else there stays untouched.
@@ -353,6 +388,23 @@ TEST(CopyFileCheckedTest, TakesTheSameFileAlreadyThereAsCopied) {
               c.copied ? "" : " Copy Routine could not Creat OUT\\SRC.DAT\r\n");
     EXPECT_EQ(setup.scratch.Read("OUT/SRC.DAT"), c.there);
   }
+}
+
+// A link in TOSS to the source itself is the source delivered: reading it
+// to compare must not wait for the program's own watch on the source.
+TEST(CopyFileCheckedTest, TakesALinkToTheSourceItselfAsCopied) {
+  CopySetup<> setup;
+  const DateTimeParts stamp = {2024, 3, 15, 13, 45, 58};
+  setup.scratch.Write("IN/SRC.DAT", "source bytes");
+  setup.scratch.MakeDirectory("OUT");
+  ASSERT_TRUE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT", stamp));
+  fs::remove(setup.scratch.path() / "IN/SRC.DAT");
+  fs::create_hard_link(setup.scratch.path() / "OUT/SRC.DAT",
+                       setup.scratch.path() / "IN/SRC.DAT");
+
+  EXPECT_TRUE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT", stamp));
+  EXPECT_EQ(setup.Log(), "");
+  EXPECT_EQ(setup.scratch.Read("OUT/SRC.DAT"), "source bytes");
 }
 
 }  // namespace

@@ -157,11 +157,11 @@ bool FileExistsHere(FileSystem& files, std::string_view name) {
 }
 
 bool DeleteFileQuiet(FileSystem& files, std::string_view path) {
-  return files.Delete(path).ok();
+  return files.Delete(path, Durability::kWithNextSync).ok();
 }
 
 void DeleteIfPresent(FileSystem& files, std::string_view path) {
-  Status deleted = files.Delete(path);
+  Status deleted = files.Delete(path, Durability::kAtOnce);
   if (!deleted.ok() && deleted.error().code != kErrorFileNotFound) {
     throw RunFailure(deleted.error());
   }

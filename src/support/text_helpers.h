@@ -51,11 +51,13 @@ std::string_view DirectoryPart(std::string_view path);
 // Whether `name` is a file (not a directory) in the current directory.
 bool FileExistsHere(FileSystem& files, std::string_view name);
 
-// Deletes `path`; any failure only gives false.
+// Deletes `path`; any failure only gives false. The deletion reaches the
+// disk with the next sync: a file deleted quietly is one that the next run
+// handles again, unharmed, should a power cut bring it back.
 bool DeleteFileQuiet(FileSystem& files, std::string_view path);
 
-// Deletes `path` if it is there. Any failure other than its absence raises
-// RunFailure: the caller cannot go on with the file in place.
+// Deletes `path` if it is there, durably. Any failure other than its absence
+// raises RunFailure: the caller cannot go on with the file in place.
 void DeleteIfPresent(FileSystem& files, std::string_view path);
 
 }  // namespace kestrove

@@ -110,11 +110,15 @@ bool DirectoryIndex::ReadNames(const std::string& directory, Directory& kept) {
 }
 
 void DirectoryIndex::NoteAdded(const std::string& directory,
-                               const std::string& name) {
+                               const std::string& name, Timing timing) {
   Directory* kept = Kept(directory);
   if (kept == nullptr) return;
   kept->names.Add(name);
-  NoteChanged(directory, *kept);
+  if (timing == Timing::kNever) {
+    kept->time_taken = false;
+  } else {
+    NoteChanged(directory, *kept);
+  }
 }
 
 void DirectoryIndex::NoteRemoved(const std::string& directory,

@@ -36,19 +36,21 @@ class DirectoryIndex {
     return directories_.contains(directory);
   }
 
-  // The program's own changes keep the names of a directory up to date, so
-  // that many files moved into one directory do not make it read again for
-  // each of them: NoteAdded or NoteRemoved just after an entry is added or
-  // removed. The Find that located the entry just before the change has
-  // already read the names again if someone else had changed the directory.
-  void NoteAdded(const std::string& directory, const std::string& name);
-  void NoteRemoved(const std::string& directory, const std::string& name);
-
   // When the time of a directory that the program changed is taken: at once,
   // so that the next Find still tells someone else's later change from its
   // own; or not at all, which saves a call per change where many follow
   // without a Find in between, and makes the next Find read the names again.
   enum class Timing { kNow, kNever };
+
+  // The program's own changes keep the names of a directory up to date, so
+  // that many files moved into one directory do not make it read again for
+  // each of them: NoteAdded or NoteRemoved just after an entry is added or
+  // removed. The Find that located the entry just before the change has
+  // already read the names again if someone else had changed the directory.
+  void NoteAdded(const std::string& directory, const std::string& name,
+                 Timing timing);
+  void NoteRemoved(const std::string& directory, const std::string& name);
+
   // NoteRemoved from one directory and NoteAdded to another, which may be
   // the same, whose time is taken once.
   void NoteMoved(const std::string& from_directory,

@@ -36,13 +36,27 @@ std::optional<time_t> LocalTimeOfDosWords(uint16_t date_word,
   local.tm_hour = f.hour;
   local.tm_min = f.minute;
   local.tm_sec = f.second;
-  local.tm_isdst = -1;
-  const time_t moment = mktime(&local);
-  // mktime moves 31 April to 1 May; such a date names no real day.
-  if (moment == -1 || local.tm_mday != f.day || local.tm_mon != f.month - 1) {
+  tm normal = local;
+  const time_t as_utc = timegm(&normal);
+  // timegm moves 31 April to 1 May; such a date names no real day.
+  if (as_utc == -1 || normal.tm_mday != f.day || normal.tm_mon != f.month - 1) {
     return std::nullopt;
   }
-  return moment;
+  // mktime would do, but it asks for the time zone's file again at every
+  // call, a system call per copied file; localtime_r reads it once. The
+  // zone's offset at a moment near the one sought finds it within a few
+  // steps, unless the clock skipped that local time.
+  time_t moment = as_utc;
+  for (int step = 0; step < 3; ++step) {
+    tm found{};
+    if (localtime_r(&moment, &found) == nullptr) return std::nullopt;
+    if (moment + found.tm_gmtoff == as_utc) return moment;
+    moment = as_utc - found.tm_gmtoff;
+  }
+  local.tm_isdst = -1;
+  const time_t skipped = mktime(&local);
+  if (skipped == -1) return std::nullopt;
+  return skipped;
 }
 
 }  // namespace kestrove

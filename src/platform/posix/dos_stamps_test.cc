@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,67 @@ TEST(DosStampsTest, UnpacksWordsThatNameARealMoment) {
     SCOPED_TRACE(Describe(c.moment));
     EXPECT_EQ(LocalTimeOfDosWords(c.date_word, c.time_word),
               LocalTimeOf(c.moment));
+  }
+}
+
+// Sets the process's time zone while it lives.
+class ZoneForTest {
+ public:
+  explicit ZoneForTest(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneForTest() {
+    if (old_) {
+      setenv("TZ", old_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  ZoneForTest(const ZoneForTest&) = delete;
+  ZoneForTest& operator=(const ZoneForTest&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// Around the changes of the clock, the words name the moment whose local
+// time they spell; a local time that occurs twice names one of the two,
+// and one that the clock skipped names what mktime makes of it.
+TEST(DosStampsTest, FindsTheMomentAcrossChangesOfTheClock) {
+  // Central Europe, without the time zone files: summer time from the last
+  // Sunday of March, 02:00, to the last Sunday of October, 03:00.
+  const ZoneForTest zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  const std::vector<DateTimeParts> times = {
+      {2026, 1, 15, 12, 0, 0},   {2026, 7, 15, 12, 0, 0},
+      {2026, 3, 29, 1, 59, 58},  {2026, 3, 29, 2, 30, 0},
+      {2026, 3, 29, 3, 0, 0},    {2026, 10, 25, 1, 59, 58},
+      {2026, 10, 25, 2, 30, 0},  {2026, 10, 25, 3, 0, 0},
+      {2000, 12, 31, 23, 59, 58}};
+  for (const DateTimeParts& parts : times) {
+    SCOPED_TRACE(Describe(parts));
+    const std::optional<time_t> moment =
+        LocalTimeOfDosWords(PackDateWord(parts), PackTimeWord(parts));
+    ASSERT_TRUE(moment.has_value());
+    tm wanted{};
+    wanted.tm_year = parts.year - 1900;
+    wanted.tm_mon = parts.month - 1;
+    wanted.tm_mday = parts.day;
+    wanted.tm_hour = parts.hour;
+    wanted.tm_min = parts.minute;
+    wanted.tm_sec = parts.second;
+    wanted.tm_isdst = -1;
+    tm local{};
+    ASSERT_NE(localtime_r(&*moment, &local), nullptr);
+    if (local.tm_hour == parts.hour) {
+      EXPECT_EQ(local.tm_mday, parts.day);
+      EXPECT_EQ(local.tm_min, parts.minute);
+      EXPECT_EQ(local.tm_sec, parts.second);
+    } else {
+      EXPECT_EQ(*moment, mktime(&wanted)) << "a skipped time";
+    }
   }
 }
 

@@ -39,7 +39,8 @@ RawFile PosixFileSystem::AddRaw(int fd, std::string_view path,
                             std::move(entry),
                             {},
                             std::nullopt,
-                            false});
+                            Lease::kNotTaken,
+                            {}});
   return RawFile{id};
 }
 

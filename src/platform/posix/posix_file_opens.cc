@@ -18,7 +18,8 @@ Result<RawFile> PosixFileSystem::CreateOrTruncate(std::string_view path) {
   Result<int> fd = OpenWritable(entry.value(), O_WRONLY | O_CREAT, place);
   if (!fd.ok()) return fd.error();
   if (!entry.value().exists) {
-    paths_.index().NoteAdded(entry.value().directory, entry.value().name);
+    paths_.index().NoteAdded(entry.value().directory, entry.value().name,
+                             DirectoryIndex::Timing::kNow);
   }
   // Devices and FIFOs have no length to cut.
   if (ftruncate(fd.value(), 0) != 0 && errno != EINVAL) {

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -14,6 +15,7 @@
 #include "platform/posix/dos_listing.h"
 #include "platform/posix/dos_stamps.h"
 #include "platform/posix/posix_io.h"
+#include "platform/posix/posix_process.h"
 #include "support/ascii_case.h"
 #include "support/dos_names.h"
 #include "support/dos_path.h"
@@ -60,6 +62,13 @@ bool OnOneFileSystem(const std::string& first, const std::string& second) {
 }
 
 }  // namespace
+
+PosixFileSystem::PosixFileSystem() {
+  // The break of a lease that watches a file (WriteSignsOf) is signalled by
+  // SIGIO, whose default ends the process; the watch looks for the break
+  // itself.
+  IgnoreSignal(SIGIO);
+}
 
 PosixFileSystem::~PosixFileSystem() {
   for (auto& [id, file] : raws_) {
@@ -131,6 +140,13 @@ Result<HostEntry> PosixFileSystem::LocateWithStatus(std::string_view path,
     return ErrnoFailure(errno, IoDirection::kOther, "");
   }
   return entry;
+}
+
+Result<HostEntry> PosixFileSystem::LocateNewEntry(std::string_view path) {
+  Result<HostEntry> known = paths_.LocateKnown(path);
+  if (!known.ok() || !known.value().exists) return known;
+  // Only what stands there now may refuse the name.
+  return paths_.Locate(path);
 }
 
 Result<FileAttributes> PosixFileSystem::Attributes(std::string_view path) {
@@ -281,12 +297,20 @@ int PosixFileSystem::HeldDirectory(const std::string& directory) {
 
 Status PosixFileSystem::SyncDirectories(const std::string& place) {
   while (!unsynced_directories_.empty()) {
-    const int fd = HeldDirectory(*unsynced_directories_.begin());
-    if (fd < 0) return ErrnoFailure(errno, IoDirection::kWriting, place);
-    const int error = SyncDirectory(fd);
-    if (error != 0) return ErrnoFailure(error, IoDirection::kWriting, place);
-    unsynced_directories_.erase(unsynced_directories_.begin());
+    const std::string directory = *unsynced_directories_.begin();
+    Status synced = SyncHeldDirectory(directory, place);
+    if (!synced.ok()) return synced;
   }
+  return Ok();
+}
+
+Status PosixFileSystem::SyncHeldDirectory(const std::string& directory,
+                                          const std::string& place) {
+  const int fd = HeldDirectory(directory);
+  if (fd < 0) return ErrnoFailure(errno, IoDirection::kWriting, place);
+  const int error = SyncDirectory(fd);
+  if (error != 0) return ErrnoFailure(error, IoDirection::kWriting, place);
+  unsynced_directories_.erase(directory);
   return Ok();
 }
 
@@ -322,7 +346,7 @@ Status PosixFileSystem::Replace(std::string_view from, std::string_view to) {
   return SyncDirectories(place);
 }
 
-Status PosixFileSystem::Delete(std::string_view path) {
+Status PosixFileSystem::Delete(std::string_view path, Durability durability) {
   const std::string place = "delete " + std::string(path);
   struct stat status;
   Result<HostEntry> entry = LocateWithStatus(path, status);
@@ -338,8 +362,8 @@ Status PosixFileSystem::Delete(std::string_view path) {
     return ErrnoFailure(errno, IoDirection::kOther, place);
   }
   index.NoteRemoved(entry.value().directory, entry.value().name);
-  // A deleted report of an earlier run must not come back after a power cut.
   unsynced_directories_.insert(entry.value().directory);
+  if (durability == Durability::kWithNextSync) return Ok();
   return SyncDirectories(place);
 }
 

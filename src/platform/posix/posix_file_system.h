@@ -19,6 +19,11 @@
 
 namespace kestrove {
 
+// Where the write lease that watches an open file stands: not taken yet,
+// held, given up because another process has or had the file open, or not
+// to be had for the file.
+enum class Lease { kNotTaken, kHeld, kOpenedElsewhere, kUnavailable };
+
 // The file system of a run on Linux, with the DOS rules the program was
 // written for: paths with drive letters and either separator, names looked
 // up ignoring case, listings of upper-case 8.3 names, DOS error numbers, and
@@ -37,7 +42,7 @@ namespace kestrove {
 // working directory is read once (HostPaths).
 class PosixFileSystem : public FileSystem {
  public:
-  PosixFileSystem() = default;
+  PosixFileSystem();
   // Closes every file still open, and lets go of the run lock: a run that
   // stops on a failure leaves handles behind.
   ~PosixFileSystem() override;
@@ -55,7 +60,7 @@ class PosixFileSystem : public FileSystem {
   bool SameDirectory(std::string_view first, std::string_view second) override;
   Status Rename(std::string_view from, std::string_view to) override;
   Status Replace(std::string_view from, std::string_view to) override;
-  Status Delete(std::string_view path) override;
+  Status Delete(std::string_view path, Durability durability) override;
   Result<std::string> CurrentDirectory() override;
   Result<bool> LockCurrentDirectory() override;
   void UnlockCurrentDirectory() override;
@@ -97,8 +102,10 @@ class PosixFileSystem : public FileSystem {
     // The status taken when the file was opened, which answers for its
     // length and write signs until a byte of it is read or written.
     std::optional<struct stat> opened_status;
-    // Whether a lease's break would be signalled harmlessly already.
-    bool lease_signal_set = false;
+    // The write lease that watches the file for other processes' opens
+    // (WriteSignsOf), and the file's signs when it was taken.
+    Lease lease = Lease::kNotTaken;
+    WriteSigns leased_signs;
   };
 
   enum class Overwrite { kNever, kAllowed };
@@ -107,6 +114,12 @@ class PosixFileSystem : public FileSystem {
   // the names kept of its directory (HostPaths::LocateKnown).
   enum class Lookup { kAsSpelled, kKnown };
   Result<HostEntry> LocateBy(Lookup lookup, std::string_view path);
+  // The entry that a new file is to take at `path`. Files come many in a
+  // row into one directory: the names kept of it tell whether the name is
+  // free under any spelling without a call per file, and the kernel refuses
+  // one spelled as asked that someone took since. A name they show taken is
+  // looked up again, as they may be out of date. Errors carry no place.
+  Result<HostEntry> LocateNewEntry(std::string_view path);
   // The existing entry `path` names, with its status not following a link;
   // errors carry no place.
   Result<HostEntry> LocateWithStatus(std::string_view path,
@@ -121,10 +134,14 @@ class PosixFileSystem : public FileSystem {
   Status MoveWithoutReplacing(const HostEntry& from, HostEntry to,
                               const std::string& place);
   // Puts every directory changed since the last sync on disk. Syncing each
-  // directory after every rename would cost a disk round trip per file; what
-  // must not come undone after a power cut is only what a flushed copy or the
-  // ledger stands on, so the syncs wait for the next Delete, Flush or Replace.
+  // directory after every rename or deletion of a source would cost a disk
+  // round trip per file; what must not come undone after a power cut is only
+  // what a committed copy or the ledger stands on, so the syncs wait for the
+  // next Delete at once, Flush or Replace.
   Status SyncDirectories(const std::string& place);
+  // Puts the entries of `directory` on disk.
+  Status SyncHeldDirectory(const std::string& directory,
+                           const std::string& place);
   // The descriptor of the host directory `directory`, opened the first time
   // and held until the end; -1 when it cannot be opened. A directory that
   // someone moves away while it is held is still the one reached through
@@ -147,6 +164,9 @@ class PosixFileSystem : public FileSystem {
   // a link and without waiting, and its status.
   Result<int> OpenPlainForUpdate(std::string_view path, HostEntry& entry,
                                  struct stat& status, const std::string& place);
+
+  // Lets go of every lease the program holds: false when it held none.
+  bool LetGoOfLeases();
 
   // Removes the copy `open` makes unless it was committed.
   void DiscardCopy(OpenRaw& open);

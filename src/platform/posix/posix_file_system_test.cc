@@ -221,7 +221,7 @@ TEST_F(PosixFileSystemTest, DeleteRefusesReadOnlyFilesAndDirectories) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const Status deleted = files_.Delete(c.path);
+    const Status deleted = files_.Delete(c.path, Durability::kAtOnce);
     if (c.code == 0) {
       EXPECT_TRUE(deleted.ok());
     } else {

@@ -141,7 +141,7 @@ TEST_F(PosixPathsTest, SeesFilesThatOthersAddAfterALookUp) {
   EXPECT_EQ(FirstLine(files_, "IN\\B.TXT"), "b");
   // A change of its own does not hide one that someone else made before.
   scratch_.Write("in/d.txt", "d");
-  ASSERT_TRUE(files_.Delete("IN\\OLD.TXT").ok());
+  ASSERT_TRUE(files_.Delete("IN\\OLD.TXT", Durability::kAtOnce).ok());
   EXPECT_EQ(FirstLine(files_, "IN\\D.TXT"), "d");
   std::filesystem::remove_all(root_ / "in");
   scratch_.Write("In/c.txt", "c");

@@ -48,6 +48,8 @@ void RemoveOnBreak(const std::string& host_path) {
 
 void KeepOnBreak() { armed = 0; }
 
+void IgnoreSignal(int signal_number) { Handle(signal_number, SIG_IGN); }
+
 void PosixProcess::FillClosedStandardStreams() {
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
@@ -61,8 +63,8 @@ void PosixProcess::InstallBreakHandler() {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     Handle(signal_number, EndOnBreak);
   }
-  Handle(SIGPIPE, SIG_IGN);
-  Handle(SIGXFSZ, SIG_IGN);
+  IgnoreSignal(SIGPIPE);
+  IgnoreSignal(SIGXFSZ);
 }
 
 void PosixProcess::WriteReportLine(std::string_view line) {

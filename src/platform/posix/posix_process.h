@@ -15,6 +15,9 @@ void RemoveOnBreak(const std::string& host_path);
 // A break removes no file any more.
 void KeepOnBreak();
 
+// The signal `signal_number` no longer reaches the process.
+void IgnoreSignal(int signal_number);
+
 // The Linux process: SIGINT, SIGTERM and SIGHUP are the break, which removes
 // the file named by RemoveOnBreak, and the report line goes to standard
 // output.

@@ -2,7 +2,6 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,23 +41,37 @@ int64_t Nanoseconds(const timespec& time) {
   return int64_t{time.tv_sec} * 1000000000 + time.tv_nsec;
 }
 
-// Whether another process has `fd`'s file open: a write lease is granted
-// only to the one process that has the file open, and is let go of at once.
-// Nothing where no lease can be had (a file of another owner, a file system
-// without leases).
-std::optional<bool> OpenElsewhere(int fd, bool& lease_signal_set) {
-  // Were the file opened while the lease stands, the signal that says so
-  // must not end the process, as SIGIO, the default, would. It is set once
-  // for the open file.
-  if (!lease_signal_set) {
-    if (fcntl(fd, F_SETSIG, SIGURG) != 0) return std::nullopt;
-    lease_signal_set = true;
+// Whether another process has the file open, or has opened it since the
+// lease was taken. A write lease is granted only to the one process that has
+// the file open, and any later open of the file breaks it: held from the
+// first look on, it shows whether anyone opened the file since. Nothing
+// where no lease can be had (a file of another owner, a file system without
+// leases).
+std::optional<bool> OpenElsewhere(int fd, Lease& lease) {
+  switch (lease) {
+    case Lease::kOpenedElsewhere:
+      return true;
+    case Lease::kUnavailable:
+      return std::nullopt;
+    case Lease::kHeld:
+      // The break shows as the type the lease is to be lowered to. It is
+      // let go of at once: the opener waits until then.
+      if (fcntl(fd, F_GETLEASE) == F_WRLCK) return false;
+      (void)fcntl(fd, F_SETLEASE, F_UNLCK);
+      lease = Lease::kOpenedElsewhere;
+      return true;
+    case Lease::kNotTaken:
+      break;
   }
   if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
-    (void)fcntl(fd, F_SETLEASE, F_UNLCK);
+    lease = Lease::kHeld;
     return false;
   }
-  if (errno == EAGAIN) return true;
+  if (errno == EAGAIN) {
+    lease = Lease::kOpenedElsewhere;
+    return true;
+  }
+  lease = Lease::kUnavailable;
   return std::nullopt;
 }
 
@@ -134,7 +147,7 @@ Result<RawFile> PosixFileSystem::CreateRawCopyOf(std::string_view path,
   const std::string place = "create " + std::string(path);
   OpenRaw* original = FindRaw(source);
   if (original == nullptr) return InvalidHandleFailure("create", source.id);
-  Result<HostEntry> entry = paths_.Locate(path);
+  Result<HostEntry> entry = LocateNewEntry(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
   HostEntry& target = entry.value();
   // Nothing that stands at the target is replaced or written through: not
@@ -165,7 +178,8 @@ Result<RawFile> PosixFileSystem::CreateRawCopyOf(std::string_view path,
     fd = create();
   }
   if (fd < 0) return ErrnoFailure(errno, IoDirection::kOther, place);
-  index.NoteAdded(temporary.directory, temporary.name);
+  index.NoteAdded(temporary.directory, temporary.name,
+                  DirectoryIndex::Timing::kNever);
   RemoveOnBreak(temporary.path());
   const RawFile copy = AddRaw(fd, path, IoDirection::kWriting, target);
   raws_.at(copy.id).temporary = temporary;
@@ -178,18 +192,19 @@ Status PosixFileSystem::CommitCopy(RawFile copy) {
     return InvalidHandleFailure("commit", copy.id);
   }
   const std::string place = "create " + open->path;
-  // Someone may have put something under another spelling of the name
-  // while the copy was made.
-  Result<HostEntry> now = paths_.Locate(open->path);
+  // The kernel refuses a name that someone put there while the copy was
+  // made, as asked; the names kept of the directory tell of other spellings.
+  Result<HostEntry> now = LocateNewEntry(open->path);
   if (!now.ok()) return WithPlace(now.error(), place);
   if (now.value().exists) return IoError{kErrorAccessDenied, place};
   Status moved = MoveEntry(open->temporary, open->entry, Overwrite::kNever,
-                           DirectoryIndex::Timing::kNow, place);
+                           DirectoryIndex::Timing::kNever, place);
   if (!moved.ok()) return moved;
   KeepOnBreak();
   open->temporary.exists = false;
-  // The source goes next: its copy's name must be on disk first.
-  return SyncDirectories(place);
+  // The source goes next: its copy's name must be on disk first. What was
+  // deferred elsewhere, such as the deletion of the last source, may wait.
+  return SyncHeldDirectory(open->entry.directory, place);
 }
 
 void PosixFileSystem::DiscardCopy(OpenRaw& open) {
@@ -206,9 +221,28 @@ Result<RawFile> PosixFileSystem::OpenRawReadOnly(std::string_view path) {
   const std::string place = "open for reading " + std::string(path);
   Result<HostEntry> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
-  const int fd = OpenHostFile(entry.value().path(), O_RDONLY | O_NOFOLLOW);
+  const auto open_it = [&] {
+    return OpenHostFile(entry.value().path(), O_RDONLY | O_NOFOLLOW);
+  };
+  int fd = open_it();
+  // A file that this program watches itself, such as a source whose copy
+  // turns out to be a link to it, would break the program's own lease: the
+  // watches end first.
+  if (fd < 0 && errno == EWOULDBLOCK && LetGoOfLeases()) fd = open_it();
   if (fd < 0) return ErrnoFailure(errno, IoDirection::kOther, place);
   return AddRaw(fd, path, IoDirection::kReading, entry.value());
+}
+
+bool PosixFileSystem::LetGoOfLeases() {
+  bool let_go = false;
+  for (auto& [id, open] : raws_) {
+    if (open.lease != Lease::kHeld) continue;
+    (void)fcntl(open.fd, F_SETLEASE, F_UNLCK);
+    // Its signs no longer vouch for the file.
+    open.lease = Lease::kOpenedElsewhere;
+    let_go = true;
+  }
+  return let_go;
 }
 
 Result<size_t> PosixFileSystem::ReadBlock(RawFile file,
@@ -313,6 +347,8 @@ Status PosixFileSystem::Flush(RawFile file) {
   if (fsync(open->fd) != 0 && errno != EINVAL) {
     return ErrnoFailure(errno, IoDirection::kWriting, place);
   }
+  // A copy's temporary name is no entry that must outlast a power cut.
+  if (open->temporary.exists) return Ok();
   unsynced_directories_.insert(open->entry.directory);
   return SyncDirectories(place);
 }
@@ -336,13 +372,21 @@ Status PosixFileSystem::SetStamp(RawFile file, uint16_t date_word,
 Result<WriteSigns> PosixFileSystem::WriteSignsOf(RawFile file) {
   OpenRaw* open = FindRaw(file);
   if (open == nullptr) return InvalidHandleFailure("look at", file.id);
+  const bool watched = open->lease == Lease::kHeld;
+  const std::optional<bool> elsewhere = OpenElsewhere(open->fd, open->lease);
+  // Where nobody has opened the file since the lease was taken, nothing can
+  // have written it: its signs are those it had then. Where somebody has,
+  // the status taken at the open may be out of date.
+  if (watched && elsewhere == false) return open->leased_signs;
+  if (watched) open->opened_status.reset();
   struct stat status;
   if (!StatusOf(*open, status)) {
     return ErrnoFailure(errno, IoDirection::kReading, "look at " + open->path);
   }
-  return WriteSigns{static_cast<int64_t>(status.st_size),
-                    Nanoseconds(status.st_ctim),
-                    OpenElsewhere(open->fd, open->lease_signal_set)};
+  const WriteSigns signs{static_cast<int64_t>(status.st_size),
+                         Nanoseconds(status.st_ctim), elsewhere};
+  if (open->lease == Lease::kHeld) open->leased_signs = signs;
+  return signs;
 }
 
 Status PosixFileSystem::CloseRaw(RawFile file) {

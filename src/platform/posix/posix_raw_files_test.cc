@@ -3,11 +3,15 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -169,6 +173,38 @@ TEST_F(PosixRawFilesTest, RefusesWhatWouldLoseAFile) {
   EXPECT_EQ(scratch_.Read("out/locked.zip"), "kept");
   EXPECT_EQ(scratch_.Read("out/Earlier.zip"), "earlier delivery");
   EXPECT_EQ(scratch_.Read("elsewhere/target.zip"), "outside");
+  EXPECT_TRUE(files_.CloseRaw(source).ok());
+}
+
+// The first look at a source begins a watch: a process that opens the file
+// afterwards waits until the next look sees it, and from then on the file
+// counts as open elsewhere, its signs read from the file again.
+TEST_F(PosixRawFilesTest, SeesAnOpenOfTheSourceSinceTheFirstLook) {
+  scratch_.Write("in/foo.zip", "source");
+  const RawFile source = OpenSource("IN\\FOO.ZIP");
+  const WriteSigns first = files_.WriteSignsOf(source).value();
+  EXPECT_EQ(first.open_elsewhere, false);
+  EXPECT_EQ(first.length, 6);
+  const WriteSigns again = files_.WriteSignsOf(source).value();
+  EXPECT_EQ(again.open_elsewhere, false);
+  EXPECT_EQ(again.changed, first.changed);
+
+  const pid_t writer = fork();
+  if (writer == 0) {
+    std::ofstream(scratch_.path() / "in/foo.zip", std::ios::app) << " more";
+    _exit(0);
+  }
+  std::optional<bool> seen = false;
+  for (int look = 0; look < 10000 && seen == false; ++look) {
+    usleep(1000);
+    seen = files_.WriteSignsOf(source).value().open_elsewhere;
+  }
+  EXPECT_EQ(seen, true);
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  const WriteSigns after = files_.WriteSignsOf(source).value();
+  EXPECT_EQ(after.open_elsewhere, true);
+  EXPECT_EQ(after.length, 11);
   EXPECT_TRUE(files_.CloseRaw(source).ok());
 }
 

@@ -19,7 +19,7 @@ Status ChangeRefusingFileSystem::Replace(std::string_view from,
   return Refuse("Replace", std::string(from) + " " + std::string(to));
 }
 
-Status ChangeRefusingFileSystem::Delete(std::string_view path) {
+Status ChangeRefusingFileSystem::Delete(std::string_view path, Durability) {
   return Refuse("Delete", path);
 }
 

@@ -152,9 +152,9 @@ Status FaultyFileSystem::Replace(std::string_view from, std::string_view to) {
       [&] { return wrapped().Replace(from, to); });
 }
 
-Status FaultyFileSystem::Delete(std::string_view path) {
+Status FaultyFileSystem::Delete(std::string_view path, Durability durability) {
   return Pass({"Delete", Place("delete", path), {path}},
-              [&] { return wrapped().Delete(path); });
+              [&] { return wrapped().Delete(path, durability); });
 }
 
 Result<std::string> FaultyFileSystem::CurrentDirectory() {

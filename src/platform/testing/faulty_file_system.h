@@ -88,7 +88,7 @@ class FaultyFileSystem : public FileSystemWrapper {
   bool SameDirectory(std::string_view first, std::string_view second) override;
   Status Rename(std::string_view from, std::string_view to) override;
   Status Replace(std::string_view from, std::string_view to) override;
-  Status Delete(std::string_view path) override;
+  Status Delete(std::string_view path, Durability durability) override;
   Result<std::string> CurrentDirectory() override;
   Result<bool> LockCurrentDirectory() override;
   Result<int64_t> FreeBytes(std::string_view directory) override;

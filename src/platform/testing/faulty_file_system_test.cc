@@ -48,7 +48,7 @@ class Script {
           faulty_.WriteBlock(data.value(), std::string_view("ABCDEFGH"))));
       outcomes.push_back(Outcome(faulty_.CloseRaw(data.value())));
     }
-    outcomes.push_back(Outcome(faulty_.Delete("OLD.TXT")));
+    outcomes.push_back(Outcome(faulty_.Delete("OLD.TXT", Durability::kAtOnce)));
     return outcomes;
   }
 

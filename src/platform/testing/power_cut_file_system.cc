@@ -31,6 +31,11 @@ fs::file_time_type TimeOf(const std::string& host_path) {
 }  // namespace
 
 void PowerCutFileSystem::CutPower() {
+  // The process goes with the power, and its handles with it: a lease that
+  // one of them holds would keep every open below waiting for the process.
+  for (const auto& [id, host_path] : raw_host_paths_) {
+    (void)wrapped().CloseRaw(RawFile{id});
+  }
   for (const auto& [host_path, tracked] : tracked_) {
     std::error_code ignored;
     if (!tracked.on_disk) {
@@ -81,12 +86,18 @@ void PowerCutFileSystem::NoteChangedDirectory(const std::string& host_path) {
 }
 
 void PowerCutFileSystem::SyncDirectories() {
+  while (!unsynced_directories_.empty()) {
+    SyncDirectory(*unsynced_directories_.begin());
+  }
+}
+
+void PowerCutFileSystem::SyncDirectory(const fs::path& directory) {
   for (auto& [host_path, tracked] : tracked_) {
-    if (unsynced_directories_.contains(fs::path(host_path).parent_path())) {
+    if (fs::path(host_path).parent_path() == directory) {
       tracked.on_disk = tracked.content;
     }
   }
-  unsynced_directories_.clear();
+  unsynced_directories_.erase(directory);
 }
 
 Result<RawFile> PowerCutFileSystem::RememberRaw(Result<RawFile> opened,
@@ -123,13 +134,14 @@ Status PowerCutFileSystem::Replace(std::string_view from, std::string_view to) {
   return replaced;
 }
 
-Status PowerCutFileSystem::Delete(std::string_view path) {
+Status PowerCutFileSystem::Delete(std::string_view path,
+                                  Durability durability) {
   const std::string host_path = Track(path);
-  Status deleted = wrapped().Delete(path);
+  Status deleted = wrapped().Delete(path, durability);
   if (!deleted.ok()) return deleted;
   tracked_[host_path].content = std::nullopt;
   NoteChangedDirectory(host_path);
-  SyncDirectories();
+  if (durability == Durability::kAtOnce) SyncDirectories();
   return deleted;
 }
 
@@ -181,9 +193,9 @@ Status PowerCutFileSystem::CommitCopy(RawFile copy) {
   const std::string final_host = HostFilePath(path);
   tracked_[final_host].content =
       std::exchange(tracked_[temporary].content, std::nullopt);
-  NoteChangedDirectory(temporary);
+  // The copy's name is made beside it, in the one directory that is synced.
   NoteChangedDirectory(final_host);
-  SyncDirectories();
+  SyncDirectory(fs::path(final_host).parent_path());
   raw_host_paths_[copy.id] = final_host;
   uncommitted_copies_.erase(copy.id);
   return committed;
@@ -200,6 +212,8 @@ Status PowerCutFileSystem::Flush(RawFile file) {
   const std::string& flushed_path = host_path->second;
   tracked_[flushed_path].content =
       Image{ReadBytes(flushed_path), TimeOf(flushed_path)};
+  // A copy not yet committed gets its name on disk when it is committed.
+  if (uncommitted_copies_.contains(file.id)) return flushed;
   NoteChangedDirectory(flushed_path);
   SyncDirectories();
   return flushed;

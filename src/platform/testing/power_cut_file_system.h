@@ -17,12 +17,13 @@ namespace kestrove {
 // rest as a power cut would. What reaches the disk is what the real file
 // system makes durable, by its contract and by what its code does:
 //  - Flush: the file's content; Replace: the new content;
-//  - Delete, Flush, Replace and CommitCopy: the entries of every directory
-//    changed by a rename since the last of them, and of their own
-//    directories;
-//  - nothing else. Renames wait for one of the three; created or truncated
-//    files and written blocks stay in the cache until a Flush, which the
-//    text files of a run never get.
+//  - a Delete at once, a Flush of anything but an uncommitted copy, and a
+//    Replace: the entries of every directory changed by a rename or a
+//    deferred Delete since the last of them, and of their own directories;
+//  - CommitCopy: the entries of the copy's own directory;
+//  - nothing else. Renames and deferred deletions wait for one of those;
+//    created or truncated files and written blocks stay in the cache until
+//    a Flush, which the text files of a run never get.
 // An entry that reaches the disk names what the disk holds of its file's
 // content: a renamed file keeps what it had on disk, a file whose entry
 // got there before any of its content comes back empty. Stamps are not
@@ -49,7 +50,7 @@ class PowerCutFileSystem : public FileSystemWrapper {
 
   Status Rename(std::string_view from, std::string_view to) override;
   Status Replace(std::string_view from, std::string_view to) override;
-  Status Delete(std::string_view path) override;
+  Status Delete(std::string_view path, Durability durability) override;
   Result<RawFile> CreateOrTruncate(std::string_view path) override;
   Result<RawFile> OpenForAppending(std::string_view path) override;
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;
@@ -88,6 +89,8 @@ class PowerCutFileSystem : public FileSystemWrapper {
   void NoteChangedDirectory(const std::string& host_path);
   // The entries of every changed directory reach the disk.
   void SyncDirectories();
+  // The entries of `directory` reach the disk.
+  void SyncDirectory(const std::filesystem::path& directory);
   Result<RawFile> RememberRaw(Result<RawFile> opened, std::string_view path);
 
   std::map<std::string, Tracked> tracked_;

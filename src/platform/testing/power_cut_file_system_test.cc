@@ -69,19 +69,37 @@ TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
          ASSERT_TRUE(files.WriteBlock(copy, std::string_view("abc")).ok());
          ASSERT_TRUE(files.Flush(copy).ok());
        },
-       {{"COPY.TXT", kNone}, {".COPY.TXT.kestrove-copy", "abc"}}},
-      {"a deletion stays",
-       [](FileSystem& files) { ASSERT_TRUE(files.Delete("KEEP.TXT").ok()); },
+       {{"COPY.TXT", kNone}, {".COPY.TXT.kestrove-copy", kNone}}},
+      {"a commit leaves a deferred deletion elsewhere deferred",
+       [](FileSystem& files) {
+         ASSERT_TRUE(files.Delete("OTHER.TXT", Durability::kWithNextSync).ok());
+         const RawFile source = files.OpenRawForUpdate("KEEP.TXT").value();
+         const RawFile copy =
+             files.CreateRawCopyOf("SUB\\COPY.TXT", source).value();
+         ASSERT_TRUE(files.WriteBlock(copy, std::string_view("abc")).ok());
+         ASSERT_TRUE(files.Flush(copy).ok());
+         ASSERT_TRUE(files.CommitCopy(copy).ok());
+       },
+       {{"SUB/COPY.TXT", "abc"}, {"OTHER.TXT", "other"}}},
+      {"a deletion at once stays",
+       [](FileSystem& files) {
+         ASSERT_TRUE(files.Delete("KEEP.TXT", Durability::kAtOnce).ok());
+       },
        {{"KEEP.TXT", kNone}}},
+      {"a deferred deletion alone is undone",
+       [](FileSystem& files) {
+         ASSERT_TRUE(files.Delete("KEEP.TXT", Durability::kWithNextSync).ok());
+       },
+       {{"KEEP.TXT", "old"}}},
       {"a rename alone is undone",
        [](FileSystem& files) {
          ASSERT_TRUE(files.Rename("KEEP.TXT", "SUB\\KEEP.TXT").ok());
        },
        {{"KEEP.TXT", "old"}, {"SUB/KEEP.TXT", kNone}}},
-      {"a rename stays once a deletion follows",
+      {"a rename stays once a deletion at once follows",
        [](FileSystem& files) {
          ASSERT_TRUE(files.Rename("KEEP.TXT", "SUB\\KEEP.TXT").ok());
-         ASSERT_TRUE(files.Delete("OTHER.TXT").ok());
+         ASSERT_TRUE(files.Delete("OTHER.TXT", Durability::kAtOnce).ok());
        },
        {{"KEEP.TXT", kNone}, {"SUB/KEEP.TXT", "old"}, {"OTHER.TXT", kNone}}},
       {"a replace stays and its source is gone",
@@ -93,7 +111,7 @@ TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
       {"a file whose entry got to disk before its content comes back empty",
        [](FileSystem& files) {
          WriteText(files, "NEW.TXT", "new");
-         ASSERT_TRUE(files.Delete("OTHER.TXT").ok());
+         ASSERT_TRUE(files.Delete("OTHER.TXT", Durability::kAtOnce).ok());
        },
        {{"NEW.TXT", ""}, {"OTHER.TXT", kNone}, {"KEEP.TXT", "old"}}},
   };

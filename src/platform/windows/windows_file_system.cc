@@ -255,7 +255,9 @@ Status WindowsFileSystem::Replace(std::string_view from, std::string_view to) {
   return Ok();
 }
 
-Status WindowsFileSystem::Delete(std::string_view path) {
+// Windows has no call that puts a deletion on disk: every deletion is as
+// durable as the system makes it.
+Status WindowsFileSystem::Delete(std::string_view path, Durability) {
   const std::string place = "delete " + std::string(path);
   Result<NativePath> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);

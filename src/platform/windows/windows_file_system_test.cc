@@ -103,7 +103,7 @@ TEST_F(WindowsFileSystemTest, TheReadOnlyAttributeIsTheRealOne) {
   Result<FileAttributes> attributes = files_.Attributes("locked.txt");
   ASSERT_TRUE(attributes.ok());
   EXPECT_TRUE(attributes.value().read_only);
-  EXPECT_EQ(ErrorOf(files_.Delete("LOCKED.TXT")), 5);
+  EXPECT_EQ(ErrorOf(files_.Delete("LOCKED.TXT", Durability::kAtOnce)), 5);
   EXPECT_EQ(files_.OpenRawForUpdate("LOCKED.TXT").error().code, 5);
   EXPECT_EQ(files_.CreateOrTruncate("LOCKED.TXT").error().code, 5);
   EXPECT_EQ(ErrorOf(files_.Replace("NEW.TXT", "LOCKED.TXT")), 5);
