@@ -126,9 +126,12 @@ std::optional<size_t> SearchPathList(ListSearch& search,
   RunServices& run = search.run;
   const FixedTable<std::string>& path_list = search.settings.path_list;
   ClearScreen(run);
+  std::string line;
   for (size_t index = 0; index < path_list.size(); ++index) {
     const std::string& directory = path_list[index];
-    ShowProgress(run, "Searching " + directory + "  for " + std::string(name));
+    // One line a directory and name: built in one buffer, not of temporaries.
+    line.assign("Searching ").append(directory).append("  for ").append(name);
+    ShowProgress(run, line);
     if (!std::ranges::binary_search(
             search.path_list_names.In(run.files, index, directory), name)) {
       continue;
