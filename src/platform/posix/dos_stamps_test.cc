@@ -111,14 +111,6 @@ TEST(DosStampsTest, FindsTheMomentAcrossChangesOfTheClock) {
     const std::optional<time_t> moment =
         LocalTimeOfDosWords(PackDateWord(parts), PackTimeWord(parts));
     ASSERT_TRUE(moment.has_value());
-    tm wanted{};
-    wanted.tm_year = parts.year - 1900;
-    wanted.tm_mon = parts.month - 1;
-    wanted.tm_mday = parts.day;
-    wanted.tm_hour = parts.hour;
-    wanted.tm_min = parts.minute;
-    wanted.tm_sec = parts.second;
-    wanted.tm_isdst = -1;
     tm local{};
     ASSERT_NE(localtime_r(&*moment, &local), nullptr);
     if (local.tm_hour == parts.hour) {
@@ -126,7 +118,7 @@ TEST(DosStampsTest, FindsTheMomentAcrossChangesOfTheClock) {
       EXPECT_EQ(local.tm_min, parts.minute);
       EXPECT_EQ(local.tm_sec, parts.second);
     } else {
-      EXPECT_EQ(*moment, mktime(&wanted)) << "a skipped time";
+      EXPECT_EQ(*moment, LocalTimeOf(parts)) << "a skipped time";
     }
   }
 }
