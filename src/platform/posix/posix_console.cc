@@ -52,7 +52,9 @@ Status PosixConsole::MoveCursor(int column, int row) {
 }
 
 Status PosixConsole::WriteLine(std::string_view line) {
-  return Hold(Printable(line) + (terminal_ ? "\r\n" : "\n"));
+  // Appended in two steps, so that no third string is made for each line.
+  held_ += Printable(line);
+  return Hold(terminal_ ? "\r\n" : "\n");
 }
 
 Status PosixConsole::ShowTransient(std::string_view text) {
