@@ -87,9 +87,9 @@ struct WriteSigns {
 };
 
 // When a change reaches the disk: before the call returns, or with the next
-// change that must (a Delete at once, a Flush or a Replace), so that a power
-// cut before then may undo it. Deferring saves a disk round trip for each of
-// many changes in a row.
+// change that must (a Delete at once, a Replace, or a Flush of anything but
+// a copy not yet committed), so that a power cut before then may undo it.
+// Deferring saves a disk round trip for each of many changes in a row.
 enum class Durability { kAtOnce, kWithNextSync };
 
 // The primitive file operations of a run, which each platform implements on
@@ -140,9 +140,9 @@ class FileSystem {
   // (Durability::kWithNextSync).
   virtual Status Rename(std::string_view from, std::string_view to) = 0;
   // Puts `from` in the place of `to` in one step, durably: after a power cut
-  // `to` holds either its old content or all of `from`'s. Every earlier
-  // rename is on disk before it. Fails, before anything changes, when `to`
-  // is read-only.
+  // `to` holds either its old content or all of `from`'s. Every change
+  // deferred before it is on disk first. Fails, before anything changes,
+  // when `to` is read-only.
   virtual Status Replace(std::string_view from, std::string_view to) = 0;
   // Fails for a missing or read-only file. A deletion at once is on disk
   // when the call returns, and so is every change deferred before it.
