@@ -1,7 +1,9 @@
 #ifndef KESTROVE_SUPPORT_TEXT_HELPERS_H_
 #define KESTROVE_SUPPORT_TEXT_HELPERS_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +11,16 @@
 #include "platform/file_system.h"
 
 namespace kestrove {
+
+// The hash of texts for unordered containers keyed by std::string that
+// compare with std::equal_to<>: a std::string_view then finds its key without
+// being copied into a string first.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
 
 // The words of the first 100 characters of `line`: maximal runs of bytes
 // above 0x20 (bytes from 0x80 included); every byte 0x00-0x20 separates.
