@@ -150,9 +150,16 @@ std::optional<HaveEntry> ParseLedgerLine(std::string_view line,
 }
 
 std::string FormatLedgerLine(const HaveEntry& entry) {
-  return PadRight(entry.name, kFileNameLength) +
-         PadLeft(IntToText(entry.stamp), kLedgerStampColumnWidth) +
-         PadLeft(IntToText(entry.day), kLedgerDayColumnWidth);
+  std::string line;
+  line.reserve(kLedgerLineWidth);
+  AppendLedgerLine(line, entry);
+  return line;
+}
+
+void AppendLedgerLine(std::string& line, const HaveEntry& entry) {
+  AppendPaddedRight(line, entry.name, kFileNameLength);
+  AppendPaddedLeft(line, IntToText(entry.stamp), kLedgerStampColumnWidth);
+  AppendPaddedLeft(line, IntToText(entry.day), kLedgerDayColumnWidth);
 }
 
 }  // namespace kestrove

@@ -54,6 +54,11 @@ std::optional<HaveEntry> ParseLedgerLine(std::string_view line,
 
 // The 34-character fixed-column line of `entry`.
 std::string FormatLedgerLine(const HaveEntry& entry);
+// Appends that line to `line`.
+void AppendLedgerLine(std::string& line, const HaveEntry& entry);
+// Its length.
+inline constexpr size_t kLedgerLineWidth =
+    kFileNameLength + kLedgerStampColumnWidth + kLedgerDayColumnWidth;
 
 }  // namespace kestrove
 

@@ -107,18 +107,28 @@ std::string TrimRight(std::string_view text) {
                                                     : text.substr(0, last + 1));
 }
 
-std::string PadLeft(std::string_view text, int16_t width) {
+void AppendPaddedLeft(std::string& line, std::string_view text, int16_t width) {
   text = text.substr(0, kFieldLength);
   const size_t target = static_cast<size_t>(
       std::clamp<int>(width, 0, static_cast<int>(kFieldLength)));
-  if (text.size() > target) return std::string(text.substr(0, target));
-  return std::string(target - text.size(), kBlank).append(text);
+  if (text.size() < target) line.append(target - text.size(), kBlank);
+  line.append(text.substr(0, target));
 }
 
-std::string PadRight(std::string_view text, uint8_t width) {
-  std::string result(text.substr(0, width));
-  result.resize(width, kBlank);
-  return result;
+void AppendPaddedRight(std::string& line, std::string_view text,
+                       uint8_t width) {
+  text = text.substr(0, width);
+  line.append(text);
+  line.append(width - text.size(), kBlank);
+}
+
+std::string Concatenated(std::initializer_list<std::string_view> parts) {
+  size_t length = 0;
+  for (const std::string_view part : parts) length += part.size();
+  std::string joined;
+  joined.reserve(length);
+  for (const std::string_view part : parts) joined.append(part);
+  return joined;
 }
 
 std::string IntToText(int32_t n) { return std::to_string(n); }

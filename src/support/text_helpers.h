@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,12 +41,18 @@ std::string Printable(std::string_view text);
 // Cut to 80 characters, then trailing blanks (0x20 only) dropped.
 std::string TrimRight(std::string_view text);
 
-// Cut to 80 characters (a width above 80 counts as 80); longer than `width`
-// gives the first `width` characters, else blanks are put in front.
-std::string PadLeft(std::string_view text, int16_t width);
+// Appends `text` cut to 80 characters (a width above 80 counts as 80):
+// longer than `width`, its first `width` characters, else with blanks put
+// in front. Fixed-column lines are built in one string this way.
+void AppendPaddedLeft(std::string& line, std::string_view text, int16_t width);
 
-// Exactly `width` characters: cut, or filled with blanks behind.
-std::string PadRight(std::string_view text, uint8_t width);
+// Appends exactly `width` characters: `text` cut, or filled with blanks
+// behind.
+void AppendPaddedRight(std::string& line, std::string_view text, uint8_t width);
+
+// The texts one after the other, made in one piece: the lines of a run of
+// thousands of files are built without a temporary for each part.
+std::string Concatenated(std::initializer_list<std::string_view> parts);
 
 // Decimal, a minus sign for negative values, no leading zeros.
 std::string IntToText(int32_t n);

@@ -121,7 +121,7 @@ TEST(TextHelpersTest, TrimRightCutsThenDropsTrailingBlanks) {
   }
 }
 
-TEST(TextHelpersTest, PadLeftFillsInFrontOrCuts) {
+TEST(TextHelpersTest, PaddedLeftFillsInFrontOrCuts) {
   struct Case {
     std::string text;
     int16_t width;
@@ -139,11 +139,13 @@ TEST(TextHelpersTest, PadLeftFillsInFrontOrCuts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("text \"" + c.text + "\", width " + std::to_string(c.width));
-    EXPECT_EQ(PadLeft(c.text, c.width), c.expected);
+    std::string line = "before";
+    AppendPaddedLeft(line, c.text, c.width);
+    EXPECT_EQ(line, "before" + c.expected);
   }
 }
 
-TEST(TextHelpersTest, PadRightGivesExactlyTheWidth) {
+TEST(TextHelpersTest, PaddedRightGivesExactlyTheWidth) {
   struct Case {
     std::string text;
     uint8_t width;
@@ -158,7 +160,9 @@ TEST(TextHelpersTest, PadRightGivesExactlyTheWidth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("text \"" + c.text + "\", width " + std::to_string(c.width));
-    EXPECT_EQ(PadRight(c.text, c.width), c.expected);
+    std::string line = "before";
+    AppendPaddedRight(line, c.text, c.width);
+    EXPECT_EQ(line, "before" + c.expected);
   }
 }
 
