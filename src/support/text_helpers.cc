@@ -1,7 +1,9 @@
 #include "support/text_helpers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
+#include <span>
 
 #include "support/ascii_case.h"
 #include "support/field_widths.h"
@@ -21,6 +23,30 @@ constexpr uint64_t kLargestNegativeMagnitude = 2147483648;
 // Unsigned, so that bytes from 0x80 up are word characters.
 bool IsWordByte(char c) {
   return static_cast<unsigned char>(c) > static_cast<unsigned char>(kBlank);
+}
+
+bool IsControlByte(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+void HideControlBytes(std::span<char> bytes) {
+  std::replace_if(bytes.begin(), bytes.end(), IsControlByte, '?');
+}
+
+// Whether one of the eight bytes of `word` may be a control byte; false
+// only when none is. Taking n from every byte of the word at once sets the
+// high bit of a byte that was below n, where that byte's own high bit was
+// clear; a borrow into the next byte can only give a false alarm, which the
+// look at each byte then clears. DEL is the byte that 0x7F turns into 0.
+bool MayHoldControlByte(uint64_t word) {
+  constexpr uint64_t kEveryByte = 0x0101010101010101;
+  constexpr uint64_t kHighBits = 0x80 * kEveryByte;
+  const auto has_byte_below = [](uint64_t bytes, uint64_t n) {
+    return ((bytes - n * kEveryByte) & ~bytes & kHighBits) != 0;
+  };
+  return has_byte_below(word, 0x20) ||
+         has_byte_below(word ^ (0x7F * kEveryByte), 1);
 }
 
 std::optional<uint32_t> HexDigitValue(char c) {
@@ -93,10 +119,18 @@ void UpperCaseAscii(std::string& text) {
 
 std::string Printable(std::string_view text) {
   std::string shown(text);
-  for (char& c : shown) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
+  // Every line of the log and the console passes here, and a control byte
+  // is rare: eight bytes at a time are told free of one with a few
+  // operations, and only the others are looked at byte by byte.
+  size_t begin = 0;
+  for (; begin + sizeof(uint64_t) <= shown.size(); begin += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, shown.data() + begin, sizeof word);
+    if (MayHoldControlByte(word)) {
+      HideControlBytes(std::span(shown).subspan(begin, sizeof word));
+    }
   }
+  HideControlBytes(std::span(shown).subspan(begin));
   return shown;
 }
 

@@ -101,6 +101,33 @@ TEST(TextHelpersTest, UpperCaseAsciiFoldsOnlyLatinLetters) {
   EXPECT_EQ(text, "ABZ AZ09 {`@[} \xE4\xFF");
 }
 
+// Bytes are looked at eight at a time: each byte, at each place in and
+// across those groups and beside bytes of the high half, is shown as it
+// should be.
+TEST(TextHelpersTest, PrintableShowsEveryControlByteAsQuestionMark) {
+  const std::string controls = {'\0',   '\t',   '\n',   '\r',
+                                '\x1A', '\x1B', '\x1F', '\x7F'};
+  const std::string shown_as_is = {' ',    '~',    'A',   '\x80',
+                                   '\x9F', '\xA0', '\xFF'};
+  for (const char beside : {'a', '\x80', '\xFF'}) {
+    for (size_t place = 0; place < 20; ++place) {
+      for (const char byte : controls + shown_as_is) {
+        std::string text(20, beside);
+        text[place] = byte;
+        std::string expected = text;
+        if (controls.find(byte) != std::string::npos) expected[place] = '?';
+        SCOPED_TRACE("byte " +
+                     std::to_string(static_cast<unsigned char>(byte)) + " at " +
+                     std::to_string(place));
+        EXPECT_EQ(Printable(text), expected);
+      }
+    }
+  }
+  EXPECT_EQ(Printable(std::string("\x7F\x80\x1F\x20\0\xFF\x01\x7E\t", 9)),
+            "?\x80? ?\xFF?~?");
+  EXPECT_EQ(Printable(""), "");
+}
+
 TEST(TextHelpersTest, TrimRightCutsThenDropsTrailingBlanks) {
   struct Case {
     std::string text;
