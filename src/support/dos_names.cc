@@ -64,10 +64,15 @@ bool HasWildcard(std::string_view mask) {
 }
 
 bool MatchesDosMask(std::string_view name, std::string_view mask) {
+  return DosMask(mask).Matches(name);
+}
+
+DosMask::DosMask(std::string_view mask) : fixed_(ToFixedName(mask)) {}
+
+bool DosMask::Matches(std::string_view name) const {
   const FixedName fixed_name = ToFixedName(name);
-  const FixedName fixed_mask = ToFixedName(mask);
-  for (size_t i = 0; i < fixed_mask.size(); ++i) {
-    if (fixed_mask[i] != '?' && fixed_mask[i] != fixed_name[i]) return false;
+  for (size_t i = 0; i < fixed_.size(); ++i) {
+    if (fixed_[i] != '?' && fixed_[i] != fixed_name[i]) return false;
   }
   return true;
 }

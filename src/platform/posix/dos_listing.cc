@@ -69,10 +69,11 @@ std::vector<Candidate> Sorted(std::vector<Candidate> candidates) {
 // Names beginning with a dot (hidden) are never 8.3 names, so the name test
 // leaves them out too.
 std::vector<Candidate> MatchingNames(DIR* stream, std::string_view mask) {
+  const DosMask matching(mask);
   std::vector<Candidate> candidates;
   while (const dirent* entry = readdir(stream)) {
     std::string upper = UpperAsciiName(entry->d_name);
-    if (IsDosName(upper) && MatchesDosMask(upper, mask)) {
+    if (IsDosName(upper) && matching.Matches(upper)) {
       candidates.push_back({std::move(upper), entry->d_name, entry->d_type});
     }
   }
@@ -177,6 +178,7 @@ std::vector<ListedFile> ListDosDirectory(const std::string& directory,
   DIR* stream = opendir(directory.c_str());
   if (stream == nullptr) return listed;
   const std::vector<Candidate> candidates = MatchingNames(stream, mask);
+  listed.reserve(candidates.size());
   const std::string* previous = nullptr;
   for (const Candidate& candidate : candidates) {
     const bool first_spelling =
