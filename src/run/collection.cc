@@ -83,10 +83,10 @@ bool CopyShowingProgress(RunServices& run, const std::string& source,
                          });
 }
 
+// `source` is the file's path in the inbound directory.
 void MoveNewFile(RunServices& run, const RunClock& clock,
                  const AuditSettings& settings, HaveList& have_list,
-                 const ListedFile& file) {
-  const std::string source = Concatenated({settings.files_dir, file.name});
+                 const ListedFile& file, const std::string& source) {
   const std::string dest = Concatenated({settings.toss_dir, file.name});
   ShowProgress(run, Concatenated({" Move ", source, " to ", dest}));
 
@@ -124,7 +124,7 @@ void CollectFile(RunServices& run, const RunClock& clock,
           run, " Named like a file of the program, left in place " + source);
       return;
     case InboundAction::kMove:
-      MoveNewFile(run, clock, settings, have_list, file);
+      MoveNewFile(run, clock, settings, have_list, file, source);
       return;
   }
 }
