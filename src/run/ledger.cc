@@ -168,8 +168,8 @@ std::string FormatLedgerLine(const HaveEntry& entry) {
 
 void AppendLedgerLine(std::string& line, const HaveEntry& entry) {
   AppendPaddedRight(line, entry.name, kFileNameLength);
-  AppendPaddedLeft(line, IntToText(entry.stamp), kLedgerStampColumnWidth);
-  AppendPaddedLeft(line, IntToText(entry.day), kLedgerDayColumnWidth);
+  AppendNumberPaddedLeft(line, entry.stamp, kLedgerStampColumnWidth);
+  AppendNumberPaddedLeft(line, entry.day, kLedgerDayColumnWidth);
 }
 
 }  // namespace kestrove

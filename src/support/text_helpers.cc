@@ -1,6 +1,8 @@
 #include "support/text_helpers.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -145,15 +147,28 @@ void AppendPaddedLeft(std::string& line, std::string_view text, int16_t width) {
   text = text.substr(0, kFieldLength);
   const size_t target = static_cast<size_t>(
       std::clamp<int>(width, 0, static_cast<int>(kFieldLength)));
-  if (text.size() < target) line.append(target - text.size(), kBlank);
-  line.append(text.substr(0, target));
+  const size_t kept = std::min(text.size(), target);
+  // Blanks for the whole field, the text over its end.
+  line.resize(line.size() + target, kBlank);
+  std::copy_n(text.begin(), kept, line.end() - static_cast<ptrdiff_t>(kept));
+}
+
+void AppendNumberPaddedLeft(std::string& line, int32_t number, int16_t width) {
+  std::array<char, 11> digits;  // "-2147483648" at most
+  const char* end =
+      std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+  AppendPaddedLeft(
+      line,
+      std::string_view(digits.data(), static_cast<size_t>(end - digits.data())),
+      width);
 }
 
 void AppendPaddedRight(std::string& line, std::string_view text,
                        uint8_t width) {
-  text = text.substr(0, width);
-  line.append(text);
-  line.append(width - text.size(), kBlank);
+  const size_t kept = std::min<size_t>(text.size(), width);
+  // Blanks for the whole field, the text over its start.
+  line.resize(line.size() + width, kBlank);
+  std::copy_n(text.begin(), kept, line.end() - width);
 }
 
 std::string Concatenated(std::initializer_list<std::string_view> parts) {

@@ -46,6 +46,9 @@ std::string TrimRight(std::string_view text);
 // in front. Fixed-column lines are built in one string this way.
 void AppendPaddedLeft(std::string& line, std::string_view text, int16_t width);
 
+// Appends `number` as IntToText spells it, padded as AppendPaddedLeft pads.
+void AppendNumberPaddedLeft(std::string& line, int32_t number, int16_t width);
+
 // Appends exactly `width` characters: `text` cut, or filled with blanks
 // behind.
 void AppendPaddedRight(std::string& line, std::string_view text, uint8_t width);

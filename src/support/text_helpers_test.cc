@@ -172,6 +172,28 @@ TEST(TextHelpersTest, PaddedLeftFillsInFrontOrCuts) {
   }
 }
 
+TEST(TextHelpersTest, NumberPaddedLeftIsSpelledAsIntToText) {
+  struct Case {
+    int32_t number;
+    int16_t width;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {0, 3, "  0"},
+      {-12, 5, "  -12"},
+      {65535, 10, "     65535"},
+      {INT32_MIN, 12, " -2147483648"},
+      {INT32_MAX, 10, "2147483647"},
+      {1234567, 3, "123"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(IntToText(c.number) + ", width " + std::to_string(c.width));
+    std::string line = "before";
+    AppendNumberPaddedLeft(line, c.number, c.width);
+    EXPECT_EQ(line, "before" + c.expected);
+  }
+}
+
 TEST(TextHelpersTest, PaddedRightGivesExactlyTheWidth) {
   struct Case {
     std::string text;
