@@ -32,6 +32,8 @@ class DosMask {
   // The mask in the fixed form of a directory entry: base and extension
   // filled with blanks, a * turned into ? to the end of its field.
   std::array<char, 11> fixed_;
+  // Whether it is ? throughout, as *.* is, and so matches every name.
+  bool matches_every_name_;
 };
 
 }  // namespace kestrove
