@@ -83,12 +83,12 @@ bool CopyShowingProgress(RunServices& run, const std::string& source,
                          });
 }
 
+// `source` is the file's path in the inbound directory.
 void MoveNewFile(RunServices& run, const RunClock& clock,
                  const AuditSettings& settings, HaveList& have_list,
-                 const ListedFile& file) {
-  const std::string source = settings.files_dir + file.name;
-  const std::string dest = settings.toss_dir + file.name;
-  ShowProgress(run, " Move " + source + " to " + dest);
+                 const ListedFile& file, const std::string& source) {
+  const std::string dest = Concatenated({settings.toss_dir, file.name});
+  ShowProgress(run, Concatenated({" Move ", source, " to ", dest}));
 
   const bool renamed =
       MovesByRename(settings) && RenameUnlessOtherFileSystem(run, source, dest);
@@ -102,7 +102,7 @@ void MoveNewFile(RunServices& run, const RunClock& clock,
   RecordReceived(clock, have_list, file);
   // A source that stays is found again next run, a duplicate by then.
   if (!renamed) DeleteFileQuiet(run.files, source);
-  AppendLogLine(run, " Moved         " + source + " to " + dest);
+  AppendLogLine(run, Concatenated({" Moved         ", source, " to ", dest}));
 }
 
 void CollectFile(RunServices& run, const RunClock& clock,
@@ -124,7 +124,7 @@ void CollectFile(RunServices& run, const RunClock& clock,
           run, " Named like a file of the program, left in place " + source);
       return;
     case InboundAction::kMove:
-      MoveNewFile(run, clock, settings, have_list, file);
+      MoveNewFile(run, clock, settings, have_list, file, source);
       return;
   }
 }

@@ -4,12 +4,13 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "platform/file_system.h"
 #include "run/fixed_table.h"
 #include "support/calendar.h"
 #include "support/field_widths.h"
+#include "support/text_helpers.h"
 
 namespace kestrove {
 
@@ -44,11 +45,12 @@ class HaveList {
   auto end() const { return entries_.end(); }
 
  private:
-  static std::string StampKey(std::string_view name, PackedStamp stamp);
-
   FixedTable<HaveEntry> entries_;
-  std::unordered_set<std::string> names_;
-  std::unordered_set<std::string> stamped_names_;
+  // The stamps of the entries by name, which a name finds as it is, without
+  // a key made for each look-up. The names of a directory's files differ, so
+  // a pass over them looks at each entry at most once.
+  std::unordered_multimap<std::string, PackedStamp, TextHash, std::equal_to<>>
+      stamps_by_name_;
 };
 
 }  // namespace kestrove

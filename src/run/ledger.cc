@@ -82,12 +82,15 @@ void LoadHaveList(RunServices& run, const RunClock& clock,
 
 void SaveHaveList(RunServices& run, const HaveList& have_list) {
   RefuseReadOnlyLedger(run);
-  std::vector<std::string> lines;
-  lines.reserve(have_list.size());
-  for (const HaveEntry& entry : have_list) {
-    lines.push_back(FormatLedgerLine(entry));
-  }
-  ReplaceWithLines(run, kLedgerFile, lines);
+  ReplaceWithLines(run, kLedgerFile, [&have_list](TextFile& ledger) {
+    std::string line;
+    line.reserve(kLedgerLineWidth);
+    for (const HaveEntry& entry : have_list) {
+      line.clear();
+      AppendLedgerLine(line, entry);
+      OrFail(ledger.WriteLine(line));
+    }
+  });
   // A record of moves that stays is read again by the next run, which finds
   // its entries in the ledger already.
   DeleteFileQuiet(run.files, kMoveJournalFile);
@@ -105,11 +108,18 @@ void RefuseReadOnlyLedger(RunServices& run) {
 
 void ReplaceWithLines(RunServices& run, std::string_view target,
                       const std::vector<std::string>& lines) {
+  ReplaceWithLines(run, target, [&lines](TextFile& temporary) {
+    for (const std::string& line : lines) {
+      OrFail(temporary.WriteLine(line));
+    }
+  });
+}
+
+void ReplaceWithLines(RunServices& run, std::string_view target,
+                      const std::function<void(TextFile&)>& write_lines) {
   RemoveLeftoverTemporaryFile(run);
   TextFile temporary = OrFail(CreateText(run.files, kLedgerTemporaryFile));
-  for (const std::string& line : lines) {
-    OrFail(temporary.WriteLine(line));
-  }
+  write_lines(temporary);
   OrFail(temporary.Close());
   OrFail(run.files.Replace(kLedgerTemporaryFile, target));
 }
@@ -150,9 +160,16 @@ std::optional<HaveEntry> ParseLedgerLine(std::string_view line,
 }
 
 std::string FormatLedgerLine(const HaveEntry& entry) {
-  return PadRight(entry.name, kFileNameLength) +
-         PadLeft(IntToText(entry.stamp), kLedgerStampColumnWidth) +
-         PadLeft(IntToText(entry.day), kLedgerDayColumnWidth);
+  std::string line;
+  line.reserve(kLedgerLineWidth);
+  AppendLedgerLine(line, entry);
+  return line;
+}
+
+void AppendLedgerLine(std::string& line, const HaveEntry& entry) {
+  AppendPaddedRight(line, entry.name, kFileNameLength);
+  AppendNumberPaddedLeft(line, entry.stamp, kLedgerStampColumnWidth);
+  AppendNumberPaddedLeft(line, entry.day, kLedgerDayColumnWidth);
 }
 
 }  // namespace kestrove

@@ -2,6 +2,7 @@
 #define KESTROVE_RUN_LEDGER_H_
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "run/have_list.h"
 #include "run/program_files.h"
 #include "run/run_context.h"
+#include "support/dos_text_file.h"
 #include "support/field_widths.h"
 
 namespace kestrove {
@@ -47,6 +49,10 @@ void RefuseReadOnlyLedger(RunServices& run);
 // is as it was or holds every line.
 void ReplaceWithLines(RunServices& run, std::string_view target,
                       const std::vector<std::string>& lines);
+// The same with the lines that `write_lines` writes to the temporary file,
+// for lines made one at a time rather than all held at once.
+void ReplaceWithLines(RunServices& run, std::string_view target,
+                      const std::function<void(TextFile&)>& write_lines);
 
 // The entry a ledger line holds, or nullopt for a line that is dropped.
 std::optional<HaveEntry> ParseLedgerLine(std::string_view line,
@@ -54,6 +60,11 @@ std::optional<HaveEntry> ParseLedgerLine(std::string_view line,
 
 // The 34-character fixed-column line of `entry`.
 std::string FormatLedgerLine(const HaveEntry& entry);
+// Appends that line to `line`.
+void AppendLedgerLine(std::string& line, const HaveEntry& entry);
+// Its length.
+inline constexpr size_t kLedgerLineWidth =
+    kFileNameLength + kLedgerStampColumnWidth + kLedgerDayColumnWidth;
 
 }  // namespace kestrove
 

@@ -96,10 +96,11 @@ void RecordMovesAhead(RunServices& run, const RunClock& clock,
                       const AuditSettings& settings, const HaveList& have_list,
                       const std::vector<ListedFile>& files) {
   std::vector<std::string> lines;
+  lines.reserve(files.size());
   for (const ListedFile& file : files) {
     if (have_list.Contains(file.name, file.stamp)) continue;
-    lines.push_back(FormatRecordedMove(
-        {{file.name, file.stamp, clock.today}, settings.toss_dir}));
+    lines.push_back(FormatRecordedMove({file.name, file.stamp, clock.today},
+                                       settings.toss_dir));
   }
   if (lines.empty()) return;
   RefuseReadOnlyLedger(run);
@@ -130,7 +131,17 @@ std::optional<int32_t> AddRecordedMoves(RunServices& run, const RunClock& clock,
 }
 
 std::string FormatRecordedMove(const RecordedMove& move) {
-  return FormatLedgerLine(move.entry) + " " + move.toss_dir;
+  return FormatRecordedMove(move.entry, move.toss_dir);
+}
+
+std::string FormatRecordedMove(const HaveEntry& entry,
+                               std::string_view toss_dir) {
+  std::string line;
+  line.reserve(kLedgerLineWidth + 1 + toss_dir.size());
+  AppendLedgerLine(line, entry);
+  line += ' ';
+  line += toss_dir;
+  return line;
 }
 
 std::optional<RecordedMove> ParseRecordedMove(std::string_view line,

@@ -50,6 +50,9 @@ struct RecordedMove {
 };
 
 std::string FormatRecordedMove(const RecordedMove& move);
+// The same line, of the move of `entry` to `toss_dir`.
+std::string FormatRecordedMove(const HaveEntry& entry,
+                               std::string_view toss_dir);
 // The move a line holds, or nullopt for one the ledger would drop.
 std::optional<RecordedMove> ParseRecordedMove(std::string_view line,
                                               DayNumber today);

@@ -1,5 +1,6 @@
 #include "support/dos_names.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kestrove {
@@ -64,10 +65,21 @@ bool HasWildcard(std::string_view mask) {
 }
 
 bool MatchesDosMask(std::string_view name, std::string_view mask) {
+  return DosMask(mask).Matches(name);
+}
+
+DosMask::DosMask(std::string_view mask)
+    : fixed_(ToFixedName(mask)),
+      matches_every_name_(
+          std::ranges::all_of(fixed_, [](char c) { return c == '?'; })) {}
+
+// The inbound directory is listed with *.*, which has no name to be taken
+// apart for.
+bool DosMask::Matches(std::string_view name) const {
+  if (matches_every_name_) return true;
   const FixedName fixed_name = ToFixedName(name);
-  const FixedName fixed_mask = ToFixedName(mask);
-  for (size_t i = 0; i < fixed_mask.size(); ++i) {
-    if (fixed_mask[i] != '?' && fixed_mask[i] != fixed_name[i]) return false;
+  for (size_t i = 0; i < fixed_.size(); ++i) {
+    if (fixed_[i] != '?' && fixed_[i] != fixed_name[i]) return false;
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #ifndef KESTROVE_SUPPORT_DOS_NAMES_H_
 #define KESTROVE_SUPPORT_DOS_NAMES_H_
 
+#include <array>
 #include <string_view>
 
 namespace kestrove {
@@ -19,6 +20,21 @@ bool HasWildcard(std::string_view mask);
 // or for none at the end of the field, so *.* matches every name, one
 // without a dot included, and * matches only names without an extension.
 bool MatchesDosMask(std::string_view name, std::string_view mask);
+
+// An upper-case mask made ready once, for matching many names as
+// MatchesDosMask does.
+class DosMask {
+ public:
+  explicit DosMask(std::string_view mask);
+  bool Matches(std::string_view name) const;
+
+ private:
+  // The mask in the fixed form of a directory entry: base and extension
+  // filled with blanks, a * turned into ? to the end of its field.
+  std::array<char, 11> fixed_;
+  // Whether it is ? throughout, as *.* is, and so matches every name.
+  bool matches_every_name_;
+};
 
 }  // namespace kestrove
 

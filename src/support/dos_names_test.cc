@@ -67,6 +67,7 @@ TEST(DosNamesTest, MatchesMasksFieldByField) {
       {"FOO.ZIP", "FOO", false},
       {"FOO.ZIP", "???.???", true},
       {"FOOBAR.ZIP", "???.???", false},
+      {"FOOBAR.ZIP", "????????.???", true},
       {"ABCDEFGH.TXT", "ABCDEFGHIJ.TXT", true},  // a field holds 8
   };
   for (const Case& c : cases) {

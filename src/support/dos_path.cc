@@ -5,6 +5,14 @@
 #include "support/ascii_case.h"
 
 namespace kestrove {
+namespace {
+
+bool HasDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':';
+}
+
+}  // namespace
+
 bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::vector<std::string> SplitComponents(std::string_view text) {
@@ -23,22 +31,25 @@ std::vector<std::string> SplitComponents(std::string_view text) {
   return components;
 }
 
+std::string_view DirectoryPrefix(std::string_view path) {
+  const size_t drive_length = HasDrive(path) ? 2 : 0;
+  size_t end = path.size();
+  while (end > drive_length && !IsPathSeparator(path[end - 1])) --end;
+  return path.substr(0, end);
+}
+
 DosPath SplitDosPath(std::string_view path) {
   DosPath parts;
-  std::string_view rest = path;
-  if (path.size() >= 2 && path[1] == ':') {
+  std::string_view directories = DirectoryPrefix(path);
+  parts.name = std::string(path.substr(directories.size()));
+  if (HasDrive(path)) {
     parts.start = DosPath::Start::kDriveRoot;
     parts.drive = UpperAsciiLetter(path[0]);
-    rest = path.substr(2);
+    directories.remove_prefix(2);
   } else if (!path.empty() && IsPathSeparator(path[0])) {
     parts.start = DosPath::Start::kHostRoot;
   }
-  size_t last_separator = rest.size();
-  while (last_separator > 0 && !IsPathSeparator(rest[last_separator - 1])) {
-    --last_separator;
-  }
-  parts.name = std::string(rest.substr(last_separator));
-  parts.directories = SplitComponents(rest.substr(0, last_separator));
+  parts.directories = SplitComponents(directories);
   return parts;
 }
 

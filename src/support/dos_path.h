@@ -26,6 +26,11 @@ struct DosPath {
 
 DosPath SplitDosPath(std::string_view path);
 
+// `path` without its last component: the drive and the directories, which
+// alone decide the start and the directories that SplitDosPath finds. Paths
+// that begin with one prefix lie in one directory.
+std::string_view DirectoryPrefix(std::string_view path);
+
 bool IsPathSeparator(char c);
 
 // The components of a host path, separators dropped.

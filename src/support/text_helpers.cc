@@ -1,7 +1,11 @@
 #include "support/text_helpers.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <optional>
+#include <span>
 
 #include "support/ascii_case.h"
 #include "support/field_widths.h"
@@ -21,6 +25,30 @@ constexpr uint64_t kLargestNegativeMagnitude = 2147483648;
 // Unsigned, so that bytes from 0x80 up are word characters.
 bool IsWordByte(char c) {
   return static_cast<unsigned char>(c) > static_cast<unsigned char>(kBlank);
+}
+
+bool IsControlByte(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+void HideControlBytes(std::span<char> bytes) {
+  std::replace_if(bytes.begin(), bytes.end(), IsControlByte, '?');
+}
+
+// Whether one of the eight bytes of `word` may be a control byte; false
+// only when none is. Taking n from every byte of the word at once sets the
+// high bit of a byte that was below n, where that byte's own high bit was
+// clear; a borrow into the next byte can only give a false alarm, which the
+// look at each byte then clears. DEL is the byte that 0x7F turns into 0.
+bool MayHoldControlByte(uint64_t word) {
+  constexpr uint64_t kEveryByte = 0x0101010101010101;
+  constexpr uint64_t kHighBits = 0x80 * kEveryByte;
+  const auto has_byte_below = [](uint64_t bytes, uint64_t n) {
+    return ((bytes - n * kEveryByte) & ~bytes & kHighBits) != 0;
+  };
+  return has_byte_below(word, 0x20) ||
+         has_byte_below(word ^ (0x7F * kEveryByte), 1);
 }
 
 std::optional<uint32_t> HexDigitValue(char c) {
@@ -93,10 +121,18 @@ void UpperCaseAscii(std::string& text) {
 
 std::string Printable(std::string_view text) {
   std::string shown(text);
-  for (char& c : shown) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
+  // Every line of the log and the console passes here, and a control byte
+  // is rare: eight bytes at a time are told free of one with a few
+  // operations, and only the others are looked at byte by byte.
+  size_t begin = 0;
+  for (; begin + sizeof(uint64_t) <= shown.size(); begin += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, shown.data() + begin, sizeof word);
+    if (MayHoldControlByte(word)) {
+      HideControlBytes(std::span(shown).subspan(begin, sizeof word));
+    }
   }
+  HideControlBytes(std::span(shown).subspan(begin));
   return shown;
 }
 
@@ -107,18 +143,41 @@ std::string TrimRight(std::string_view text) {
                                                     : text.substr(0, last + 1));
 }
 
-std::string PadLeft(std::string_view text, int16_t width) {
+void AppendPaddedLeft(std::string& line, std::string_view text, int16_t width) {
   text = text.substr(0, kFieldLength);
   const size_t target = static_cast<size_t>(
       std::clamp<int>(width, 0, static_cast<int>(kFieldLength)));
-  if (text.size() > target) return std::string(text.substr(0, target));
-  return std::string(target - text.size(), kBlank).append(text);
+  const size_t kept = std::min(text.size(), target);
+  // Blanks for the whole field, the text over its end.
+  line.resize(line.size() + target, kBlank);
+  std::copy_n(text.begin(), kept, line.end() - static_cast<ptrdiff_t>(kept));
 }
 
-std::string PadRight(std::string_view text, uint8_t width) {
-  std::string result(text.substr(0, width));
-  result.resize(width, kBlank);
-  return result;
+void AppendNumberPaddedLeft(std::string& line, int32_t number, int16_t width) {
+  std::array<char, 11> digits;  // "-2147483648" at most
+  const char* end =
+      std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+  AppendPaddedLeft(
+      line,
+      std::string_view(digits.data(), static_cast<size_t>(end - digits.data())),
+      width);
+}
+
+void AppendPaddedRight(std::string& line, std::string_view text,
+                       uint8_t width) {
+  const size_t kept = std::min<size_t>(text.size(), width);
+  // Blanks for the whole field, the text over its start.
+  line.resize(line.size() + width, kBlank);
+  std::copy_n(text.begin(), kept, line.end() - width);
+}
+
+std::string Concatenated(std::initializer_list<std::string_view> parts) {
+  size_t length = 0;
+  for (const std::string_view part : parts) length += part.size();
+  std::string joined;
+  joined.reserve(length);
+  for (const std::string_view part : parts) joined.append(part);
+  return joined;
 }
 
 std::string IntToText(int32_t n) { return std::to_string(n); }

@@ -1,7 +1,10 @@
 #ifndef KESTROVE_SUPPORT_TEXT_HELPERS_H_
 #define KESTROVE_SUPPORT_TEXT_HELPERS_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +12,16 @@
 #include "platform/file_system.h"
 
 namespace kestrove {
+
+// The hash of texts for unordered containers keyed by std::string that
+// compare with std::equal_to<>: a std::string_view then finds its key without
+// being copied into a string first.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
 
 // The words of the first 100 characters of `line`: maximal runs of bytes
 // above 0x20 (bytes from 0x80 included); every byte 0x00-0x20 separates.
@@ -28,12 +41,21 @@ std::string Printable(std::string_view text);
 // Cut to 80 characters, then trailing blanks (0x20 only) dropped.
 std::string TrimRight(std::string_view text);
 
-// Cut to 80 characters (a width above 80 counts as 80); longer than `width`
-// gives the first `width` characters, else blanks are put in front.
-std::string PadLeft(std::string_view text, int16_t width);
+// Appends `text` cut to 80 characters (a width above 80 counts as 80):
+// longer than `width`, its first `width` characters, else with blanks put
+// in front. Fixed-column lines are built in one string this way.
+void AppendPaddedLeft(std::string& line, std::string_view text, int16_t width);
 
-// Exactly `width` characters: cut, or filled with blanks behind.
-std::string PadRight(std::string_view text, uint8_t width);
+// Appends `number` as IntToText spells it, padded as AppendPaddedLeft pads.
+void AppendNumberPaddedLeft(std::string& line, int32_t number, int16_t width);
+
+// Appends exactly `width` characters: `text` cut, or filled with blanks
+// behind.
+void AppendPaddedRight(std::string& line, std::string_view text, uint8_t width);
+
+// The texts one after the other, made in one piece: the lines of a run of
+// thousands of files are built without a temporary for each part.
+std::string Concatenated(std::initializer_list<std::string_view> parts);
 
 // Decimal, a minus sign for negative values, no leading zeros.
 std::string IntToText(int32_t n);

@@ -101,6 +101,33 @@ TEST(TextHelpersTest, UpperCaseAsciiFoldsOnlyLatinLetters) {
   EXPECT_EQ(text, "ABZ AZ09 {`@[} \xE4\xFF");
 }
 
+// Bytes are looked at eight at a time: each byte, at each place in and
+// across those groups and beside bytes of the high half, is shown as it
+// should be.
+TEST(TextHelpersTest, PrintableShowsEveryControlByteAsQuestionMark) {
+  const std::string controls = {'\0',   '\t',   '\n',   '\r',
+                                '\x1A', '\x1B', '\x1F', '\x7F'};
+  const std::string shown_as_is = {' ',    '~',    'A',   '\x80',
+                                   '\x9F', '\xA0', '\xFF'};
+  for (const char beside : {'a', '\x80', '\xFF'}) {
+    for (size_t place = 0; place < 20; ++place) {
+      for (const char byte : controls + shown_as_is) {
+        std::string text(20, beside);
+        text[place] = byte;
+        std::string expected = text;
+        if (controls.find(byte) != std::string::npos) expected[place] = '?';
+        SCOPED_TRACE("byte " +
+                     std::to_string(static_cast<unsigned char>(byte)) + " at " +
+                     std::to_string(place));
+        EXPECT_EQ(Printable(text), expected);
+      }
+    }
+  }
+  EXPECT_EQ(Printable(std::string("\x7F\x80\x1F\x20\0\xFF\x01\x7E\t", 9)),
+            "?\x80? ?\xFF?~?");
+  EXPECT_EQ(Printable(""), "");
+}
+
 TEST(TextHelpersTest, TrimRightCutsThenDropsTrailingBlanks) {
   struct Case {
     std::string text;
@@ -121,7 +148,7 @@ TEST(TextHelpersTest, TrimRightCutsThenDropsTrailingBlanks) {
   }
 }
 
-TEST(TextHelpersTest, PadLeftFillsInFrontOrCuts) {
+TEST(TextHelpersTest, PaddedLeftFillsInFrontOrCuts) {
   struct Case {
     std::string text;
     int16_t width;
@@ -139,11 +166,35 @@ TEST(TextHelpersTest, PadLeftFillsInFrontOrCuts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("text \"" + c.text + "\", width " + std::to_string(c.width));
-    EXPECT_EQ(PadLeft(c.text, c.width), c.expected);
+    std::string line = "before";
+    AppendPaddedLeft(line, c.text, c.width);
+    EXPECT_EQ(line, "before" + c.expected);
   }
 }
 
-TEST(TextHelpersTest, PadRightGivesExactlyTheWidth) {
+TEST(TextHelpersTest, NumberPaddedLeftIsSpelledAsIntToText) {
+  struct Case {
+    int32_t number;
+    int16_t width;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {0, 3, "  0"},
+      {-12, 5, "  -12"},
+      {65535, 10, "     65535"},
+      {INT32_MIN, 12, " -2147483648"},
+      {INT32_MAX, 10, "2147483647"},
+      {1234567, 3, "123"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(IntToText(c.number) + ", width " + std::to_string(c.width));
+    std::string line = "before";
+    AppendNumberPaddedLeft(line, c.number, c.width);
+    EXPECT_EQ(line, "before" + c.expected);
+  }
+}
+
+TEST(TextHelpersTest, PaddedRightGivesExactlyTheWidth) {
   struct Case {
     std::string text;
     uint8_t width;
@@ -158,7 +209,9 @@ TEST(TextHelpersTest, PadRightGivesExactlyTheWidth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("text \"" + c.text + "\", width " + std::to_string(c.width));
-    EXPECT_EQ(PadRight(c.text, c.width), c.expected);
+    std::string line = "before";
+    AppendPaddedRight(line, c.text, c.width);
+    EXPECT_EQ(line, "before" + c.expected);
   }
 }
 

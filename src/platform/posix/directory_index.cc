@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <errno.h>
 
+#include <algorithm>
+
 #include "platform/file_system.h"
 #include "support/ascii_case.h"
 #include "support/dos_path.h"
@@ -10,21 +12,34 @@
 namespace kestrove {
 
 std::optional<std::string> DirectoryIndex::Names::Find(
-    const std::string& name) const {
-  const auto group = spellings.find(UpperAsciiName(name));
-  if (group == spellings.end()) return std::nullopt;
-  return group->second.contains(name) ? name : *group->second.begin();
+    std::string_view name) const {
+  const auto [first, last] = spellings.equal_range(UpperAsciiName(name));
+  if (first == last) return std::nullopt;
+  const std::string* first_spelling = &first->second;
+  for (auto spelling = first; spelling != last; ++spelling) {
+    if (spelling->second == name) return spelling->second;
+    if (spelling->second < *first_spelling) first_spelling = &spelling->second;
+  }
+  return *first_spelling;
 }
 
 void DirectoryIndex::Names::Add(const std::string& name) {
-  spellings[UpperAsciiName(name)].insert(name);
+  std::string upper = UpperAsciiName(name);
+  const auto [first, last] = spellings.equal_range(upper);
+  if (std::any_of(first, last, [&](const auto& spelling) {
+        return spelling.second == name;
+      })) {
+    return;
+  }
+  spellings.emplace(std::move(upper), name);
 }
 
 void DirectoryIndex::Names::Remove(const std::string& name) {
-  const auto group = spellings.find(UpperAsciiName(name));
-  if (group == spellings.end()) return;
-  group->second.erase(name);
-  if (group->second.empty()) spellings.erase(group);
+  const auto [first, last] = spellings.equal_range(UpperAsciiName(name));
+  const auto spelling = std::find_if(first, last, [&](const auto& spelling) {
+    return spelling.second == name;
+  });
+  if (spelling != last) spellings.erase(spelling);
 }
 
 bool DirectoryIndex::Directory::Unchanged(const struct stat& now) const {
@@ -65,10 +80,9 @@ Result<std::optional<std::string>> DirectoryIndex::Find(
 
 Result<std::optional<std::string>> DirectoryIndex::FindKnown(
     const std::string& directory, std::string_view name) {
-  const std::string spelled(name);
   if (Directory* kept = Kept(directory);
-      kept != nullptr && spelled != "." && spelled != "..") {
-    return kept->names.Find(spelled);
+      kept != nullptr && name != "." && name != "..") {
+    return kept->names.Find(name);
   }
   return Find(directory, name);
 }
@@ -134,18 +148,18 @@ void DirectoryIndex::NoteMoved(const std::string& from_directory,
                                const std::string& to_directory,
                                const std::string& to_name, Timing timing) {
   Directory* from = Kept(from_directory);
+  Directory* to = to_directory == from_directory ? from : Kept(to_directory);
   if (from != nullptr) from->names.Remove(from_name);
-  Directory* to = Kept(to_directory);
   if (to != nullptr) to->names.Add(to_name);
-  for (const std::string* directory : {&from_directory, &to_directory}) {
-    Directory* kept = Kept(*directory);
-    if (kept == nullptr) continue;
-    if (timing == Timing::kNever) {
-      kept->time_taken = false;
-    } else if (directory == &from_directory || to_directory != from_directory) {
-      NoteChanged(*directory, *kept);
-    }
+  if (timing == Timing::kNever) {
+    if (from != nullptr) from->time_taken = false;
+    if (to != nullptr) to->time_taken = false;
+    return;
   }
+  // Noting the change of one directory forgets it when it is gone, which
+  // leaves the other where it is.
+  if (from != nullptr) NoteChanged(from_directory, *from);
+  if (to != nullptr && to != from) NoteChanged(to_directory, *to);
 }
 
 // Someone else's change between the look-up that came before the change and

@@ -5,12 +5,12 @@
 #include <time.h>
 
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "platform/result.h"
+#include "support/text_helpers.h"
 
 namespace kestrove {
 
@@ -58,16 +58,18 @@ class DirectoryIndex {
                  const std::string& to_name, Timing timing);
 
  private:
-  // The names of a directory, grouped by their upper-case form; within a
-  // group, byte order puts the first spelling (an all-upper-case one, if
-  // there is one) first.
+  // The names of a directory by their upper-case form. Most names have no
+  // other spelling, so each is one entry of its own rather than one of a
+  // group; of several spellings, byte order puts the first one (an
+  // all-upper-case one, if there is one) first.
   struct Names {
     // The entry that `name` means, as Find tells it.
-    std::optional<std::string> Find(const std::string& name) const;
+    std::optional<std::string> Find(std::string_view name) const;
     void Add(const std::string& name);
     void Remove(const std::string& name);
 
-    std::unordered_map<std::string, std::set<std::string>> spellings;
+    std::unordered_multimap<std::string, std::string, TextHash, std::equal_to<>>
+        spellings;
   };
   struct Directory {
     // Whether `now`, the directory's status, shows no change since Record.

@@ -10,6 +10,7 @@
 #include <numeric>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 #include "platform/posix/dos_stamps.h"
 #include "support/ascii_case.h"
@@ -69,10 +70,11 @@ std::vector<Candidate> Sorted(std::vector<Candidate> candidates) {
 // Names beginning with a dot (hidden) are never 8.3 names, so the name test
 // leaves them out too.
 std::vector<Candidate> MatchingNames(DIR* stream, std::string_view mask) {
+  const DosMask matching(mask);
   std::vector<Candidate> candidates;
   while (const dirent* entry = readdir(stream)) {
     std::string upper = UpperAsciiName(entry->d_name);
-    if (IsDosName(upper) && MatchesDosMask(upper, mask)) {
+    if (IsDosName(upper) && matching.Matches(upper)) {
       candidates.push_back({std::move(upper), entry->d_name, entry->d_type});
     }
   }
@@ -96,6 +98,35 @@ std::optional<struct stat> StatusOfPlainFile(int directory_fd,
     return std::nullopt;
   }
   return status;
+}
+
+// The stamps of the files of one listing. Files delivered together mostly
+// share their second of change, and turning it into local time costs more
+// than all the rest of a file's listing: the stamp of the second turned last
+// is kept for the next file.
+class ListingStamps {
+ public:
+  PackedStamp Of(time_t seconds) {
+    if (!last_ || last_->first != seconds) {
+      last_.emplace(seconds, PackLocalTime(seconds));
+    }
+    return last_->second;
+  }
+
+ private:
+  std::optional<std::pair<time_t, PackedStamp>> last_;
+};
+
+ListedFile ListedFileOf(std::string upper_name, const struct stat& status,
+                        bool with_stamps, ListingStamps& stamps) {
+  ListedFile listed;
+  listed.name = std::move(upper_name);
+  if (!with_stamps) return listed;
+  listed.stamp = stamps.Of(status.st_mtim.tv_sec);
+  listed.changed =
+      std::max<int64_t>(status.st_mtim.tv_sec, status.st_ctim.tv_sec);
+  listed.identity = IdentityOf(status);
+  return listed;
 }
 
 // What a DOS-named candidate is, when it is not a plain file.
@@ -160,14 +191,8 @@ FileIdentity IdentityOf(const struct stat& status) {
 
 ListedFile ListedFileOf(std::string upper_name, const struct stat& status,
                         bool with_stamps) {
-  ListedFile listed;
-  listed.name = std::move(upper_name);
-  if (!with_stamps) return listed;
-  listed.stamp = PackLocalTime(status.st_mtim.tv_sec);
-  listed.changed =
-      std::max<int64_t>(status.st_mtim.tv_sec, status.st_ctim.tv_sec);
-  listed.identity = IdentityOf(status);
-  return listed;
+  ListingStamps stamps;
+  return ListedFileOf(std::move(upper_name), status, with_stamps, stamps);
 }
 
 std::vector<ListedFile> ListDosDirectory(const std::string& directory,
@@ -177,6 +202,8 @@ std::vector<ListedFile> ListDosDirectory(const std::string& directory,
   DIR* stream = opendir(directory.c_str());
   if (stream == nullptr) return listed;
   const std::vector<Candidate> candidates = MatchingNames(stream, mask);
+  listed.reserve(candidates.size());
+  ListingStamps stamps;
   const std::string* previous = nullptr;
   for (const Candidate& candidate : candidates) {
     const bool first_spelling =
@@ -186,7 +213,8 @@ std::vector<ListedFile> ListDosDirectory(const std::string& directory,
     const std::optional<struct stat> status =
         StatusOfPlainFile(dirfd(stream), candidate, with_stamps);
     if (!status) continue;
-    listed.push_back(ListedFileOf(candidate.upper, *status, with_stamps));
+    listed.push_back(
+        ListedFileOf(candidate.upper, *status, with_stamps, stamps));
   }
   closedir(stream);
   return listed;

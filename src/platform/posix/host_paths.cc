@@ -47,6 +47,7 @@ Result<std::string> HostPaths::WorkingDirectory() {
 
 void HostPaths::MapDrive(char letter, std::string host_directory) {
   drives_[UpperAsciiLetter(letter)] = std::move(host_directory);
+  located_.clear();
 }
 
 Result<HostEntry> HostPaths::Locate(std::string_view path) {
@@ -58,37 +59,57 @@ Result<HostEntry> HostPaths::LocateKnown(std::string_view path) {
 }
 
 Result<HostEntry> HostPaths::LocateEntry(std::string_view path, bool known) {
-  const DosPath parts = SplitDosPath(path);
-  Result<std::string> start = StartDirectory(parts);
-  if (!start.ok()) return start.error();
-  Result<std::string> directory = Walk(start.value(), parts.directories);
+  const std::string_view prefix = DirectoryPrefix(path);
+  const std::string_view name = path.substr(prefix.size());
+  Result<std::string> directory = DirectoryOfPrefix(prefix);
   if (!directory.ok()) return directory.error();
-  if (parts.name.empty()) return HostEntry{directory.value(), "", true};
+  if (name.empty()) return HostEntry{std::move(directory.value()), "", true};
   Result<std::optional<std::string>> found =
-      known ? index_.FindKnown(directory.value(), parts.name)
-            : index_.Find(directory.value(), parts.name);
+      known ? index_.FindKnown(directory.value(), name)
+            : index_.Find(directory.value(), name);
   if (!found.ok()) {
     // The directory was found earlier and is gone: look for it again.
-    walked_.erase(WalkKey(start.value(), parts.directories));
-    directory = Walk(start.value(), parts.directories);
+    ForgetPrefix(prefix);
+    directory = DirectoryOfPrefix(prefix);
     if (!directory.ok()) return directory.error();
-    found = index_.Find(directory.value(), parts.name);
+    found = index_.Find(directory.value(), name);
     if (!found.ok()) return found.error();
   }
-  const std::optional<std::string>& name = found.value();
-  return HostEntry{directory.value(), name.value_or(parts.name),
-                   name.has_value()};
+  std::optional<std::string>& on_disk = found.value();
+  const bool exists = on_disk.has_value();
+  return HostEntry{std::move(directory.value()),
+                   exists ? std::move(*on_disk) : std::string(name), exists};
 }
 
 Result<HostEntry> HostPaths::LocateAsSpelled(std::string_view path) {
-  const DosPath parts = SplitDosPath(path);
-  Result<std::string> directory = WalkToDirectory(parts);
+  const std::string_view prefix = DirectoryPrefix(path);
+  const std::string_view name = path.substr(prefix.size());
+  Result<std::string> directory = DirectoryOfPrefix(prefix);
   if (!directory.ok()) return directory.error();
-  return HostEntry{directory.value(), parts.name, parts.name.empty()};
+  return HostEntry{std::move(directory.value()), std::string(name),
+                   name.empty()};
 }
 
 Result<std::string> HostPaths::LocatePrefix(std::string_view prefix) {
-  return WalkToDirectory(SplitDosPath(prefix));
+  return DirectoryOfPrefix(DirectoryPrefix(prefix));
+}
+
+Result<std::string> HostPaths::DirectoryOfPrefix(std::string_view prefix) {
+  const auto located = located_.find(prefix);
+  if (located != located_.end()) return located->second;
+  Result<std::string> directory = WalkToDirectory(SplitDosPath(prefix));
+  if (directory.ok()) located_.emplace(prefix, directory.value());
+  return directory;
+}
+
+// The prefixes located lead through many walks, the mapped drives' among
+// them: rather than tell which stood for the one forgotten, all are
+// located again.
+void HostPaths::ForgetPrefix(std::string_view prefix) {
+  const DosPath parts = SplitDosPath(prefix);
+  Result<std::string> start = StartDirectory(parts);
+  if (start.ok()) walked_.erase(WalkKey(start.value(), parts.directories));
+  located_.clear();
 }
 
 Result<std::string> HostPaths::NearestExistingDirectory(std::string_view path,

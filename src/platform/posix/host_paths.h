@@ -10,6 +10,7 @@
 #include "platform/posix/directory_index.h"
 #include "platform/result.h"
 #include "support/dos_path.h"
+#include "support/text_helpers.h"
 
 namespace kestrove {
 
@@ -68,6 +69,12 @@ class HostPaths {
  private:
   // Locate with the look-up of the index that `known` names.
   Result<HostEntry> LocateEntry(std::string_view path, bool known);
+  // The directory that holds the entries of the paths that begin with
+  // `prefix`, a DirectoryPrefix, from memory when it was located before.
+  Result<std::string> DirectoryOfPrefix(std::string_view prefix);
+  // Forgets the directory of `prefix`, found gone since it was walked to,
+  // so that it is looked for again.
+  void ForgetPrefix(std::string_view prefix);
   Result<std::string> WorkingDirectory();
   Result<std::string> StartDirectory(const DosPath& path);
   // The directory that holds the entry `path` names.
@@ -84,6 +91,12 @@ class HostPaths {
   std::string working_directory_;  // empty until it is first needed
   std::map<char, std::string> drives_;
   std::unordered_map<std::string, std::string> walked_;
+  // The directories that prefixes located before lead to, by the prefix as
+  // spelled: a prefix used for many files is then neither taken apart nor
+  // walked again for each. Each stands for the walks in `walked_` and the
+  // mapped drive it came from, and is forgotten when they may change.
+  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>
+      located_;
   DirectoryIndex index_;
 };
 

@@ -45,13 +45,6 @@ int RenameWithoutReplacing(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-// The identity of what `status` describes, when it is a plain file.
-Result<FileIdentity> IdentityOfPlainFile(const struct stat& status,
-                                         const std::string& place) {
-  if (!S_ISREG(status.st_mode)) return IoError{kErrorAccessDenied, place};
-  return IdentityOf(status);
-}
-
 // Whether two host directories lie on one file system; directories that
 // cannot be asked count as on one.
 bool OnOneFileSystem(const std::string& first, const std::string& second) {
@@ -167,26 +160,37 @@ Result<FileAttributes> PosixFileSystem::Attributes(std::string_view path) {
 }
 
 Result<FileIdentity> PosixFileSystem::PlainFileIdentity(std::string_view path) {
-  const std::string place = "get the identity of " + std::string(path);
+  // A run asks this of every file it renames: the place is spelled out only
+  // for a failure.
+  const auto failure = [path](IoError error) {
+    return WithPlace(std::move(error),
+                     "get the identity of " + std::string(path));
+  };
+  const auto plain_file = [&](const struct stat& status) {
+    return S_ISREG(status.st_mode) ? Result<FileIdentity>(IdentityOf(status))
+                                   : failure(IoError{kErrorAccessDenied, ""});
+  };
   // Most often the name is spelled as on disk, and the file itself tells;
   // else most often as the program itself last renamed it.
   struct stat status;
   for (const Lookup lookup : {Lookup::kAsSpelled, Lookup::kKnown}) {
     Result<HostEntry> entry = LocateBy(lookup, path);
-    if (!entry.ok()) return WithPlace(entry.error(), place);
+    if (!entry.ok()) return failure(entry.error());
     if (!entry.value().exists && lookup == Lookup::kKnown) break;
     if (StatusInHeldDirectory(entry.value(), status) == 0) {
-      return IdentityOfPlainFile(status, place);
+      return plain_file(status);
     }
-    if (errno != ENOENT) return ErrnoFailure(errno, IoDirection::kOther, place);
+    if (errno != ENOENT) {
+      return failure(ErrnoFailure(errno, IoDirection::kOther, ""));
+    }
   }
   Result<HostEntry> entry = paths_.Locate(path);
-  if (!entry.ok()) return WithPlace(entry.error(), place);
-  if (!entry.value().exists) return IoError{kErrorFileNotFound, place};
+  if (!entry.ok()) return failure(entry.error());
+  if (!entry.value().exists) return failure(IoError{kErrorFileNotFound, ""});
   if (lstat(entry.value().path().c_str(), &status) != 0) {
-    return ErrnoFailure(errno, IoDirection::kOther, place);
+    return failure(ErrnoFailure(errno, IoDirection::kOther, ""));
   }
-  return IdentityOfPlainFile(status, place);
+  return plain_file(status);
 }
 
 bool PosixFileSystem::SameDirectory(std::string_view first,
@@ -202,36 +206,46 @@ bool PosixFileSystem::SameDirectory(std::string_view first,
 }
 
 Status PosixFileSystem::Rename(std::string_view from, std::string_view to) {
-  const std::string place =
-      "rename " + std::string(from) + " to " + std::string(to);
+  // A run renames file after file: the place is spelled out only for a
+  // failure.
+  const auto failure = [from, to](IoError error) {
+    return WithPlace(std::move(error),
+                     "rename " + std::string(from) + " to " + std::string(to));
+  };
   // The source is most often a file just listed, spelled as on disk: the
   // rename itself then tells whether it is there. The kernel refuses a
   // target spelled as asked whatever happened since the program last looked
   // at its directory; the names kept of it tell of other spellings, without
   // a call per file.
   Result<HostEntry> spelled = paths_.LocateAsSpelled(from);
-  if (!spelled.ok()) return WithPlace(spelled.error(), place);
+  if (!spelled.ok()) return failure(spelled.error());
   Result<HostEntry> known = paths_.LocateKnown(to);
-  if (!known.ok()) return WithPlace(known.error(), place);
+  if (!known.ok()) return failure(known.error());
   if (!known.value().exists) {
-    Status moved = MoveWithoutReplacing(spelled.value(), known.value(), place);
-    if (moved.ok() || moved.error().code != kErrorFileNotFound) return moved;
+    Status moved =
+        MoveWithoutReplacing(spelled.value(), std::move(known.value()), "");
+    if (moved.ok()) return moved;
+    if (moved.error().code != kErrorFileNotFound) {
+      return failure(moved.error());
+    }
   }
   Result<HostEntry> source = paths_.Locate(from);
-  if (!source.ok()) return WithPlace(source.error(), place);
-  if (!source.value().exists) return IoError{kErrorFileNotFound, place};
+  if (!source.ok()) return failure(source.error());
+  if (!source.value().exists) return failure(IoError{kErrorFileNotFound, ""});
   Result<HostEntry> target = paths_.Locate(to);
-  if (!target.ok()) return WithPlace(target.error(), place);
+  if (!target.ok()) return failure(target.error());
   // No rename crosses two file systems, whatever stands at the target, and
   // the caller must hear so to copy instead: a copy that a stop cut short
   // leaves such a target, which must not make every later rename fail.
   if (target.value().exists) {
     const bool one_file_system =
         OnOneFileSystem(source.value().directory, target.value().directory);
-    return IoError{one_file_system ? kErrorAccessDenied : kErrorNotSameDevice,
-                   place};
+    return failure(IoError{
+        one_file_system ? kErrorAccessDenied : kErrorNotSameDevice, ""});
   }
-  return MoveWithoutReplacing(source.value(), target.value(), place);
+  Status moved = MoveWithoutReplacing(source.value(), target.value(), "");
+  if (!moved.ok()) return failure(moved.error());
+  return moved;
 }
 
 Status PosixFileSystem::MoveWithoutReplacing(const HostEntry& from,

@@ -148,6 +148,21 @@ TEST_F(PosixListingTest, GivesEachFileItsStamp) {
   EXPECT_EQ(
       StampsOf(files_.ListFiles("IN\\CASE.*", ListingDetail::kWithStamps)),
       (Stamped{{"CASE.DAT", 1344411779}}));  // 2020-01-02 03:04:06
+  // Files one after the other in a listing, of one second and of others.
+  const std::filesystem::path in = scratch_.path() / "in";
+  SetModified(in / "Lower.dat", LocalTimeOf({2024, 3, 5, 10, 20, 31}));
+  SetModified(in / "readme", LocalTimeOf({2020, 1, 2, 3, 4, 6}));
+  Stamped in_a_row;
+  for (const auto& [name, stamp] :
+       StampsOf(files_.ListFiles("IN\\*.*", ListingDetail::kWithStamps))) {
+    if (name != "BAR.TXT" && !name.starts_with('#') && !name.starts_with('{')) {
+      in_a_row.emplace_back(name, stamp);
+    }
+  }
+  EXPECT_EQ(in_a_row, (Stamped{{"CASE.DAT", 1344411779},
+                               {"FOO.ZIP", foo},
+                               {"LOWER.DAT", foo},
+                               {"README", 1344411779}}));
 }
 
 // The later of the two times, so that a file touched back into the past

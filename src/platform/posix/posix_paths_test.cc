@@ -148,6 +148,30 @@ TEST_F(PosixPathsTest, SeesFilesThatOthersAddAfterALookUp) {
   EXPECT_EQ(FirstLine(files_, "IN\\C.TXT"), "c");
 }
 
+// The directory of a prefix is remembered from its first look-up: a drive
+// mapped anew, a directory that was missing and one made again under
+// another spelling are still found where they are now.
+TEST_F(PosixPathsTest, FindsThePrefixesOfEarlierLookUpsWhereTheyAreNow) {
+  scratch_.Write("first/in/x.txt", "first");
+  scratch_.Write("second/in/x.txt", "second");
+  files_.MapDrive('D', UpperRoot() + "/FIRST");
+  EXPECT_EQ(FirstLine(files_, "D:\\IN\\X.TXT"), "first");
+  files_.MapDrive('D', UpperRoot() + "/SECOND");
+  EXPECT_EQ(FirstLine(files_, "D:\\IN\\X.TXT"), "second");
+
+  EXPECT_EQ(FirstLine(files_, "LATER\\X.TXT"), "error 3");
+  scratch_.Write("later/x.txt", "made later");
+  EXPECT_EQ(FirstLine(files_, "LATER\\X.TXT"), "made later");
+
+  scratch_.Write("out/a.txt", "a");
+  ASSERT_TRUE(files_.PlainFileIdentity("OUT\\A.TXT").ok());
+  std::filesystem::remove_all(root_ / "out");
+  scratch_.Write("Out/b.txt", "b");
+  ASSERT_TRUE(files_.Rename("OUT\\B.TXT", "OUT\\C.TXT").ok());
+  EXPECT_EQ(scratch_.Read("Out/C.TXT"), "b");
+  EXPECT_TRUE(files_.PlainFileIdentity("OUT\\C.TXT").ok());
+}
+
 TEST_F(PosixPathsTest, FindsFilesItCreatedAndRenamedItself) {
   scratch_.MakeDirectory("in");
   scratch_.MakeDirectory("out");
