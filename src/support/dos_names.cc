@@ -10,9 +10,20 @@ constexpr size_t kBaseLength = 8;
 constexpr size_t kExtensionLength = 3;
 constexpr std::string_view kDosPunctuation = "!#$%&'()-@^_`{}~";
 
+// Looked up rather than worked out: a listing asks for every character of
+// every name in its directory.
+constexpr std::array<bool, 256> kDosNameCharacters = [] {
+  std::array<bool, 256> allowed{};
+  for (char c = 'A'; c <= 'Z'; ++c)
+    allowed[static_cast<unsigned char>(c)] = true;
+  for (char c = '0'; c <= '9'; ++c)
+    allowed[static_cast<unsigned char>(c)] = true;
+  for (char c : kDosPunctuation) allowed[static_cast<unsigned char>(c)] = true;
+  return allowed;
+}();
+
 bool IsDosNameCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         kDosPunctuation.find(c) != std::string_view::npos;
+  return kDosNameCharacters[static_cast<unsigned char>(c)];
 }
 
 bool IsDosField(std::string_view field, size_t max_length) {

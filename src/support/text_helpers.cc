@@ -120,7 +120,15 @@ void UpperCaseAscii(std::string& text) {
 }
 
 std::string Printable(std::string_view text) {
-  std::string shown(text);
+  std::string shown;
+  AppendPrintable(shown, text);
+  return shown;
+}
+
+void AppendPrintable(std::string& line, std::string_view text) {
+  const size_t start = line.size();
+  line.append(text);
+  const std::span<char> shown = std::span(line).subspan(start);
   // Every line of the log and the console passes here, and a control byte
   // is rare: eight bytes at a time are told free of one with a few
   // operations, and only the others are looked at byte by byte.
@@ -129,11 +137,10 @@ std::string Printable(std::string_view text) {
     uint64_t word;
     std::memcpy(&word, shown.data() + begin, sizeof word);
     if (MayHoldControlByte(word)) {
-      HideControlBytes(std::span(shown).subspan(begin, sizeof word));
+      HideControlBytes(shown.subspan(begin, sizeof word));
     }
   }
-  HideControlBytes(std::span(shown).subspan(begin));
-  return shown;
+  HideControlBytes(shown.subspan(begin));
 }
 
 std::string TrimRight(std::string_view text) {

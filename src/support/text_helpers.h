@@ -37,6 +37,8 @@ void UpperCaseAscii(std::string& text);
 // that a name or value carrying one can neither move a terminal's cursor nor
 // break a line of the program's own files.
 std::string Printable(std::string_view text);
+// Appends Printable(text) to `line`, with no string made between.
+void AppendPrintable(std::string& line, std::string_view text);
 
 // Cut to 80 characters, then trailing blanks (0x20 only) dropped.
 std::string TrimRight(std::string_view text);

@@ -128,6 +128,14 @@ TEST(TextHelpersTest, PrintableShowsEveryControlByteAsQuestionMark) {
   EXPECT_EQ(Printable(""), "");
 }
 
+// What a line already holds, such as the line ends of the lines before, is
+// left as it is; only the appended text is made printable.
+TEST(TextHelpersTest, AppendPrintableLeavesWhatWasThere) {
+  std::string line = "held\r\n";
+  AppendPrintable(line, "next\x1B[2J line\r");
+  EXPECT_EQ(line, "held\r\nnext?[2J line?");
+}
+
 TEST(TextHelpersTest, TrimRightCutsThenDropsTrailingBlanks) {
   struct Case {
     std::string text;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <numeric>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -50,19 +49,31 @@ struct Candidate {
   }
 };
 
-// Sorting the places of the candidates moves a number at each step rather
-// than two names: a directory of thousands of files is sorted for every
-// listing.
+// A candidate's key and its place among the candidates.
+struct Place {
+  std::array<uint64_t, 2> key;
+  uint32_t index;
+};
+
+// Sorting keys and places compares two numbers and moves a few bytes at each
+// step rather than reaching for two names: a directory of thousands of files
+// is sorted for every listing. Only two spellings of one name have equal
+// keys; their names decide.
 std::vector<Candidate> Sorted(std::vector<Candidate> candidates) {
-  std::vector<uint32_t> order(candidates.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return candidates[a] < candidates[b];
+  std::vector<Place> order;
+  order.reserve(candidates.size());
+  for (uint32_t index = 0; index < candidates.size(); ++index) {
+    order.push_back({candidates[index].key, index});
+  }
+  std::sort(order.begin(), order.end(), [&](const Place& a, const Place& b) {
+    if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
+    if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
+    return candidates[a.index] < candidates[b.index];
   });
   std::vector<Candidate> sorted;
   sorted.reserve(candidates.size());
-  for (const uint32_t place : order) {
-    sorted.push_back(std::move(candidates[place]));
+  for (const Place& place : order) {
+    sorted.push_back(std::move(candidates[place.index]));
   }
   return sorted;
 }

@@ -52,8 +52,7 @@ Status PosixConsole::MoveCursor(int column, int row) {
 }
 
 Status PosixConsole::WriteLine(std::string_view line) {
-  // Appended in two steps, so that no third string is made for each line.
-  held_ += Printable(line);
+  AppendPrintable(held_, line);
   return Hold(terminal_ ? "\r\n" : "\n");
 }
 
