@@ -34,12 +34,15 @@ enum class Lease { kNotTaken, kHeld, kOpenedElsewhere, kUnavailable };
 // listing with wildcards leaves links out, an open for update or read-only
 // does not follow one, and Delete removes the link itself.
 //
-// Rename never replaces anything: the kernel refuses a target spelled as
-// asked. Other spellings of the target's name are taken from the names the
-// index keeps of its directory, which a run of renames does not ask the
-// kernel about again before each file; one that someone else adds there in
-// the meantime is seen by the next look-up, not by those renames. The
-// working directory is read once (HostPaths).
+// Rename and CommitCopy never replace anything: the kernel refuses a target
+// spelled as asked. Other spellings of the target's name are taken from the
+// names the index keeps of its directory, which a run of renames or copies
+// does not ask the kernel about again before each file; one that someone
+// else adds there in the meantime is seen by the next look-up, not by those
+// renames or copies. The working directory is read once (HostPaths).
+//
+// A source's write signs come with a write lease (WriteSignsOf), whose
+// break the kernel signals by SIGIO: the process ignores that signal.
 class PosixFileSystem : public FileSystem {
  public:
   PosixFileSystem();
