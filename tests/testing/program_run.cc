@@ -1,5 +1,6 @@
 #include "testing/program_run.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -149,6 +150,25 @@ void RemoveFaketimeLeftovers(pid_t pid) {
   std::filesystem::remove("/dev/shm/sem.faketime_sem_" + id, ignored);
 }
 
+// The leftovers of every process that is gone, which the processes a run
+// starts leave too (Wine's, under the Windows program) and which another
+// test program may have left: any of their ids may come round again.
+void RemoveFaketimeLeftoversOfTheGone() {
+  std::error_code ignored;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/dev/shm", ignored)) {
+    const std::string name = entry.path().filename().string();
+    for (const std::string_view prefix :
+         {"faketime_shm_", "sem.faketime_sem_"}) {
+      if (!name.starts_with(prefix)) continue;
+      const pid_t pid = std::atoi(name.c_str() + prefix.size());
+      if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) {
+        RemoveFaketimeLeftovers(pid);
+      }
+    }
+  }
+}
+
 // The Windows program writes its standard output and error as CR LF lines;
 // the tests of both programs expect them as the Linux one writes them.
 std::string AsProgramLines(std::string text) {
@@ -208,6 +228,7 @@ ProgramRun StartedProgram::Wait() {
 StartedProgram StartProgram(const std::filesystem::path& directory,
                             std::string_view faked_time,
                             const RunOptions& options) {
+  RemoveFaketimeLeftoversOfTheGone();
   std::string output = TemporaryFile();
   std::string console = TemporaryFile();
   const pid_t pid = fork();
