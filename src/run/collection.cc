@@ -41,8 +41,17 @@ bool Settled(const RunClock& clock, const AuditSettings& settings,
   return age < 0 || age >= settings.min_age_seconds;
 }
 
+// The paths and the progress line of the file in hand, filled anew for each
+// file of the directory in strings that keep their storage, so that a large
+// directory costs no allocation per file.
+struct FileTexts {
+  std::string source;  // the file's path in the inbound directory
+  std::string dest;
+  std::string progress;
+};
+
 void DeleteDuplicate(RunServices& run, const std::string& source) {
-  AppendLogLine(run, " Deleted Dup   " + source);
+  AppendLogLine(run, {" Deleted Dup   ", source});
   // A duplicate that stays is found again next run and deleted then.
   DeleteFileQuiet(run.files, source);
 }
@@ -67,9 +76,9 @@ bool RenamedAsListed(RunServices& run, const ListedFile& file,
   const Result<FileIdentity> moved = run.files.PlainFileIdentity(dest);
   if (moved.ok() && moved.value() == file.identity) return true;
   if (run.files.Rename(dest, source).ok()) {
-    AppendLogLine(run, " Changed since listed, put back " + source);
+    AppendLogLine(run, {" Changed since listed, put back ", source});
   } else {
-    AppendLogLine(run, " Changed since listed, left at " + dest);
+    AppendLogLine(run, {" Changed since listed, left at ", dest});
   }
   return false;
 }
@@ -83,12 +92,14 @@ bool CopyShowingProgress(RunServices& run, const std::string& source,
                          });
 }
 
-// `source` is the file's path in the inbound directory.
 void MoveNewFile(RunServices& run, const RunClock& clock,
                  const AuditSettings& settings, HaveList& have_list,
-                 const ListedFile& file, const std::string& source) {
-  const std::string dest = Concatenated({settings.toss_dir, file.name});
-  ShowProgress(run, Concatenated({" Move ", source, " to ", dest}));
+                 const ListedFile& file, FileTexts& texts) {
+  const std::string& source = texts.source;
+  ConcatenateInto(texts.dest, {settings.toss_dir, file.name});
+  const std::string& dest = texts.dest;
+  ConcatenateInto(texts.progress, {" Move ", source, " to ", dest});
+  ShowProgress(run, texts.progress);
 
   const bool renamed =
       MovesByRename(settings) && RenameUnlessOtherFileSystem(run, source, dest);
@@ -102,29 +113,31 @@ void MoveNewFile(RunServices& run, const RunClock& clock,
   RecordReceived(clock, have_list, file);
   // A source that stays is found again next run, a duplicate by then.
   if (!renamed) DeleteFileQuiet(run.files, source);
-  AppendLogLine(run, Concatenated({" Moved         ", source, " to ", dest}));
+  AppendLogLine(run, {" Moved         ", source, " to ", dest});
 }
 
 void CollectFile(RunServices& run, const RunClock& clock,
                  const AuditSettings& settings, HaveList& have_list,
-                 const InboundSurroundings& around, const ListedFile& file) {
-  const std::string source = settings.files_dir + file.name;
+                 const InboundSurroundings& around, const ListedFile& file,
+                 FileTexts& texts) {
+  ConcatenateInto(texts.source, {settings.files_dir, file.name});
+  const std::string& source = texts.source;
   switch (ChooseInboundAction(clock, settings, have_list, around, file)) {
     case InboundAction::kLeaveUnsettled:
-      AppendLogLine(run, " Younger than MINAGE, left in place " + source);
+      AppendLogLine(run, {" Younger than MINAGE, left in place ", source});
       return;
     case InboundAction::kDeleteDuplicate:
       DeleteDuplicate(run, source);
       return;
     case InboundAction::kLeaveLedgerFull:
-      AppendLogLine(run, " Ledger full, left in place " + source);
+      AppendLogLine(run, {" Ledger full, left in place ", source});
       return;
     case InboundAction::kLeaveProgramName:
       AppendLogLine(
-          run, " Named like a file of the program, left in place " + source);
+          run, {" Named like a file of the program, left in place ", source});
       return;
     case InboundAction::kMove:
-      MoveNewFile(run, clock, settings, have_list, file, source);
+      MoveNewFile(run, clock, settings, have_list, file, texts);
       return;
   }
 }
@@ -146,8 +159,9 @@ void CollectInbound(RunServices& run, const RunClock& clock,
   const InboundSurroundings around = SurroundingsOf(run, settings);
   const std::vector<ListedFile> files = InboundFiles(run, settings, around);
   RecordMovesAhead(run, clock, settings, have_list, files);
+  FileTexts texts;
   for (const ListedFile& file : files) {
-    CollectFile(run, clock, settings, have_list, around, file);
+    CollectFile(run, clock, settings, have_list, around, file, texts);
   }
 }
 

@@ -83,12 +83,9 @@ void LoadHaveList(RunServices& run, const RunClock& clock,
 void SaveHaveList(RunServices& run, const HaveList& have_list) {
   RefuseReadOnlyLedger(run);
   ReplaceWithLines(run, kLedgerFile, [&have_list](TextFile& ledger) {
-    std::string line;
-    line.reserve(kLedgerLineWidth);
     for (const HaveEntry& entry : have_list) {
-      line.clear();
-      AppendLedgerLine(line, entry);
-      OrFail(ledger.WriteLine(line));
+      OrFail(ledger.WriteLineBuiltBy(
+          [&entry](std::string& line) { AppendLedgerLine(line, entry); }));
     }
   });
   // A record of moves that stays is read again by the next run, which finds
@@ -104,15 +101,6 @@ void RefuseReadOnlyLedger(RunServices& run) {
   if (OrFail(std::move(attributes)).read_only) {
     throw RunFailure(kErrorAccessDenied, "create " + std::string(kLedgerFile));
   }
-}
-
-void ReplaceWithLines(RunServices& run, std::string_view target,
-                      const std::vector<std::string>& lines) {
-  ReplaceWithLines(run, target, [&lines](TextFile& temporary) {
-    for (const std::string& line : lines) {
-      OrFail(temporary.WriteLine(line));
-    }
-  });
 }
 
 void ReplaceWithLines(RunServices& run, std::string_view target,

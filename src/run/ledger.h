@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
 
 #include "run/have_list.h"
 #include "run/program_files.h"
@@ -44,13 +43,9 @@ std::variant<HaveEntry, LedgerDrop> ReadLedgerLine(std::string_view line,
 // read-only; a ledger that is not there has nothing to protect.
 void RefuseReadOnlyLedger(RunServices& run);
 
-// Writes `lines` to the ledger's temporary file, which then takes the place
-// of `target` in one step and durably: after a stop or a power cut `target`
-// is as it was or holds every line.
-void ReplaceWithLines(RunServices& run, std::string_view target,
-                      const std::vector<std::string>& lines);
-// The same with the lines that `write_lines` writes to the temporary file,
-// for lines made one at a time rather than all held at once.
+// Has `write_lines` write its lines to the ledger's temporary file, which
+// then takes the place of `target` in one step and durably: after a stop or
+// a power cut `target` is as it was or holds every line.
 void ReplaceWithLines(RunServices& run, std::string_view target,
                       const std::function<void(TextFile&)>& write_lines);
 

@@ -95,16 +95,21 @@ int32_t AddMovesThatArrived(RunServices& run,
 void RecordMovesAhead(RunServices& run, const RunClock& clock,
                       const AuditSettings& settings, const HaveList& have_list,
                       const std::vector<ListedFile>& files) {
-  std::vector<std::string> lines;
-  lines.reserve(files.size());
+  std::vector<const ListedFile*> new_files;
+  new_files.reserve(files.size());
   for (const ListedFile& file : files) {
-    if (have_list.Contains(file.name, file.stamp)) continue;
-    lines.push_back(FormatRecordedMove({file.name, file.stamp, clock.today},
-                                       settings.toss_dir));
+    if (!have_list.Contains(file.name, file.stamp)) new_files.push_back(&file);
   }
-  if (lines.empty()) return;
+  if (new_files.empty()) return;
   RefuseReadOnlyLedger(run);
-  ReplaceWithLines(run, kMoveJournalFile, lines);
+  ReplaceWithLines(run, kMoveJournalFile, [&](TextFile& journal) {
+    for (const ListedFile* file : new_files) {
+      OrFail(journal.WriteLineBuiltBy([&](std::string& line) {
+        AppendRecordedMove(line, {file->name, file->stamp, clock.today},
+                           settings.toss_dir);
+      }));
+    }
+  });
 }
 
 void RecoverRecordedMoves(RunServices& run, const RunClock& clock,
@@ -138,10 +143,15 @@ std::string FormatRecordedMove(const HaveEntry& entry,
                                std::string_view toss_dir) {
   std::string line;
   line.reserve(kLedgerLineWidth + 1 + toss_dir.size());
+  AppendRecordedMove(line, entry, toss_dir);
+  return line;
+}
+
+void AppendRecordedMove(std::string& line, const HaveEntry& entry,
+                        std::string_view toss_dir) {
   AppendLedgerLine(line, entry);
   line += ' ';
   line += toss_dir;
-  return line;
 }
 
 std::optional<RecordedMove> ParseRecordedMove(std::string_view line,

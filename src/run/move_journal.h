@@ -53,6 +53,9 @@ std::string FormatRecordedMove(const RecordedMove& move);
 // The same line, of the move of `entry` to `toss_dir`.
 std::string FormatRecordedMove(const HaveEntry& entry,
                                std::string_view toss_dir);
+// Appends that line to `line`.
+void AppendRecordedMove(std::string& line, const HaveEntry& entry,
+                        std::string_view toss_dir);
 // The move a line holds, or nullopt for one the ledger would drop.
 std::optional<RecordedMove> ParseRecordedMove(std::string_view line,
                                               DayNumber today);

@@ -6,6 +6,11 @@ void AppendLogLine(RunServices& run, std::string_view text) {
   run.log.Append(text);
 }
 
+void AppendLogLine(RunServices& run,
+                   std::initializer_list<std::string_view> parts) {
+  run.log.Append(parts);
+}
+
 // The screen only informs. A console that cannot be written to (a closed
 // pipe, a full device) must not stop a run in the middle of moving files,
 // so its failures are passed over and the run ends as it would have.

@@ -1,6 +1,7 @@
 #ifndef KESTROVE_RUN_RUN_OUTPUT_H_
 #define KESTROVE_RUN_RUN_OUTPUT_H_
 
+#include <initializer_list>
 #include <string_view>
 
 #include "run/run_context.h"
@@ -12,6 +13,10 @@ namespace kestrove {
 
 // Writes one line to the run log, which must be open.
 void AppendLogLine(RunServices& run, std::string_view text);
+// Writes the line made of `parts`, one after the other, with no string made
+// for it on the way.
+void AppendLogLine(RunServices& run,
+                   std::initializer_list<std::string_view> parts);
 
 void ClearScreen(RunServices& run);
 // Writes `text` as a line of its own at the cursor.

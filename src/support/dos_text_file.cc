@@ -123,6 +123,10 @@ Status TextFile::FillBuffer() {
 
 Status TextFile::WriteLine(std::string_view line) {
   held_ += line;
+  return EndLine();
+}
+
+Status TextFile::EndLine() {
   held_ += "\r\n";
   if (line_writes_ == LineWrites::kHeld && held_.size() < kBlockBytes) {
     return Ok();

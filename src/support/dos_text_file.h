@@ -48,6 +48,21 @@ class TextFile {
   // skipped. At the end of the file, the empty line.
   Result<std::string> ReadLine(size_t max_length);
   Status WriteLine(std::string_view line);
+  // Writes the line that `append_line` appends to the string it is handed:
+  // the line is built where it waits to go out, with no copy of it made.
+  // `append_line` must only append; should it throw, nothing of the line
+  // stays.
+  template <typename AppendLine>
+  Status WriteLineBuiltBy(const AppendLine& append_line) {
+    const size_t start = held_.size();
+    try {
+      append_line(held_);
+    } catch (...) {
+      held_.resize(start);
+      throw;
+    }
+    return EndLine();
+  }
   // Hands the held lines to the system and lets go of the file, whatever
   // the result.
   Status Close();
@@ -82,6 +97,9 @@ class TextFile {
 
   // Reads the next block into the buffer, or notes the end.
   Status FillBuffer();
+  // Ends the line just held, and hands what is held to the system when the
+  // file writes each line at once or a block has gathered.
+  Status EndLine();
   Status WriteHeld();
 
   FileSystem* files_;

@@ -25,9 +25,13 @@ void RunLog::Open(std::string_view path) {
   write_failed_ = false;
 }
 
-void RunLog::Append(std::string_view line) {
+void RunLog::Append(std::string_view line) { Append({line}); }
+
+void RunLog::Append(std::initializer_list<std::string_view> parts) {
   if (!open()) FailNotOpen("write");
-  const Status written = file_->WriteLine(Printable(line));
+  const Status written = file_->WriteLineBuiltBy([parts](std::string& line) {
+    for (const std::string_view part : parts) AppendPrintable(line, part);
+  });
   if (!written.ok()) write_failed_ = true;
   OrFail(written);
 }

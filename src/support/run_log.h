@@ -1,6 +1,7 @@
 #ifndef KESTROVE_SUPPORT_RUN_LOG_H_
 #define KESTROVE_SUPPORT_RUN_LOG_H_
 
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
@@ -28,6 +29,9 @@ class RunLog {
   // value breaks a line of the log. A failure raises RunFailure, and
   // RecordStop adds nothing behind it.
   void Append(std::string_view line);
+  // The same with the line made of `parts`, one after the other, built
+  // where it waits to be written.
+  void Append(std::initializer_list<std::string_view> parts);
   // A failure raises RunFailure; the log counts as closed either way.
   void Close();
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -155,19 +154,24 @@ void AppendPaddedLeft(std::string& line, std::string_view text, int16_t width) {
   const size_t target = static_cast<size_t>(
       std::clamp<int>(width, 0, static_cast<int>(kFieldLength)));
   const size_t kept = std::min(text.size(), target);
-  // Blanks for the whole field, the text over its end.
-  line.resize(line.size() + target, kBlank);
-  std::copy_n(text.begin(), kept, line.end() - static_cast<ptrdiff_t>(kept));
+  line.append(target - kept, kBlank);
+  line.append(text.data(), kept);
 }
 
 void AppendNumberPaddedLeft(std::string& line, int32_t number, int16_t width) {
+  // Spelled from the last digit back; the magnitude of -2^31 fits unsigned.
   std::array<char, 11> digits;  // "-2147483648" at most
-  const char* end =
-      std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+  char* const end = digits.data() + digits.size();
+  char* first = end;
+  uint32_t magnitude = number < 0 ? uint32_t{0} - static_cast<uint32_t>(number)
+                                  : static_cast<uint32_t>(number);
+  do {
+    *--first = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (number < 0) *--first = '-';
   AppendPaddedLeft(
-      line,
-      std::string_view(digits.data(), static_cast<size_t>(end - digits.data())),
-      width);
+      line, std::string_view(first, static_cast<size_t>(end - first)), width);
 }
 
 void AppendPaddedRight(std::string& line, std::string_view text,
@@ -179,12 +183,18 @@ void AppendPaddedRight(std::string& line, std::string_view text,
 }
 
 std::string Concatenated(std::initializer_list<std::string_view> parts) {
+  std::string joined;
+  ConcatenateInto(joined, parts);
+  return joined;
+}
+
+void ConcatenateInto(std::string& text,
+                     std::initializer_list<std::string_view> parts) {
   size_t length = 0;
   for (const std::string_view part : parts) length += part.size();
-  std::string joined;
-  joined.reserve(length);
-  for (const std::string_view part : parts) joined.append(part);
-  return joined;
+  text.clear();
+  text.reserve(length);
+  for (const std::string_view part : parts) text.append(part);
 }
 
 std::string IntToText(int32_t n) { return std::to_string(n); }

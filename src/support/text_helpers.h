@@ -58,6 +58,11 @@ void AppendPaddedRight(std::string& line, std::string_view text, uint8_t width);
 // The texts one after the other, made in one piece: the lines of a run of
 // thousands of files are built without a temporary for each part.
 std::string Concatenated(std::initializer_list<std::string_view> parts);
+// The same into `text`, which keeps its storage: a string filled anew for
+// each file of a directory is allocated once for all of them. No part may
+// lie in `text`.
+void ConcatenateInto(std::string& text,
+                     std::initializer_list<std::string_view> parts);
 
 // Decimal, a minus sign for negative values, no leading zeros.
 std::string IntToText(int32_t n);

@@ -193,6 +193,14 @@ TEST(TextHelpersTest, NumberPaddedLeftIsSpelledAsIntToText) {
       {INT32_MIN, 12, " -2147483648"},
       {INT32_MAX, 10, "2147483647"},
       {1234567, 3, "123"},
+      {INT32_MIN, 10, "-214748364"},
+      {INT32_MIN + 1, 11, "-2147483647"},
+      {-1, 1, "-"},
+      {1000000000, 10, "1000000000"},
+      {-10, 4, " -10"},
+      {7, 0, ""},
+      {7, -3, ""},
+      {42, 100, std::string(78, ' ') + "42"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(IntToText(c.number) + ", width " + std::to_string(c.width));
