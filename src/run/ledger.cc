@@ -1,7 +1,9 @@
 #include "run/ledger.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,9 +157,13 @@ std::string FormatLedgerLine(const HaveEntry& entry) {
 }
 
 void AppendLedgerLine(std::string& line, const HaveEntry& entry) {
-  AppendPaddedRight(line, entry.name, kFileNameLength);
-  AppendNumberPaddedLeft(line, entry.stamp, kLedgerStampColumnWidth);
-  AppendNumberPaddedLeft(line, entry.day, kLedgerDayColumnWidth);
+  std::array<char, kLedgerLineWidth> columns;
+  const std::span<char> fields(columns);
+  FillPaddedRight(fields.first(kFileNameLength), entry.name);
+  FillNumberPaddedLeft(fields.subspan(kFileNameLength, kLedgerStampColumnWidth),
+                       entry.stamp);
+  FillNumberPaddedLeft(fields.last(kLedgerDayColumnWidth), entry.day);
+  line.append(columns.data(), columns.size());
 }
 
 }  // namespace kestrove

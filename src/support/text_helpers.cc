@@ -89,6 +89,46 @@ std::optional<uint32_t> ReadHex(std::string_view digits) {
   return value;
 }
 
+// "-2147483648" is the longest int32_t in decimal.
+constexpr size_t kLongestNumber = 11;
+
+// "00", "01", ... "99" one after the other: numbers are spelled two digits
+// at a time, as every ledger line holds two of them.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// `number` as IntToText spells it, in the end of `digits`.
+std::string_view Spelled(int32_t number,
+                         std::array<char, kLongestNumber>& digits) {
+  char* const end = digits.data() + digits.size();
+  char* first = end;
+  // Unsigned, where the magnitude of -2^31 fits.
+  uint32_t magnitude = number < 0 ? uint32_t{0} - static_cast<uint32_t>(number)
+                                  : static_cast<uint32_t>(number);
+  const auto put_pair = [&first](uint32_t two_digits) {
+    first -= 2;
+    first[0] = kDigitPairs[2 * two_digits];
+    first[1] = kDigitPairs[2 * two_digits + 1];
+  };
+  while (magnitude >= 100) {
+    put_pair(magnitude % 100);
+    magnitude /= 100;
+  }
+  if (magnitude >= 10) {
+    put_pair(magnitude);
+  } else {
+    *--first = static_cast<char>('0' + magnitude);
+  }
+  if (number < 0) *--first = '-';
+  return std::string_view(first, static_cast<size_t>(end - first));
+}
+
 bool IsPlainFile(FileSystem& files, std::string_view path) {
   const Result<FileAttributes> attributes = files.Attributes(path);
   return attributes.ok() && !attributes.value().directory;
@@ -150,36 +190,41 @@ std::string TrimRight(std::string_view text) {
 }
 
 void AppendPaddedLeft(std::string& line, std::string_view text, int16_t width) {
-  text = text.substr(0, kFieldLength);
-  const size_t target = static_cast<size_t>(
-      std::clamp<int>(width, 0, static_cast<int>(kFieldLength)));
-  const size_t kept = std::min(text.size(), target);
-  line.append(target - kept, kBlank);
-  line.append(text.data(), kept);
+  std::array<char, kFieldLength> field;
+  const std::span<char> shown = std::span(field).first(static_cast<size_t>(
+      std::clamp<int>(width, 0, static_cast<int>(kFieldLength))));
+  FillPaddedLeft(shown, text);
+  line.append(shown.data(), shown.size());
 }
 
 void AppendNumberPaddedLeft(std::string& line, int32_t number, int16_t width) {
-  // Spelled from the last digit back; the magnitude of -2^31 fits unsigned.
-  std::array<char, 11> digits;  // "-2147483648" at most
-  char* const end = digits.data() + digits.size();
-  char* first = end;
-  uint32_t magnitude = number < 0 ? uint32_t{0} - static_cast<uint32_t>(number)
-                                  : static_cast<uint32_t>(number);
-  do {
-    *--first = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (number < 0) *--first = '-';
-  AppendPaddedLeft(
-      line, std::string_view(first, static_cast<size_t>(end - first)), width);
+  std::array<char, kLongestNumber> digits;
+  AppendPaddedLeft(line, Spelled(number, digits), width);
 }
 
 void AppendPaddedRight(std::string& line, std::string_view text,
                        uint8_t width) {
-  const size_t kept = std::min<size_t>(text.size(), width);
-  // Blanks for the whole field, the text over its start.
-  line.resize(line.size() + width, kBlank);
-  std::copy_n(text.begin(), kept, line.end() - width);
+  const size_t start = line.size();
+  line.resize(start + width);
+  FillPaddedRight(std::span(line).subspan(start), text);
+}
+
+void FillPaddedLeft(std::span<char> field, std::string_view text) {
+  const size_t kept = std::min(text.size(), field.size());
+  const auto text_start = field.end() - static_cast<ptrdiff_t>(kept);
+  std::fill(field.begin(), text_start, kBlank);
+  std::copy_n(text.begin(), kept, text_start);
+}
+
+void FillNumberPaddedLeft(std::span<char> field, int32_t number) {
+  std::array<char, kLongestNumber> digits;
+  FillPaddedLeft(field, Spelled(number, digits));
+}
+
+void FillPaddedRight(std::span<char> field, std::string_view text) {
+  const size_t kept = std::min(text.size(), field.size());
+  std::fill(std::copy_n(text.begin(), kept, field.begin()), field.end(),
+            kBlank);
 }
 
 std::string Concatenated(std::initializer_list<std::string_view> parts) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,16 @@ void AppendNumberPaddedLeft(std::string& line, int32_t number, int16_t width);
 // Appends exactly `width` characters: `text` cut, or filled with blanks
 // behind.
 void AppendPaddedRight(std::string& line, std::string_view text, uint8_t width);
+
+// The same paddings into a field of fixed columns, which they fill wholly:
+// a line of several fields is put together in place and appended once.
+// `text` aligned right behind blanks; a longer one gives its first
+// characters.
+void FillPaddedLeft(std::span<char> field, std::string_view text);
+// `number` as IntToText spells it, aligned as FillPaddedLeft aligns.
+void FillNumberPaddedLeft(std::span<char> field, int32_t number);
+// `text` cut, or filled with blanks behind.
+void FillPaddedRight(std::span<char> field, std::string_view text);
 
 // The texts one after the other, made in one piece: the lines of a run of
 // thousands of files are built without a temporary for each part.
