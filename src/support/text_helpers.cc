@@ -50,6 +50,26 @@ bool MayHoldControlByte(uint64_t word) {
          has_byte_below(word ^ (0x7F * kEveryByte), 1);
 }
 
+// Whether `text` may hold a control byte. Every line of the log and the
+// console passes here, and a control byte is rare: eight bytes at a time are
+// told free of one with a few operations, the last eight taken again where
+// the text is not a multiple of eight long.
+bool MayHoldControlBytes(std::string_view text) {
+  if (text.size() < sizeof(uint64_t)) {
+    return std::ranges::any_of(text, IsControlByte);
+  }
+  const auto word_at = [text](size_t begin) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + begin, sizeof word);
+    return word;
+  };
+  for (size_t begin = 0; begin + sizeof(uint64_t) <= text.size();
+       begin += sizeof(uint64_t)) {
+    if (MayHoldControlByte(word_at(begin))) return true;
+  }
+  return MayHoldControlByte(word_at(text.size() - sizeof(uint64_t)));
+}
+
 std::optional<uint32_t> HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -165,21 +185,11 @@ std::string Printable(std::string_view text) {
 }
 
 void AppendPrintable(std::string& line, std::string_view text) {
-  const size_t start = line.size();
+  // Looked at before the append, which may move a `text` that lies in
+  // `line`.
+  const bool hide = MayHoldControlBytes(text);
   line.append(text);
-  const std::span<char> shown = std::span(line).subspan(start);
-  // Every line of the log and the console passes here, and a control byte
-  // is rare: eight bytes at a time are told free of one with a few
-  // operations, and only the others are looked at byte by byte.
-  size_t begin = 0;
-  for (; begin + sizeof(uint64_t) <= shown.size(); begin += sizeof(uint64_t)) {
-    uint64_t word;
-    std::memcpy(&word, shown.data() + begin, sizeof word);
-    if (MayHoldControlByte(word)) {
-      HideControlBytes(shown.subspan(begin, sizeof word));
-    }
-  }
-  HideControlBytes(shown.subspan(begin));
+  if (hide) HideControlBytes(std::span(line).last(text.size()));
 }
 
 std::string TrimRight(std::string_view text) {

@@ -109,17 +109,20 @@ TEST(TextHelpersTest, PrintableShowsEveryControlByteAsQuestionMark) {
                                 '\x1A', '\x1B', '\x1F', '\x7F'};
   const std::string shown_as_is = {' ',    '~',    'A',   '\x80',
                                    '\x9F', '\xA0', '\xFF'};
-  for (const char beside : {'a', '\x80', '\xFF'}) {
-    for (size_t place = 0; place < 20; ++place) {
-      for (const char byte : controls + shown_as_is) {
-        std::string text(20, beside);
-        text[place] = byte;
-        std::string expected = text;
-        if (controls.find(byte) != std::string::npos) expected[place] = '?';
-        SCOPED_TRACE("byte " +
-                     std::to_string(static_cast<unsigned char>(byte)) + " at " +
-                     std::to_string(place));
-        EXPECT_EQ(Printable(text), expected);
+  // Texts shorter than eight bytes, of whole eights, and with a rest.
+  for (const size_t length : {1, 7, 8, 16, 20}) {
+    for (const char beside : {'a', '\x80', '\xFF'}) {
+      for (size_t place = 0; place < length; ++place) {
+        for (const char byte : controls + shown_as_is) {
+          std::string text(length, beside);
+          text[place] = byte;
+          std::string expected = text;
+          if (controls.find(byte) != std::string::npos) expected[place] = '?';
+          SCOPED_TRACE(
+              "byte " + std::to_string(static_cast<unsigned char>(byte)) +
+              " at " + std::to_string(place) + " of " + std::to_string(length));
+          EXPECT_EQ(Printable(text), expected);
+        }
       }
     }
   }
