@@ -123,7 +123,8 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
-// `number` as IntToText spells it, in the end of `digits`.
+// `number` in decimal, a minus sign in front when negative, in the end of
+// `digits`.
 std::string_view Spelled(int32_t number,
                          std::array<char, kLongestNumber>& digits) {
   char* const end = digits.data() + digits.size();
@@ -252,7 +253,10 @@ void ConcatenateInto(std::string& text,
   for (const std::string_view part : parts) text.append(part);
 }
 
-std::string IntToText(int32_t n) { return std::to_string(n); }
+std::string IntToText(int32_t n) {
+  std::array<char, kLongestNumber> digits;
+  return std::string(Spelled(n, digits));
+}
 
 int32_t TextToIntOrZero(std::string_view text) {
   const size_t start = text.find_first_not_of(kBlank);
