@@ -23,7 +23,8 @@ std::optional<std::string> DirectoryIndex::Names::Find(
   return *first_spelling;
 }
 
-void DirectoryIndex::Names::Add(const std::string& name) {
+void DirectoryIndex::Names::Add(const std::string& name,
+                                Spellings::node_type spare) {
   std::string upper = UpperAsciiName(name);
   const auto [first, last] = spellings.equal_range(upper);
   if (std::any_of(first, last, [&](const auto& spelling) {
@@ -31,15 +32,23 @@ void DirectoryIndex::Names::Add(const std::string& name) {
       })) {
     return;
   }
-  spellings.emplace(std::move(upper), name);
+  if (spare.empty()) {
+    spellings.emplace(std::move(upper), name);
+    return;
+  }
+  spare.key() = std::move(upper);
+  spare.mapped() = name;
+  spellings.insert(std::move(spare));
 }
 
-void DirectoryIndex::Names::Remove(const std::string& name) {
+DirectoryIndex::Names::Spellings::node_type DirectoryIndex::Names::Remove(
+    const std::string& name) {
   const auto [first, last] = spellings.equal_range(UpperAsciiName(name));
   const auto spelling = std::find_if(first, last, [&](const auto& spelling) {
     return spelling.second == name;
   });
-  if (spelling != last) spellings.erase(spelling);
+  if (spelling == last) return {};
+  return spellings.extract(spelling);
 }
 
 bool DirectoryIndex::Directory::Unchanged(const struct stat& now) const {
@@ -55,8 +64,8 @@ void DirectoryIndex::Directory::Record(const struct stat& now) {
   time_taken = true;
 }
 
-Result<std::optional<std::string>> DirectoryIndex::Find(
-    const std::string& directory, std::string_view name) {
+Result<std::optional<std::string>> DirectoryIndex::Find(HostDirectory directory,
+                                                        std::string_view name) {
   const std::string spelled(name);
   if (spelled == "." || spelled == "..") return std::optional(spelled);
   // A directory whose names are kept answers from them: asking the kernel
@@ -68,7 +77,7 @@ Result<std::optional<std::string>> DirectoryIndex::Find(
     return kept->names.Find(spelled);
   }
   struct stat entry;
-  if (lstat(JoinHostPath(directory, spelled).c_str(), &entry) == 0) {
+  if (lstat(JoinHostPath(directory.path(), spelled).c_str(), &entry) == 0) {
     return std::optional(spelled);
   }
   if (errno == ENOTDIR) return IoError{kErrorPathNotFound, ""};
@@ -79,7 +88,7 @@ Result<std::optional<std::string>> DirectoryIndex::Find(
 }
 
 Result<std::optional<std::string>> DirectoryIndex::FindKnown(
-    const std::string& directory, std::string_view name) {
+    HostDirectory directory, std::string_view name) {
   if (Directory* kept = Kept(directory);
       kept != nullptr && name != "." && name != "..") {
     return kept->names.Find(name);
@@ -87,15 +96,14 @@ Result<std::optional<std::string>> DirectoryIndex::FindKnown(
   return Find(directory, name);
 }
 
-DirectoryIndex::Directory* DirectoryIndex::Kept(const std::string& directory) {
+DirectoryIndex::Directory* DirectoryIndex::Kept(HostDirectory directory) {
   const auto kept = directories_.find(directory);
   return kept == directories_.end() ? nullptr : &kept->second;
 }
 
-DirectoryIndex::Directory* DirectoryIndex::Current(
-    const std::string& directory) {
+DirectoryIndex::Directory* DirectoryIndex::Current(HostDirectory directory) {
   struct stat now;
-  if (stat(directory.c_str(), &now) != 0 || !S_ISDIR(now.st_mode)) {
+  if (stat(directory.path().c_str(), &now) != 0 || !S_ISDIR(now.st_mode)) {
     directories_.erase(directory);
     return nullptr;
   }
@@ -111,9 +119,9 @@ DirectoryIndex::Directory* DirectoryIndex::Current(
   return &kept;
 }
 
-bool DirectoryIndex::ReadNames(const std::string& directory, Directory& kept) {
+bool DirectoryIndex::ReadNames(HostDirectory directory, Directory& kept) {
   kept.names.spellings.clear();
-  DIR* stream = opendir(directory.c_str());
+  DIR* stream = opendir(directory.path().c_str());
   if (stream == nullptr) return errno != ENOENT && errno != ENOTDIR;
   while (const dirent* entry = readdir(stream)) {
     const std::string_view name = entry->d_name;
@@ -123,8 +131,8 @@ bool DirectoryIndex::ReadNames(const std::string& directory, Directory& kept) {
   return true;
 }
 
-void DirectoryIndex::NoteAdded(const std::string& directory,
-                               const std::string& name, Timing timing) {
+void DirectoryIndex::NoteAdded(HostDirectory directory, const std::string& name,
+                               Timing timing) {
   Directory* kept = Kept(directory);
   if (kept == nullptr) return;
   kept->names.Add(name);
@@ -135,7 +143,7 @@ void DirectoryIndex::NoteAdded(const std::string& directory,
   }
 }
 
-void DirectoryIndex::NoteRemoved(const std::string& directory,
+void DirectoryIndex::NoteRemoved(HostDirectory directory,
                                  const std::string& name) {
   Directory* kept = Kept(directory);
   if (kept == nullptr) return;
@@ -143,14 +151,15 @@ void DirectoryIndex::NoteRemoved(const std::string& directory,
   NoteChanged(directory, *kept);
 }
 
-void DirectoryIndex::NoteMoved(const std::string& from_directory,
+void DirectoryIndex::NoteMoved(HostDirectory from_directory,
                                const std::string& from_name,
-                               const std::string& to_directory,
+                               HostDirectory to_directory,
                                const std::string& to_name, Timing timing) {
   Directory* from = Kept(from_directory);
   Directory* to = to_directory == from_directory ? from : Kept(to_directory);
-  if (from != nullptr) from->names.Remove(from_name);
-  if (to != nullptr) to->names.Add(to_name);
+  Names::Spellings::node_type spare;
+  if (from != nullptr) spare = from->names.Remove(from_name);
+  if (to != nullptr) to->names.Add(to_name, std::move(spare));
   if (timing == Timing::kNever) {
     if (from != nullptr) from->time_taken = false;
     if (to != nullptr) to->time_taken = false;
@@ -164,10 +173,9 @@ void DirectoryIndex::NoteMoved(const std::string& from_directory,
 
 // Someone else's change between the look-up that came before the change and
 // this one would go unseen; the window is the length of one system call.
-void DirectoryIndex::NoteChanged(const std::string& directory,
-                                 Directory& kept) {
+void DirectoryIndex::NoteChanged(HostDirectory directory, Directory& kept) {
   struct stat now;
-  if (stat(directory.c_str(), &now) == 0) {
+  if (stat(directory.path().c_str(), &now) == 0) {
     kept.Record(now);
   } else {
     directories_.erase(directory);

@@ -77,9 +77,9 @@ std::optional<bool> OpenElsewhere(int fd, Lease& lease) {
 
 }  // namespace
 
-void PosixFileSystem::RemoveLeftoverCopies(const std::string& directory) {
+void PosixFileSystem::RemoveLeftoverCopies(HostDirectory directory) {
   if (!swept_directories_.insert(directory).second) return;
-  DIR* stream = opendir(directory.c_str());
+  DIR* stream = opendir(directory.path().c_str());
   if (stream == nullptr) return;
   while (const dirent* entry = readdir(stream)) {
     if (!IsTemporaryCopyName(entry->d_name)) continue;
