@@ -51,7 +51,7 @@ HostDirectory HostPaths::Keep(std::string path) {
 
 void HostPaths::MapDrive(char letter, std::string host_directory) {
   drives_[UpperAsciiLetter(letter)] = std::move(host_directory);
-  located_.clear();
+  ForgetLocated();
 }
 
 Result<HostEntry> HostPaths::Locate(std::string_view path) {
@@ -98,11 +98,23 @@ Result<HostDirectory> HostPaths::LocatePrefix(std::string_view prefix) {
 }
 
 Result<HostDirectory> HostPaths::DirectoryOfPrefix(std::string_view prefix) {
-  const auto located = located_.find(prefix);
-  if (located != located_.end()) return located->second;
-  Result<HostDirectory> directory = WalkToDirectory(SplitDosPath(prefix));
-  if (directory.ok()) located_.emplace(prefix, directory.value());
-  return directory;
+  for (const Located::value_type* recent : recent_) {
+    if (recent != nullptr && recent->first == prefix) return recent->second;
+  }
+  auto located = located_.find(prefix);
+  if (located == located_.end()) {
+    Result<HostDirectory> directory = WalkToDirectory(SplitDosPath(prefix));
+    if (!directory.ok()) return directory;
+    located = located_.emplace(prefix, directory.value()).first;
+  }
+  recent_[next_recent_] = &*located;
+  next_recent_ = (next_recent_ + 1) % recent_.size();
+  return located->second;
+}
+
+void HostPaths::ForgetLocated() {
+  located_.clear();
+  recent_.fill(nullptr);
 }
 
 // The prefixes located lead through many walks, the mapped drives' among
@@ -113,7 +125,7 @@ void HostPaths::ForgetPrefix(std::string_view prefix) {
   Result<HostDirectory> start = StartDirectory(parts);
   if (start.ok())
     walked_.erase(WalkKey(start.value().path(), parts.directories));
-  located_.clear();
+  ForgetLocated();
 }
 
 Result<std::string> HostPaths::NearestExistingDirectory(std::string_view path,

@@ -1,6 +1,8 @@
 #ifndef KESTROVE_PLATFORM_POSIX_HOST_PATHS_H_
 #define KESTROVE_PLATFORM_POSIX_HOST_PATHS_H_
 
+#include <array>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -84,6 +86,8 @@ class HostPaths {
   // Forgets the directory of `prefix`, found gone since it was walked to,
   // so that it is looked for again.
   void ForgetPrefix(std::string_view prefix);
+  // Forgets the directories of every prefix located.
+  void ForgetLocated();
   Result<HostDirectory> WorkingDirectory();
   Result<HostDirectory> StartDirectory(const DosPath& path);
   // The directory that holds the entry `path` names.
@@ -109,8 +113,13 @@ class HostPaths {
   // spelled: a prefix used for many files is then neither taken apart nor
   // walked again for each. Each stands for the walks in `walked_` and the
   // mapped drive it came from, and is forgotten when they may change.
-  std::unordered_map<std::string, HostDirectory, TextHash, std::equal_to<>>
-      located_;
+  using Located =
+      std::unordered_map<std::string, HostDirectory, TextHash, std::equal_to<>>;
+  Located located_;
+  // The prefixes of `located_` used last, compared with a prefix before it
+  // is hashed: a run's files come from one directory and go to another.
+  std::array<const Located::value_type*, 2> recent_{};
+  size_t next_recent_ = 0;
   DirectoryIndex index_;
 };
 
