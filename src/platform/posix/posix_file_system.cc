@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -269,8 +270,8 @@ Status PosixFileSystem::MoveEntry(const HostEntry& from, const HostEntry& to,
   if (error != 0) return ErrnoFailure(error, IoDirection::kOther, place);
   paths_.index().NoteMoved(from.directory, from.name, to.directory, to.name,
                            timing);
-  unsynced_directories_.insert(from.directory);
-  unsynced_directories_.insert(to.directory);
+  NoteUnsynced(from.directory);
+  NoteUnsynced(to.directory);
   return Ok();
 }
 
@@ -311,11 +312,22 @@ int PosixFileSystem::HeldDirectory(HostDirectory directory) {
 
 Status PosixFileSystem::SyncDirectories(const std::string& place) {
   while (!unsynced_directories_.empty()) {
-    const HostDirectory directory = *unsynced_directories_.begin();
+    const HostDirectory directory = unsynced_directories_.front();
     Status synced = SyncHeldDirectory(directory, place);
     if (!synced.ok()) return synced;
   }
   return Ok();
+}
+
+void PosixFileSystem::NoteUnsynced(HostDirectory directory) {
+  if (std::ranges::find(unsynced_directories_, directory) !=
+      unsynced_directories_.end()) {
+    return;
+  }
+  unsynced_directories_.insert(
+      std::ranges::upper_bound(unsynced_directories_, directory,
+                               HostDirectory::ByPath()),
+      directory);
 }
 
 Status PosixFileSystem::SyncHeldDirectory(HostDirectory directory,
@@ -324,7 +336,7 @@ Status PosixFileSystem::SyncHeldDirectory(HostDirectory directory,
   if (fd < 0) return ErrnoFailure(errno, IoDirection::kWriting, place);
   const int error = SyncDirectory(fd);
   if (error != 0) return ErrnoFailure(error, IoDirection::kWriting, place);
-  unsynced_directories_.erase(directory);
+  std::erase(unsynced_directories_, directory);
   return Ok();
 }
 
@@ -376,7 +388,7 @@ Status PosixFileSystem::Delete(std::string_view path, Durability durability) {
     return ErrnoFailure(errno, IoDirection::kOther, place);
   }
   index.NoteRemoved(entry.value().directory, entry.value().name);
-  unsynced_directories_.insert(entry.value().directory);
+  NoteUnsynced(entry.value().directory);
   if (durability == Durability::kWithNextSync) return Ok();
   return SyncDirectories(place);
 }

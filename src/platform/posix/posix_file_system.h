@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -144,6 +143,8 @@ class PosixFileSystem : public FileSystem {
   // what a committed copy or the ledger stands on, so the syncs wait for the
   // next Delete at once, Flush or Replace.
   Status SyncDirectories(const std::string& place);
+  // Notes that `directory` changed since it was last synced.
+  void NoteUnsynced(HostDirectory directory);
   // Puts the entries of `directory` on disk.
   Status SyncHeldDirectory(HostDirectory directory, const std::string& place);
   // The descriptor of the host directory `directory`, opened the first time
@@ -183,7 +184,8 @@ class PosixFileSystem : public FileSystem {
   OpenRaw* FindRaw(RawFile file);
 
   HostPaths paths_;
-  std::set<HostDirectory, HostDirectory::ByPath> unsynced_directories_;
+  // By path, the order they are synced in; most often one or two.
+  std::vector<HostDirectory> unsynced_directories_;
   // The directories renamed in, looked at or synced before, held open: a
   // file's rename, identity or sync then costs no walk of the whole path,
   // and a copy or deletion per file no open and close of its directory.

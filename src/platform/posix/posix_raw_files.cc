@@ -349,7 +349,7 @@ Status PosixFileSystem::Flush(RawFile file) {
   }
   // A copy's temporary name is no entry that must outlast a power cut.
   if (open->temporary.exists) return Ok();
-  unsynced_directories_.insert(open->entry.directory);
+  NoteUnsynced(open->entry.directory);
   return SyncDirectories(place);
 }
 
