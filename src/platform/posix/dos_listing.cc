@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -22,10 +24,12 @@ namespace {
 // that compare as the bytes do: a shorter name is filled with zeros, which
 // no name holds.
 std::array<uint64_t, 2> SortKey(std::string_view upper) {
-  std::array<uint64_t, 2> key{};
-  for (size_t i = 0; i < upper.size() && i < 16; ++i) {
-    key[i / 8] |= uint64_t{static_cast<unsigned char>(upper[i])}
-                  << (56 - 8 * (i % 8));
+  char bytes[16] = {};
+  std::memcpy(bytes, upper.data(), std::min<size_t>(upper.size(), 16));
+  std::array<uint64_t, 2> key;
+  std::memcpy(key.data(), bytes, sizeof key);
+  if constexpr (std::endian::native == std::endian::little) {
+    for (uint64_t& word : key) word = __builtin_bswap64(word);
   }
   return key;
 }
