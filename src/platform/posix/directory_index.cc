@@ -4,6 +4,8 @@
 #include <errno.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/file_system.h"
 #include "support/ascii_case.h"
@@ -11,42 +13,71 @@
 
 namespace kestrove {
 
+namespace {
+
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
+
+// The eight bytes of `word` with their ASCII lower-case letters made upper
+// case, all at once: a byte is one when its low seven bits lie from 'a' to
+// 'z' and its high bit is clear, and loses the bit 0x20 then.
+uint64_t UpperAsciiWord(uint64_t word) {
+  const uint64_t low_bits = word & (0x7F * kEveryByte);
+  const uint64_t above_z = low_bits + (0x7F - 'z') * kEveryByte;
+  const uint64_t from_a = low_bits + (0x80 - 'a') * kEveryByte;
+  const uint64_t lower = ~word & (from_a & ~above_z) & (0x80 * kEveryByte);
+  return word ^ (lower >> 2);
+}
+
+}  // namespace
+
+// The upper-case form is hashed eight bytes at a time, with no copy of the
+// name made.
+size_t DirectoryIndex::Names::FoldedHash::operator()(
+    std::string_view name) const {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  uint64_t hash = name.size() * kMultiplier;
+  for (size_t begin = 0; begin < name.size(); begin += sizeof(uint64_t)) {
+    uint64_t word = 0;
+    std::memcpy(&word, name.data() + begin,
+                std::min(sizeof word, name.size() - begin));
+    hash = (hash ^ UpperAsciiWord(word)) * kMultiplier;
+  }
+  return static_cast<size_t>(hash ^ (hash >> 32));
+}
+
+bool DirectoryIndex::Names::FoldedEqual::operator()(std::string_view a,
+                                                    std::string_view b) const {
+  return EqualIgnoringAsciiCase(a, b);
+}
+
 std::optional<std::string> DirectoryIndex::Names::Find(
     std::string_view name) const {
-  const auto [first, last] = spellings.equal_range(UpperAsciiName(name));
+  const auto [first, last] = spellings.equal_range(name);
   if (first == last) return std::nullopt;
-  const std::string* first_spelling = &first->second;
+  const std::string* first_spelling = &*first;
   for (auto spelling = first; spelling != last; ++spelling) {
-    if (spelling->second == name) return spelling->second;
-    if (spelling->second < *first_spelling) first_spelling = &spelling->second;
+    if (*spelling == name) return *spelling;
+    if (*spelling < *first_spelling) first_spelling = &*spelling;
   }
   return *first_spelling;
 }
 
-void DirectoryIndex::Names::Add(const std::string& name,
+void DirectoryIndex::Names::Add(std::string_view name,
                                 Spellings::node_type spare) {
-  std::string upper = UpperAsciiName(name);
-  const auto [first, last] = spellings.equal_range(upper);
-  if (std::any_of(first, last, [&](const auto& spelling) {
-        return spelling.second == name;
-      })) {
-    return;
-  }
+  const auto [first, last] = spellings.equal_range(name);
+  if (std::find(first, last, name) != last) return;
   if (spare.empty()) {
-    spellings.emplace(std::move(upper), name);
+    spellings.emplace(name);
     return;
   }
-  spare.key() = std::move(upper);
-  spare.mapped() = name;
+  spare.value() = name;
   spellings.insert(std::move(spare));
 }
 
 DirectoryIndex::Names::Spellings::node_type DirectoryIndex::Names::Remove(
-    const std::string& name) {
-  const auto [first, last] = spellings.equal_range(UpperAsciiName(name));
-  const auto spelling = std::find_if(first, last, [&](const auto& spelling) {
-    return spelling.second == name;
-  });
+    std::string_view name) {
+  const auto [first, last] = spellings.equal_range(name);
+  const auto spelling = std::find(first, last, name);
   if (spelling == last) return {};
   return spellings.extract(spelling);
 }
@@ -125,7 +156,7 @@ bool DirectoryIndex::ReadNames(HostDirectory directory, Directory& kept) {
   if (stream == nullptr) return errno != ENOENT && errno != ENOTDIR;
   while (const dirent* entry = readdir(stream)) {
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") kept.names.Add(std::string(name));
+    if (name != "." && name != "..") kept.names.Add(name);
   }
   closedir(stream);
   return true;

@@ -4,14 +4,15 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/posix/host_directory.h"
 #include "platform/result.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 
@@ -59,21 +60,31 @@ class DirectoryIndex {
                  Timing timing);
 
  private:
-  // The names of a directory by their upper-case form. Most names have no
-  // other spelling, so each is one entry of its own rather than one of a
-  // group; of several spellings, byte order puts the first one (an
+  // The names of a directory, grouped by their spelling ignoring the case
+  // of ASCII letters, which is also what they are hashed by. Most names
+  // have no other spelling, so each is one entry of its own rather than one
+  // of a group; of several spellings, byte order puts the first one (an
   // all-upper-case one, if there is one) first.
   struct Names {
-    // The entry that `name` means, as Find tells it.
-    using Spellings = std::unordered_multimap<std::string, std::string,
-                                              TextHash, std::equal_to<>>;
+    // Not noexcept, so that the set keeps each name's hash for growing.
+    struct FoldedHash {
+      using is_transparent = void;
+      size_t operator()(std::string_view name) const;
+    };
+    struct FoldedEqual {
+      using is_transparent = void;
+      bool operator()(std::string_view a, std::string_view b) const;
+    };
+    using Spellings =
+        std::unordered_multiset<std::string, FoldedHash, FoldedEqual>;
 
+    // The entry that `name` means, as Find tells it.
     std::optional<std::string> Find(std::string_view name) const;
     // Adds `name`, in the node of `spare` when it holds one: a name moved
     // from one directory to another then takes no new allocation.
-    void Add(const std::string& name, Spellings::node_type spare = {});
+    void Add(std::string_view name, Spellings::node_type spare = {});
     // Removes `name`, handing its node back for an Add.
-    Spellings::node_type Remove(const std::string& name);
+    Spellings::node_type Remove(std::string_view name);
 
     Spellings spellings;
   };
