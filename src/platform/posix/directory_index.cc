@@ -36,11 +36,16 @@ size_t DirectoryIndex::Names::FoldedHash::operator()(
     std::string_view name) const {
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
   uint64_t hash = name.size() * kMultiplier;
-  for (size_t begin = 0; begin < name.size(); begin += sizeof(uint64_t)) {
-    uint64_t word = 0;
-    std::memcpy(&word, name.data() + begin,
-                std::min(sizeof word, name.size() - begin));
+  size_t begin = 0;
+  for (; begin + sizeof(uint64_t) <= name.size(); begin += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, name.data() + begin, sizeof word);
     hash = (hash ^ UpperAsciiWord(word)) * kMultiplier;
+  }
+  if (begin < name.size()) {
+    uint64_t rest = 0;
+    std::memcpy(&rest, name.data() + begin, name.size() - begin);
+    hash = (hash ^ UpperAsciiWord(rest)) * kMultiplier;
   }
   return static_cast<size_t>(hash ^ (hash >> 32));
 }
