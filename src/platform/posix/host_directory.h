@@ -28,8 +28,10 @@ class HostDirectory {
     return path_ == other.path_;
   }
 
+  // The address itself; noexcept, so that maps do not keep it beside each
+  // entry but compare the addresses.
   struct Hash {
-    size_t operator()(const HostDirectory& directory) const {
+    size_t operator()(const HostDirectory& directory) const noexcept {
       return std::hash<const std::string*>{}(directory.path_);
     }
   };
