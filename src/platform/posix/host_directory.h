@@ -21,8 +21,9 @@ class HostDirectory {
   explicit HostDirectory(const std::string& kept) : path_(&kept) {}
 
   const std::string& path() const { return *path_; }
-  // Wherever a host path is asked for, the directory gives its own.
-  operator const std::string&() const { return *path_; }  // NOLINT
+  // Wherever a host path is asked for, the directory gives its own: an
+  // entry's directory still reads as the path it stands for.
+  operator const std::string&() const { return *path_; }
 
   bool operator==(const HostDirectory& other) const {
     return path_ == other.path_;

@@ -123,8 +123,9 @@ void HostPaths::ForgetLocated() {
 void HostPaths::ForgetPrefix(std::string_view prefix) {
   const DosPath parts = SplitDosPath(prefix);
   Result<HostDirectory> start = StartDirectory(parts);
-  if (start.ok())
+  if (start.ok()) {
     walked_.erase(WalkKey(start.value().path(), parts.directories));
+  }
   ForgetLocated();
 }
 

@@ -103,8 +103,8 @@ class HostPaths {
   // The one HostDirectory of the canonical `path`.
   HostDirectory Keep(std::string path);
 
-  // Every directory found, each path once; none is ever dropped, so that
-  // no HostDirectory outlives its path.
+  // Every directory found, each path once, which the HostDirectory of each
+  // refers to: none is dropped while the HostPaths lives.
   std::unordered_set<std::string> directories_;
   std::optional<HostDirectory> working_directory_;  // until first needed
   std::map<char, std::string> drives_;
@@ -118,6 +118,8 @@ class HostPaths {
   Located located_;
   // The prefixes of `located_` used last, compared with a prefix before it
   // is hashed: a run's files come from one directory and go to another.
+  // They are forgotten with `located_` (ForgetLocated), whose entries stay
+  // where they are until then.
   std::array<const Located::value_type*, 2> recent_{};
   size_t next_recent_ = 0;
   DirectoryIndex index_;
