@@ -4,6 +4,8 @@
 #include <errno.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/file_system.h"
 #include "support/ascii_case.h"
@@ -11,35 +13,78 @@
 
 namespace kestrove {
 
+namespace {
+
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
+
+// The eight bytes of `word` with their ASCII lower-case letters made upper
+// case, all at once: a byte is one when its low seven bits lie from 'a' to
+// 'z' and its high bit is clear, and loses the bit 0x20 then.
+uint64_t UpperAsciiWord(uint64_t word) {
+  const uint64_t low_bits = word & (0x7F * kEveryByte);
+  const uint64_t above_z = low_bits + (0x7F - 'z') * kEveryByte;
+  const uint64_t from_a = low_bits + (0x80 - 'a') * kEveryByte;
+  const uint64_t lower = ~word & (from_a & ~above_z) & (0x80 * kEveryByte);
+  return word ^ (lower >> 2);
+}
+
+}  // namespace
+
+// The upper-case form is hashed eight bytes at a time, with no copy of the
+// name made.
+size_t DirectoryIndex::Names::FoldedHash::operator()(
+    std::string_view name) const {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  uint64_t hash = name.size() * kMultiplier;
+  size_t begin = 0;
+  for (; begin + sizeof(uint64_t) <= name.size(); begin += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, name.data() + begin, sizeof word);
+    hash = (hash ^ UpperAsciiWord(word)) * kMultiplier;
+  }
+  if (begin < name.size()) {
+    uint64_t rest = 0;
+    std::memcpy(&rest, name.data() + begin, name.size() - begin);
+    hash = (hash ^ UpperAsciiWord(rest)) * kMultiplier;
+  }
+  return static_cast<size_t>(hash ^ (hash >> 32));
+}
+
+bool DirectoryIndex::Names::FoldedEqual::operator()(std::string_view a,
+                                                    std::string_view b) const {
+  return EqualIgnoringAsciiCase(a, b);
+}
+
 std::optional<std::string> DirectoryIndex::Names::Find(
     std::string_view name) const {
-  const auto [first, last] = spellings.equal_range(UpperAsciiName(name));
+  const auto [first, last] = spellings.equal_range(name);
   if (first == last) return std::nullopt;
-  const std::string* first_spelling = &first->second;
+  const std::string* first_spelling = &*first;
   for (auto spelling = first; spelling != last; ++spelling) {
-    if (spelling->second == name) return spelling->second;
-    if (spelling->second < *first_spelling) first_spelling = &spelling->second;
+    if (*spelling == name) return *spelling;
+    if (*spelling < *first_spelling) first_spelling = &*spelling;
   }
   return *first_spelling;
 }
 
-void DirectoryIndex::Names::Add(const std::string& name) {
-  std::string upper = UpperAsciiName(name);
-  const auto [first, last] = spellings.equal_range(upper);
-  if (std::any_of(first, last, [&](const auto& spelling) {
-        return spelling.second == name;
-      })) {
+void DirectoryIndex::Names::Add(std::string_view name,
+                                Spellings::node_type spare) {
+  const auto [first, last] = spellings.equal_range(name);
+  if (std::find(first, last, name) != last) return;
+  if (spare.empty()) {
+    spellings.emplace(name);
     return;
   }
-  spellings.emplace(std::move(upper), name);
+  spare.value() = name;
+  spellings.insert(std::move(spare));
 }
 
-void DirectoryIndex::Names::Remove(const std::string& name) {
-  const auto [first, last] = spellings.equal_range(UpperAsciiName(name));
-  const auto spelling = std::find_if(first, last, [&](const auto& spelling) {
-    return spelling.second == name;
-  });
-  if (spelling != last) spellings.erase(spelling);
+DirectoryIndex::Names::Spellings::node_type DirectoryIndex::Names::Remove(
+    std::string_view name) {
+  const auto [first, last] = spellings.equal_range(name);
+  const auto spelling = std::find(first, last, name);
+  if (spelling == last) return {};
+  return spellings.extract(spelling);
 }
 
 bool DirectoryIndex::Directory::Unchanged(const struct stat& now) const {
@@ -55,8 +100,8 @@ void DirectoryIndex::Directory::Record(const struct stat& now) {
   time_taken = true;
 }
 
-Result<std::optional<std::string>> DirectoryIndex::Find(
-    const std::string& directory, std::string_view name) {
+Result<std::optional<std::string>> DirectoryIndex::Find(HostDirectory directory,
+                                                        std::string_view name) {
   const std::string spelled(name);
   if (spelled == "." || spelled == "..") return std::optional(spelled);
   // A directory whose names are kept answers from them: asking the kernel
@@ -68,7 +113,7 @@ Result<std::optional<std::string>> DirectoryIndex::Find(
     return kept->names.Find(spelled);
   }
   struct stat entry;
-  if (lstat(JoinHostPath(directory, spelled).c_str(), &entry) == 0) {
+  if (lstat(JoinHostPath(directory.path(), spelled).c_str(), &entry) == 0) {
     return std::optional(spelled);
   }
   if (errno == ENOTDIR) return IoError{kErrorPathNotFound, ""};
@@ -79,7 +124,7 @@ Result<std::optional<std::string>> DirectoryIndex::Find(
 }
 
 Result<std::optional<std::string>> DirectoryIndex::FindKnown(
-    const std::string& directory, std::string_view name) {
+    HostDirectory directory, std::string_view name) {
   if (Directory* kept = Kept(directory);
       kept != nullptr && name != "." && name != "..") {
     return kept->names.Find(name);
@@ -87,15 +132,14 @@ Result<std::optional<std::string>> DirectoryIndex::FindKnown(
   return Find(directory, name);
 }
 
-DirectoryIndex::Directory* DirectoryIndex::Kept(const std::string& directory) {
+DirectoryIndex::Directory* DirectoryIndex::Kept(HostDirectory directory) {
   const auto kept = directories_.find(directory);
   return kept == directories_.end() ? nullptr : &kept->second;
 }
 
-DirectoryIndex::Directory* DirectoryIndex::Current(
-    const std::string& directory) {
+DirectoryIndex::Directory* DirectoryIndex::Current(HostDirectory directory) {
   struct stat now;
-  if (stat(directory.c_str(), &now) != 0 || !S_ISDIR(now.st_mode)) {
+  if (stat(directory.path().c_str(), &now) != 0 || !S_ISDIR(now.st_mode)) {
     directories_.erase(directory);
     return nullptr;
   }
@@ -111,20 +155,20 @@ DirectoryIndex::Directory* DirectoryIndex::Current(
   return &kept;
 }
 
-bool DirectoryIndex::ReadNames(const std::string& directory, Directory& kept) {
+bool DirectoryIndex::ReadNames(HostDirectory directory, Directory& kept) {
   kept.names.spellings.clear();
-  DIR* stream = opendir(directory.c_str());
+  DIR* stream = opendir(directory.path().c_str());
   if (stream == nullptr) return errno != ENOENT && errno != ENOTDIR;
   while (const dirent* entry = readdir(stream)) {
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") kept.names.Add(std::string(name));
+    if (name != "." && name != "..") kept.names.Add(name);
   }
   closedir(stream);
   return true;
 }
 
-void DirectoryIndex::NoteAdded(const std::string& directory,
-                               const std::string& name, Timing timing) {
+void DirectoryIndex::NoteAdded(HostDirectory directory, const std::string& name,
+                               Timing timing) {
   Directory* kept = Kept(directory);
   if (kept == nullptr) return;
   kept->names.Add(name);
@@ -135,7 +179,7 @@ void DirectoryIndex::NoteAdded(const std::string& directory,
   }
 }
 
-void DirectoryIndex::NoteRemoved(const std::string& directory,
+void DirectoryIndex::NoteRemoved(HostDirectory directory,
                                  const std::string& name) {
   Directory* kept = Kept(directory);
   if (kept == nullptr) return;
@@ -143,14 +187,15 @@ void DirectoryIndex::NoteRemoved(const std::string& directory,
   NoteChanged(directory, *kept);
 }
 
-void DirectoryIndex::NoteMoved(const std::string& from_directory,
+void DirectoryIndex::NoteMoved(HostDirectory from_directory,
                                const std::string& from_name,
-                               const std::string& to_directory,
+                               HostDirectory to_directory,
                                const std::string& to_name, Timing timing) {
   Directory* from = Kept(from_directory);
   Directory* to = to_directory == from_directory ? from : Kept(to_directory);
-  if (from != nullptr) from->names.Remove(from_name);
-  if (to != nullptr) to->names.Add(to_name);
+  Names::Spellings::node_type spare;
+  if (from != nullptr) spare = from->names.Remove(from_name);
+  if (to != nullptr) to->names.Add(to_name, std::move(spare));
   if (timing == Timing::kNever) {
     if (from != nullptr) from->time_taken = false;
     if (to != nullptr) to->time_taken = false;
@@ -164,10 +209,9 @@ void DirectoryIndex::NoteMoved(const std::string& from_directory,
 
 // Someone else's change between the look-up that came before the change and
 // this one would go unseen; the window is the length of one system call.
-void DirectoryIndex::NoteChanged(const std::string& directory,
-                                 Directory& kept) {
+void DirectoryIndex::NoteChanged(HostDirectory directory, Directory& kept) {
   struct stat now;
-  if (stat(directory.c_str(), &now) == 0) {
+  if (stat(directory.path().c_str(), &now) == 0) {
     kept.Record(now);
   } else {
     directories_.erase(directory);

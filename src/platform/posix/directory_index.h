@@ -4,13 +4,15 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "platform/posix/host_directory.h"
 #include "platform/result.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 
@@ -23,16 +25,16 @@ class DirectoryIndex {
   // means: `name` itself when an entry is spelled so, otherwise the first in
   // byte order of the entries that equal it ignoring case; nothing when
   // there is none. Fails with kErrorPathNotFound when `directory` is gone.
-  Result<std::optional<std::string>> Find(const std::string& directory,
+  Result<std::optional<std::string>> Find(HostDirectory directory,
                                           std::string_view name);
   // Find, but a directory whose names are kept answers from them without
   // asking the kernel whether it changed: someone else's change since the
   // program last looked the directory up is not seen.
-  Result<std::optional<std::string>> FindKnown(const std::string& directory,
+  Result<std::optional<std::string>> FindKnown(HostDirectory directory,
                                                std::string_view name);
 
   // Whether the names of `directory` are kept.
-  bool Keeps(const std::string& directory) const {
+  bool Keeps(HostDirectory directory) const {
     return directories_.contains(directory);
   }
 
@@ -47,29 +49,44 @@ class DirectoryIndex {
   // each of them: NoteAdded or NoteRemoved just after an entry is added or
   // removed. The Find that located the entry just before the change has
   // already read the names again if someone else had changed the directory.
-  void NoteAdded(const std::string& directory, const std::string& name,
+  void NoteAdded(HostDirectory directory, const std::string& name,
                  Timing timing);
-  void NoteRemoved(const std::string& directory, const std::string& name);
+  void NoteRemoved(HostDirectory directory, const std::string& name);
 
   // NoteRemoved from one directory and NoteAdded to another, which may be
   // the same, whose time is taken once.
-  void NoteMoved(const std::string& from_directory,
-                 const std::string& from_name, const std::string& to_directory,
-                 const std::string& to_name, Timing timing);
+  void NoteMoved(HostDirectory from_directory, const std::string& from_name,
+                 HostDirectory to_directory, const std::string& to_name,
+                 Timing timing);
 
  private:
-  // The names of a directory by their upper-case form. Most names have no
-  // other spelling, so each is one entry of its own rather than one of a
-  // group; of several spellings, byte order puts the first one (an
+  // The names of a directory, grouped by their spelling ignoring the case
+  // of ASCII letters, which is also what they are hashed by. Most names
+  // have no other spelling, so each is one entry of its own rather than one
+  // of a group; of several spellings, byte order puts the first one (an
   // all-upper-case one, if there is one) first.
   struct Names {
+    // Not noexcept, so that the set keeps each name's hash for growing.
+    struct FoldedHash {
+      using is_transparent = void;
+      size_t operator()(std::string_view name) const;
+    };
+    struct FoldedEqual {
+      using is_transparent = void;
+      bool operator()(std::string_view a, std::string_view b) const;
+    };
+    using Spellings =
+        std::unordered_multiset<std::string, FoldedHash, FoldedEqual>;
+
     // The entry that `name` means, as Find tells it.
     std::optional<std::string> Find(std::string_view name) const;
-    void Add(const std::string& name);
-    void Remove(const std::string& name);
+    // Adds `name`, in the node of `spare` when it holds one: a name moved
+    // from one directory to another then takes no new allocation.
+    void Add(std::string_view name, Spellings::node_type spare = {});
+    // Removes `name`, handing its node back for an Add.
+    Spellings::node_type Remove(std::string_view name);
 
-    std::unordered_multimap<std::string, std::string, TextHash, std::equal_to<>>
-        spellings;
+    Spellings spellings;
   };
   struct Directory {
     // Whether `now`, the directory's status, shows no change since Record.
@@ -86,16 +103,17 @@ class DirectoryIndex {
 
   // The names of `directory`, read again when it changed since; nullptr
   // when it is gone.
-  Directory* Current(const std::string& directory);
+  Directory* Current(HostDirectory directory);
   // Reads the names of `directory` into `kept`; false when it is gone. A
   // directory that cannot be read has no names to find.
-  static bool ReadNames(const std::string& directory, Directory& kept);
+  static bool ReadNames(HostDirectory directory, Directory& kept);
   // Notes the time of the program's own change to `directory`.
-  void NoteChanged(const std::string& directory, Directory& kept);
+  void NoteChanged(HostDirectory directory, Directory& kept);
   // The kept names of `directory`, or nullptr when they are not kept.
-  Directory* Kept(const std::string& directory);
+  Directory* Kept(HostDirectory directory);
 
-  std::unordered_map<std::string, Directory> directories_;
+  std::unordered_map<HostDirectory, Directory, HostDirectory::Hash>
+      directories_;
 };
 
 }  // namespace kestrove

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -22,19 +24,21 @@ namespace {
 // that compare as the bytes do: a shorter name is filled with zeros, which
 // no name holds.
 std::array<uint64_t, 2> SortKey(std::string_view upper) {
-  std::array<uint64_t, 2> key{};
-  for (size_t i = 0; i < upper.size() && i < 16; ++i) {
-    key[i / 8] |= uint64_t{static_cast<unsigned char>(upper[i])}
-                  << (56 - 8 * (i % 8));
+  char bytes[16] = {};
+  std::memcpy(bytes, upper.data(), std::min<size_t>(upper.size(), 16));
+  std::array<uint64_t, 2> key;
+  std::memcpy(key.data(), bytes, sizeof key);
+  if constexpr (std::endian::native == std::endian::little) {
+    for (uint64_t& word : key) word = __builtin_bswap64(word);
   }
   return key;
 }
 
 struct Candidate {
-  Candidate(std::string upper_name, std::string entry_name,
+  Candidate(std::string&& upper_name, std::string_view entry_name,
             unsigned char entry_type)
       : upper(std::move(upper_name)),
-        name(std::move(entry_name)),
+        name(entry_name),
         type(entry_type),
         key(SortKey(upper)) {}
 
@@ -55,11 +59,12 @@ struct Place {
   uint32_t index;
 };
 
-// Sorting keys and places compares two numbers and moves a few bytes at each
-// step rather than reaching for two names: a directory of thousands of files
-// is sorted for every listing. Only two spellings of one name have equal
-// keys; their names decide.
-std::vector<Candidate> Sorted(std::vector<Candidate> candidates) {
+// The places of `candidates` in the order of their names. Sorting keys and
+// places compares two numbers and moves a few bytes at each step rather
+// than reaching for two names, and leaves the candidates where they are: a
+// directory of thousands of files is sorted for every listing. Only two
+// spellings of one name have equal keys; their names decide.
+std::vector<Place> SortedPlaces(const std::vector<Candidate>& candidates) {
   std::vector<Place> order;
   order.reserve(candidates.size());
   for (uint32_t index = 0; index < candidates.size(); ++index) {
@@ -70,12 +75,7 @@ std::vector<Candidate> Sorted(std::vector<Candidate> candidates) {
     if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
     return candidates[a.index] < candidates[b.index];
   });
-  std::vector<Candidate> sorted;
-  sorted.reserve(candidates.size());
-  for (const Place& place : order) {
-    sorted.push_back(std::move(candidates[place.index]));
-  }
-  return sorted;
+  return order;
 }
 
 // Names beginning with a dot (hidden) are never 8.3 names, so the name test
@@ -84,12 +84,13 @@ std::vector<Candidate> MatchingNames(DIR* stream, std::string_view mask) {
   const DosMask matching(mask);
   std::vector<Candidate> candidates;
   while (const dirent* entry = readdir(stream)) {
-    std::string upper = UpperAsciiName(entry->d_name);
+    const std::string_view name = entry->d_name;
+    std::string upper = UpperAsciiName(name);
     if (IsDosName(upper) && matching.Matches(upper)) {
-      candidates.push_back({std::move(upper), entry->d_name, entry->d_type});
+      candidates.emplace_back(std::move(upper), name, entry->d_type);
     }
   }
-  return Sorted(std::move(candidates));
+  return candidates;
 }
 
 // The status of a candidate, when it is needed: always for its stamp, and
@@ -170,13 +171,13 @@ std::vector<LeftOutEntry> LeftOutOfDosDirectory(const std::string& directory) {
     } else if (!IsDosName(upper)) {
       left_out.push_back({name, LeftOutKind::kNotDosName});
     } else {
-      candidates.push_back({std::move(upper), name, entry->d_type});
+      candidates.emplace_back(std::move(upper), name, entry->d_type);
     }
   }
   // The same order and first-spelling rule as the listing itself.
-  candidates = Sorted(std::move(candidates));
   const std::string* previous = nullptr;
-  for (const Candidate& candidate : candidates) {
+  for (const Place& place : SortedPlaces(candidates)) {
+    const Candidate& candidate = candidates[place.index];
     const bool first_spelling =
         previous == nullptr || *previous != candidate.upper;
     previous = &candidate.upper;
@@ -216,7 +217,8 @@ std::vector<ListedFile> ListDosDirectory(const std::string& directory,
   listed.reserve(candidates.size());
   ListingStamps stamps;
   const std::string* previous = nullptr;
-  for (const Candidate& candidate : candidates) {
+  for (const Place& place : SortedPlaces(candidates)) {
+    const Candidate& candidate = candidates[place.index];
     const bool first_spelling =
         previous == nullptr || *previous != candidate.upper;
     previous = &candidate.upper;

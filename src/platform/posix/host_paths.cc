@@ -17,9 +17,9 @@ constexpr char kDefaultDrive = 'C';
 
 IoError PathNotFound() { return IoError{kErrorPathNotFound, ""}; }
 
-std::string WalkKey(const std::string& start,
+std::string WalkKey(std::string_view start,
                     const std::vector<std::string>& components) {
-  std::string key = start;
+  std::string key(start);
   for (const std::string& component : components) {
     key += '\0';
     key += component;
@@ -36,18 +36,22 @@ bool Holds(const std::string& root, const std::string& path) {
 
 // The program never changes its working directory, so it is asked once
 // rather than for each path that starts there.
-Result<std::string> HostPaths::WorkingDirectory() {
-  if (working_directory_.empty()) {
+Result<HostDirectory> HostPaths::WorkingDirectory() {
+  if (!working_directory_) {
     char buffer[PATH_MAX];
     if (getcwd(buffer, sizeof buffer) == nullptr) return PathNotFound();
-    working_directory_ = buffer;
+    working_directory_ = Keep(buffer);
   }
-  return working_directory_;
+  return *working_directory_;
+}
+
+HostDirectory HostPaths::Keep(std::string path) {
+  return HostDirectory(*directories_.insert(std::move(path)).first);
 }
 
 void HostPaths::MapDrive(char letter, std::string host_directory) {
   drives_[UpperAsciiLetter(letter)] = std::move(host_directory);
-  located_.clear();
+  ForgetLocated();
 }
 
 Result<HostEntry> HostPaths::Locate(std::string_view path) {
@@ -61,9 +65,9 @@ Result<HostEntry> HostPaths::LocateKnown(std::string_view path) {
 Result<HostEntry> HostPaths::LocateEntry(std::string_view path, bool known) {
   const std::string_view prefix = DirectoryPrefix(path);
   const std::string_view name = path.substr(prefix.size());
-  Result<std::string> directory = DirectoryOfPrefix(prefix);
+  Result<HostDirectory> directory = DirectoryOfPrefix(prefix);
   if (!directory.ok()) return directory.error();
-  if (name.empty()) return HostEntry{std::move(directory.value()), "", true};
+  if (name.empty()) return HostEntry{directory.value(), "", true};
   Result<std::optional<std::string>> found =
       known ? index_.FindKnown(directory.value(), name)
             : index_.Find(directory.value(), name);
@@ -77,29 +81,40 @@ Result<HostEntry> HostPaths::LocateEntry(std::string_view path, bool known) {
   }
   std::optional<std::string>& on_disk = found.value();
   const bool exists = on_disk.has_value();
-  return HostEntry{std::move(directory.value()),
+  return HostEntry{directory.value(),
                    exists ? std::move(*on_disk) : std::string(name), exists};
 }
 
 Result<HostEntry> HostPaths::LocateAsSpelled(std::string_view path) {
   const std::string_view prefix = DirectoryPrefix(path);
   const std::string_view name = path.substr(prefix.size());
-  Result<std::string> directory = DirectoryOfPrefix(prefix);
+  Result<HostDirectory> directory = DirectoryOfPrefix(prefix);
   if (!directory.ok()) return directory.error();
-  return HostEntry{std::move(directory.value()), std::string(name),
-                   name.empty()};
+  return HostEntry{directory.value(), std::string(name), name.empty()};
 }
 
-Result<std::string> HostPaths::LocatePrefix(std::string_view prefix) {
+Result<HostDirectory> HostPaths::LocatePrefix(std::string_view prefix) {
   return DirectoryOfPrefix(DirectoryPrefix(prefix));
 }
 
-Result<std::string> HostPaths::DirectoryOfPrefix(std::string_view prefix) {
-  const auto located = located_.find(prefix);
-  if (located != located_.end()) return located->second;
-  Result<std::string> directory = WalkToDirectory(SplitDosPath(prefix));
-  if (directory.ok()) located_.emplace(prefix, directory.value());
-  return directory;
+Result<HostDirectory> HostPaths::DirectoryOfPrefix(std::string_view prefix) {
+  for (const Located::value_type* recent : recent_) {
+    if (recent != nullptr && recent->first == prefix) return recent->second;
+  }
+  auto located = located_.find(prefix);
+  if (located == located_.end()) {
+    Result<HostDirectory> directory = WalkToDirectory(SplitDosPath(prefix));
+    if (!directory.ok()) return directory;
+    located = located_.emplace(prefix, directory.value()).first;
+  }
+  recent_[next_recent_] = &*located;
+  next_recent_ = (next_recent_ + 1) % recent_.size();
+  return located->second;
+}
+
+void HostPaths::ForgetLocated() {
+  located_.clear();
+  recent_.fill(nullptr);
 }
 
 // The prefixes located lead through many walks, the mapped drives' among
@@ -107,45 +122,47 @@ Result<std::string> HostPaths::DirectoryOfPrefix(std::string_view prefix) {
 // located again.
 void HostPaths::ForgetPrefix(std::string_view prefix) {
   const DosPath parts = SplitDosPath(prefix);
-  Result<std::string> start = StartDirectory(parts);
-  if (start.ok()) walked_.erase(WalkKey(start.value(), parts.directories));
-  located_.clear();
+  Result<HostDirectory> start = StartDirectory(parts);
+  if (start.ok()) {
+    walked_.erase(WalkKey(start.value().path(), parts.directories));
+  }
+  ForgetLocated();
 }
 
 Result<std::string> HostPaths::NearestExistingDirectory(std::string_view path,
                                                         Memory memory) {
   DosPath parts = SplitDosPath(path);
-  Result<std::string> start = StartDirectory(parts);
+  Result<HostDirectory> start = StartDirectory(parts);
   if (!start.ok()) return start.error();
   if (!parts.name.empty()) parts.directories.push_back(parts.name);
   // Most often the whole path is there, and was walked before.
   if (memory == Memory::kRemembered) {
-    Result<std::string> whole = Walk(start.value(), parts.directories);
-    if (whole.ok()) return whole;
+    Result<HostDirectory> whole = Walk(start.value(), parts.directories);
+    if (whole.ok()) return whole.value().path();
   }
-  std::string nearest = start.value();
+  HostDirectory nearest = start.value();
   for (const std::string& component : parts.directories) {
-    Result<std::string> next = Step(nearest, component);
+    Result<HostDirectory> next = Step(nearest, component);
     if (!next.ok()) break;
-    nearest = std::move(next.value());
+    nearest = next.value();
   }
-  return nearest;
+  return nearest.path();
 }
 
 Result<std::string> HostPaths::CurrentDirectoryText() {
-  Result<std::string> working = WorkingDirectory();
+  Result<HostDirectory> working = WorkingDirectory();
   if (!working.ok()) return working.error();
-  const std::string& cwd = working.value();
+  const std::string& cwd = working.value().path();
   // Without a drive whose root holds it, the path is told from C's root.
   char letter = kDefaultDrive;
   std::string root = "/";
   size_t deepest = 0;
   for (const auto& [drive, host_directory] : drives_) {
-    Result<std::string> drive_root = DriveRoot(drive);
-    if (drive_root.ok() && Holds(drive_root.value(), cwd) &&
-        drive_root.value().size() > deepest) {
+    Result<HostDirectory> drive_root = DriveRoot(drive);
+    if (drive_root.ok() && Holds(drive_root.value().path(), cwd) &&
+        drive_root.value().path().size() > deepest) {
       letter = drive;
-      root = drive_root.value();
+      root = drive_root.value().path();
       deepest = root.size();
     }
   }
@@ -157,66 +174,66 @@ Result<std::string> HostPaths::CurrentDirectoryText() {
   return text;
 }
 
-Result<std::string> HostPaths::StartDirectory(const DosPath& path) {
+Result<HostDirectory> HostPaths::StartDirectory(const DosPath& path) {
   switch (path.start) {
     case DosPath::Start::kCurrentDirectory:
       return WorkingDirectory();
     case DosPath::Start::kHostRoot:
-      return std::string("/");
+      return Keep("/");
     case DosPath::Start::kDriveRoot:
       return DriveRoot(path.drive);
   }
   return PathNotFound();
 }
 
-Result<std::string> HostPaths::WalkToDirectory(const DosPath& path) {
-  Result<std::string> start = StartDirectory(path);
+Result<HostDirectory> HostPaths::WalkToDirectory(const DosPath& path) {
+  Result<HostDirectory> start = StartDirectory(path);
   if (!start.ok()) return start.error();
   return Walk(start.value(), path.directories);
 }
 
-Result<std::string> HostPaths::DriveRoot(char drive) {
+Result<HostDirectory> HostPaths::DriveRoot(char drive) {
   const auto mapped = drives_.find(drive);
   if (mapped == drives_.end()) {
-    if (drive == kDefaultDrive) return std::string("/");
+    if (drive == kDefaultDrive) return Keep("/");
     return IoError{kErrorInvalidDrive, ""};
   }
   const std::string& host_directory = mapped->second;
-  Result<std::string> start =
+  Result<HostDirectory> start =
       !host_directory.empty() && IsPathSeparator(host_directory[0])
-          ? Result<std::string>(std::string("/"))
+          ? Result<HostDirectory>(Keep("/"))
           : WorkingDirectory();
   if (!start.ok()) return start.error();
   return Walk(start.value(), SplitComponents(host_directory));
 }
 
-Result<std::string> HostPaths::Walk(
-    const std::string& start, const std::vector<std::string>& components) {
-  const std::string key = WalkKey(start, components);
+Result<HostDirectory> HostPaths::Walk(
+    HostDirectory start, const std::vector<std::string>& components) {
+  const std::string key = WalkKey(start.path(), components);
   const auto remembered = walked_.find(key);
   if (remembered != walked_.end()) return remembered->second;
-  std::string directory = start;
+  HostDirectory directory = start;
   for (const std::string& component : components) {
-    Result<std::string> next = Step(directory, component);
+    Result<HostDirectory> next = Step(directory, component);
     if (!next.ok()) return next.error();
-    directory = std::move(next.value());
+    directory = next.value();
   }
   walked_.emplace(key, directory);
   return directory;
 }
 
-Result<std::string> HostPaths::Step(const std::string& directory,
-                                    const std::string& component) {
+Result<HostDirectory> HostPaths::Step(HostDirectory directory,
+                                      const std::string& component) {
   Result<std::optional<std::string>> found = index_.Find(directory, component);
   if (!found.ok() || !found.value().has_value()) return PathNotFound();
   // The canonical path, links and "..", resolved as the kernel resolves
   // them, gives each directory one name for its remembered entries. A
   // directory that is no link, below a canonical one, has it already.
-  const std::string joined = JoinHostPath(directory, *found.value());
+  std::string joined = JoinHostPath(directory.path(), *found.value());
   struct stat entry;
   if (*found.value() != "." && *found.value() != ".." &&
       lstat(joined.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode)) {
-    return joined;
+    return Keep(std::move(joined));
   }
   char* resolved = realpath(joined.c_str(), nullptr);
   if (resolved == nullptr) return PathNotFound();
@@ -226,7 +243,7 @@ Result<std::string> HostPaths::Step(const std::string& directory,
   if (stat(canonical.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
     return PathNotFound();
   }
-  return canonical;
+  return Keep(std::move(canonical));
 }
 
 }  // namespace kestrove

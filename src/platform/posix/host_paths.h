@@ -1,13 +1,18 @@
 #ifndef KESTROVE_PLATFORM_POSIX_HOST_PATHS_H_
 #define KESTROVE_PLATFORM_POSIX_HOST_PATHS_H_
 
+#include <array>
+#include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/posix/directory_index.h"
+#include "platform/posix/host_directory.h"
 #include "platform/result.h"
 #include "support/dos_path.h"
 #include "support/text_helpers.h"
@@ -16,8 +21,8 @@ namespace kestrove {
 
 // The entry of a host directory that a path names.
 struct HostEntry {
-  // The canonical host path of the directory that holds the entry.
-  std::string directory;
+  // The canonical host directory that holds the entry.
+  HostDirectory directory;
   // The entry's name on disk, or the name as spelled when there is no such
   // entry yet; empty when the path names `directory` itself.
   std::string name;
@@ -25,7 +30,8 @@ struct HostEntry {
   bool exists = false;
 
   std::string path() const {
-    return name.empty() ? directory : JoinHostPath(directory, name);
+    return name.empty() ? directory.path()
+                        : JoinHostPath(directory.path(), name);
   }
 };
 
@@ -40,6 +46,11 @@ struct HostEntry {
 // process must not change it afterwards.
 class HostPaths {
  public:
+  HostPaths() = default;
+  // The directories found refer to paths kept here.
+  HostPaths(const HostPaths&) = delete;
+  HostPaths& operator=(const HostPaths&) = delete;
+
   void MapDrive(char letter, std::string host_directory);
 
   Result<HostEntry> Locate(std::string_view path);
@@ -52,7 +63,7 @@ class HostPaths {
   // for: for an operation that finds out by itself whether it is there.
   Result<HostEntry> LocateAsSpelled(std::string_view path);
   // The directory that holds the files named `prefix` + name.
-  Result<std::string> LocatePrefix(std::string_view prefix);
+  Result<HostDirectory> LocatePrefix(std::string_view prefix);
   // The deepest existing directory on the way of `path`, read as a path of
   // directories only: the whole path as walked before, when it was, or
   // looked for now.
@@ -71,32 +82,46 @@ class HostPaths {
   Result<HostEntry> LocateEntry(std::string_view path, bool known);
   // The directory that holds the entries of the paths that begin with
   // `prefix`, a DirectoryPrefix, from memory when it was located before.
-  Result<std::string> DirectoryOfPrefix(std::string_view prefix);
+  Result<HostDirectory> DirectoryOfPrefix(std::string_view prefix);
   // Forgets the directory of `prefix`, found gone since it was walked to,
   // so that it is looked for again.
   void ForgetPrefix(std::string_view prefix);
-  Result<std::string> WorkingDirectory();
-  Result<std::string> StartDirectory(const DosPath& path);
+  // Forgets the directories of every prefix located.
+  void ForgetLocated();
+  Result<HostDirectory> WorkingDirectory();
+  Result<HostDirectory> StartDirectory(const DosPath& path);
   // The directory that holds the entry `path` names.
-  Result<std::string> WalkToDirectory(const DosPath& path);
-  Result<std::string> DriveRoot(char drive);
+  Result<HostDirectory> WalkToDirectory(const DosPath& path);
+  Result<HostDirectory> DriveRoot(char drive);
   // The directory reached from `start` through `components`, from memory
   // when it was found before.
-  Result<std::string> Walk(const std::string& start,
-                           const std::vector<std::string>& components);
+  Result<HostDirectory> Walk(HostDirectory start,
+                             const std::vector<std::string>& components);
   // The subdirectory of `directory` that `component` names, canonical.
-  Result<std::string> Step(const std::string& directory,
-                           const std::string& component);
+  Result<HostDirectory> Step(HostDirectory directory,
+                             const std::string& component);
+  // The one HostDirectory of the canonical `path`.
+  HostDirectory Keep(std::string path);
 
-  std::string working_directory_;  // empty until it is first needed
+  // Every directory found, each path once, which the HostDirectory of each
+  // refers to: none is dropped while the HostPaths lives.
+  std::unordered_set<std::string> directories_;
+  std::optional<HostDirectory> working_directory_;  // until first needed
   std::map<char, std::string> drives_;
-  std::unordered_map<std::string, std::string> walked_;
+  std::unordered_map<std::string, HostDirectory> walked_;
   // The directories that prefixes located before lead to, by the prefix as
   // spelled: a prefix used for many files is then neither taken apart nor
   // walked again for each. Each stands for the walks in `walked_` and the
   // mapped drive it came from, and is forgotten when they may change.
-  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>
-      located_;
+  using Located =
+      std::unordered_map<std::string, HostDirectory, TextHash, std::equal_to<>>;
+  Located located_;
+  // The prefixes of `located_` used last, compared with a prefix before it
+  // is hashed: a run's files come from one directory and go to another.
+  // They are forgotten with `located_` (ForgetLocated), whose entries stay
+  // where they are until then.
+  std::array<const Located::value_type*, 2> recent_{};
+  size_t next_recent_ = 0;
   DirectoryIndex index_;
 };
 

@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -81,7 +82,7 @@ std::vector<ListedFile> PosixFileSystem::ListFiles(std::string_view mask,
   const bool with_stamps = detail == ListingDetail::kWithStamps;
   const std::string name = SplitDosPath(mask).name;
   if (HasWildcard(name)) {
-    Result<std::string> directory = paths_.LocatePrefix(mask);
+    Result<HostDirectory> directory = paths_.LocatePrefix(mask);
     if (!directory.ok()) return {};
     return ListDosDirectory(directory.value(), UpperAsciiName(name),
                             with_stamps);
@@ -101,7 +102,7 @@ std::vector<ListedFile> PosixFileSystem::ListFiles(std::string_view mask,
 
 std::vector<LeftOutEntry> PosixFileSystem::ListLeftOut(
     std::string_view prefix) {
-  Result<std::string> directory = paths_.LocatePrefix(prefix);
+  Result<HostDirectory> directory = paths_.LocatePrefix(prefix);
   if (!directory.ok()) return {};
   return LeftOutOfDosDirectory(directory.value());
 }
@@ -195,13 +196,13 @@ Result<FileIdentity> PosixFileSystem::PlainFileIdentity(std::string_view path) {
 
 bool PosixFileSystem::SameDirectory(std::string_view first,
                                     std::string_view second) {
-  Result<std::string> a = paths_.LocatePrefix(first);
-  Result<std::string> b = paths_.LocatePrefix(second);
+  Result<HostDirectory> a = paths_.LocatePrefix(first);
+  Result<HostDirectory> b = paths_.LocatePrefix(second);
   struct stat status_a;
   struct stat status_b;
-  return a.ok() && b.ok() && stat(a.value().c_str(), &status_a) == 0 &&
-         stat(b.value().c_str(), &status_b) == 0 && S_ISDIR(status_a.st_mode) &&
-         status_a.st_dev == status_b.st_dev &&
+  return a.ok() && b.ok() && stat(a.value().path().c_str(), &status_a) == 0 &&
+         stat(b.value().path().c_str(), &status_b) == 0 &&
+         S_ISDIR(status_a.st_mode) && status_a.st_dev == status_b.st_dev &&
          status_a.st_ino == status_b.st_ino;
 }
 
@@ -269,8 +270,8 @@ Status PosixFileSystem::MoveEntry(const HostEntry& from, const HostEntry& to,
   if (error != 0) return ErrnoFailure(error, IoDirection::kOther, place);
   paths_.index().NoteMoved(from.directory, from.name, to.directory, to.name,
                            timing);
-  unsynced_directories_.insert(from.directory);
-  unsynced_directories_.insert(to.directory);
+  NoteUnsynced(from.directory);
+  NoteUnsynced(to.directory);
   return Ok();
 }
 
@@ -299,7 +300,7 @@ int PosixFileSystem::RenameInHeldDirectories(const HostEntry& from,
   return RenameWithoutReplacing(from.path(), to.path());
 }
 
-int PosixFileSystem::HeldDirectory(const std::string& directory) {
+int PosixFileSystem::HeldDirectory(HostDirectory directory) {
   auto held = held_directories_.find(directory);
   if (held == held_directories_.end()) {
     const int fd = OpenDirectoryForSync(directory);
@@ -311,20 +312,31 @@ int PosixFileSystem::HeldDirectory(const std::string& directory) {
 
 Status PosixFileSystem::SyncDirectories(const std::string& place) {
   while (!unsynced_directories_.empty()) {
-    const std::string directory = *unsynced_directories_.begin();
+    const HostDirectory directory = unsynced_directories_.front();
     Status synced = SyncHeldDirectory(directory, place);
     if (!synced.ok()) return synced;
   }
   return Ok();
 }
 
-Status PosixFileSystem::SyncHeldDirectory(const std::string& directory,
+void PosixFileSystem::NoteUnsynced(HostDirectory directory) {
+  if (std::ranges::find(unsynced_directories_, directory) !=
+      unsynced_directories_.end()) {
+    return;
+  }
+  unsynced_directories_.insert(
+      std::ranges::upper_bound(unsynced_directories_, directory,
+                               HostDirectory::ByPath()),
+      directory);
+}
+
+Status PosixFileSystem::SyncHeldDirectory(HostDirectory directory,
                                           const std::string& place) {
   const int fd = HeldDirectory(directory);
   if (fd < 0) return ErrnoFailure(errno, IoDirection::kWriting, place);
   const int error = SyncDirectory(fd);
   if (error != 0) return ErrnoFailure(error, IoDirection::kWriting, place);
-  unsynced_directories_.erase(directory);
+  std::erase(unsynced_directories_, directory);
   return Ok();
 }
 
@@ -376,7 +388,7 @@ Status PosixFileSystem::Delete(std::string_view path, Durability durability) {
     return ErrnoFailure(errno, IoDirection::kOther, place);
   }
   index.NoteRemoved(entry.value().directory, entry.value().name);
-  unsynced_directories_.insert(entry.value().directory);
+  NoteUnsynced(entry.value().directory);
   if (durability == Durability::kWithNextSync) return Ok();
   return SyncDirectories(place);
 }

@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -142,14 +143,15 @@ class PosixFileSystem : public FileSystem {
   // what a committed copy or the ledger stands on, so the syncs wait for the
   // next Delete at once, Flush or Replace.
   Status SyncDirectories(const std::string& place);
+  // Notes that `directory` changed since it was last synced.
+  void NoteUnsynced(HostDirectory directory);
   // Puts the entries of `directory` on disk.
-  Status SyncHeldDirectory(const std::string& directory,
-                           const std::string& place);
+  Status SyncHeldDirectory(HostDirectory directory, const std::string& place);
   // The descriptor of the host directory `directory`, opened the first time
   // and held until the end; -1 when it cannot be opened. A directory that
   // someone moves away while it is held is still the one reached through
   // it, as if the program's change had come just before the move.
-  int HeldDirectory(const std::string& directory);
+  int HeldDirectory(HostDirectory directory);
   // lstat of `entry` through its held directory, where it can be had.
   int StatusInHeldDirectory(const HostEntry& entry, struct stat& status);
   // RenameWithoutReplacing through the held directories of both entries.
@@ -175,19 +177,20 @@ class PosixFileSystem : public FileSystem {
   void DiscardCopy(OpenRaw& open);
   // Removes the temporary copies that stopped runs left in `directory`,
   // the first time a copy is made there.
-  void RemoveLeftoverCopies(const std::string& directory);
+  void RemoveLeftoverCopies(HostDirectory directory);
 
   RawFile AddRaw(int fd, std::string_view path, IoDirection direction,
                  HostEntry entry);
   OpenRaw* FindRaw(RawFile file);
 
   HostPaths paths_;
-  std::set<std::string> unsynced_directories_;
+  // By path, the order they are synced in; most often one or two.
+  std::vector<HostDirectory> unsynced_directories_;
   // The directories renamed in, looked at or synced before, held open: a
   // file's rename, identity or sync then costs no walk of the whole path,
   // and a copy or deletion per file no open and close of its directory.
-  std::map<std::string, int> held_directories_;
-  std::set<std::string> swept_directories_;
+  std::unordered_map<HostDirectory, int, HostDirectory::Hash> held_directories_;
+  std::unordered_set<HostDirectory, HostDirectory::Hash> swept_directories_;
   std::map<int, OpenRaw> raws_;
   int next_handle_ = 1;
   int lock_fd_ = -1;  // the open current directory while the run lock is held

@@ -49,6 +49,9 @@ TEST_F(PosixPathsTest, LooksUpEveryComponentIgnoringCase) {
   scratch_.Write("mixed/foo.zip", "lower");
   scratch_.Write("mixed/Foo.zip", "first in byte order");
   scratch_.Write("Kestrove.Cfg", "as spelled");
+  scratch_.Write("long/a-rather-long-file-name.text", "long name");
+  // Bytes that differ from a letter's by the case bit alone are no letters.
+  scratch_.Write("signs/@[\xE1.txt", "signs");
   struct Case {
     std::string path;
     std::string line;
@@ -67,6 +70,11 @@ TEST_F(PosixPathsTest, LooksUpEveryComponentIgnoringCase) {
       {"MIXED\\foo.zip", "lower"},
       {"KESTROVE.CFG", "as spelled"},
       {"Kestrove.Cfg", "as spelled"},
+      {"LONG\\A-RATHER-LONG-FILE-NAME.TEXT", "long name"},
+      {"SIGNS\\@[\xE1.TXT", "signs"},
+      {"SIGNS\\`[\xE1.TXT", "error 2"},
+      {"SIGNS\\@{\xE1.TXT", "error 2"},
+      {"SIGNS\\@[\xC1.TXT", "error 2"},
       {"MISSING.TXT", "error 2"},
       {"VAR\\NOPE\\FOO.ZIP", "error 3"},
       {"KESTROVE.CFG\\FOO.ZIP", "error 3"},

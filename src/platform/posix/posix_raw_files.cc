@@ -77,9 +77,9 @@ std::optional<bool> OpenElsewhere(int fd, Lease& lease) {
 
 }  // namespace
 
-void PosixFileSystem::RemoveLeftoverCopies(const std::string& directory) {
+void PosixFileSystem::RemoveLeftoverCopies(HostDirectory directory) {
   if (!swept_directories_.insert(directory).second) return;
-  DIR* stream = opendir(directory.c_str());
+  DIR* stream = opendir(directory.path().c_str());
   if (stream == nullptr) return;
   while (const dirent* entry = readdir(stream)) {
     if (!IsTemporaryCopyName(entry->d_name)) continue;
@@ -349,7 +349,7 @@ Status PosixFileSystem::Flush(RawFile file) {
   }
   // A copy's temporary name is no entry that must outlast a power cut.
   if (open->temporary.exists) return Ok();
-  unsynced_directories_.insert(open->entry.directory);
+  NoteUnsynced(open->entry.directory);
   return SyncDirectories(place);
 }
 
