@@ -245,7 +245,7 @@ class Checker {
       if (!Writes(OperationOf(entry))) continue;
       for (const std::string& path : PathsOf(entry)) {
         Result<HostEntry> host = paths.Locate(path);
-        if (!host.ok() || !allowed.contains(host.value().directory)) {
+        if (!host.ok() || !allowed.contains(host.value().directory.path())) {
           Fail("operation " + entry + " writes outside the run's directories");
         }
       }

@@ -21,9 +21,6 @@ class HostDirectory {
   explicit HostDirectory(const std::string& kept) : path_(&kept) {}
 
   const std::string& path() const { return *path_; }
-  // Wherever a host path is asked for, the directory gives its own: an
-  // entry's directory still reads as the path it stands for.
-  operator const std::string&() const { return *path_; }
 
   bool operator==(const HostDirectory& other) const {
     return path_ == other.path_;

@@ -84,7 +84,7 @@ std::vector<ListedFile> PosixFileSystem::ListFiles(std::string_view mask,
   if (HasWildcard(name)) {
     Result<HostDirectory> directory = paths_.LocatePrefix(mask);
     if (!directory.ok()) return {};
-    return ListDosDirectory(directory.value(), UpperAsciiName(name),
+    return ListDosDirectory(directory.value().path(), UpperAsciiName(name),
                             with_stamps);
   }
   // A mask that names one file follows a link, so that a linked list of
@@ -104,7 +104,7 @@ std::vector<LeftOutEntry> PosixFileSystem::ListLeftOut(
     std::string_view prefix) {
   Result<HostDirectory> directory = paths_.LocatePrefix(prefix);
   if (!directory.ok()) return {};
-  return LeftOutOfDosDirectory(directory.value());
+  return LeftOutOfDosDirectory(directory.value().path());
 }
 
 Result<HostEntry> PosixFileSystem::LocateBy(Lookup lookup,
@@ -239,8 +239,8 @@ Status PosixFileSystem::Rename(std::string_view from, std::string_view to) {
   // the caller must hear so to copy instead: a copy that a stop cut short
   // leaves such a target, which must not make every later rename fail.
   if (target.value().exists) {
-    const bool one_file_system =
-        OnOneFileSystem(source.value().directory, target.value().directory);
+    const bool one_file_system = OnOneFileSystem(
+        source.value().directory.path(), target.value().directory.path());
     return failure(IoError{
         one_file_system ? kErrorAccessDenied : kErrorNotSameDevice, ""});
   }
@@ -303,7 +303,7 @@ int PosixFileSystem::RenameInHeldDirectories(const HostEntry& from,
 int PosixFileSystem::HeldDirectory(HostDirectory directory) {
   auto held = held_directories_.find(directory);
   if (held == held_directories_.end()) {
-    const int fd = OpenDirectoryForSync(directory);
+    const int fd = OpenDirectoryForSync(directory.path());
     if (fd < 0) return -1;
     held = held_directories_.emplace(directory, fd).first;
   }
