@@ -15,10 +15,14 @@
 
 namespace kestrove {
 
-// Which file a name stood for: two equal identities are one file.
+// Which file a name stood for, and the content it had by its length and the
+// time of its last change (nanoseconds since 1970-01-01 UTC): two equal
+// identities are one file, unchanged. A rename keeps a file's identity.
 struct FileIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;
+  int64_t length = 0;
+  int64_t modified = 0;
 
   bool operator==(const FileIdentity&) const = default;
 };
@@ -147,6 +151,14 @@ class FileSystem {
   // Fails for a missing or read-only file. A deletion at once is on disk
   // when the call returns, and so is every change deferred before it.
   virtual Status Delete(std::string_view path, Durability durability) = 0;
+  // Delete, of the plain file `path` names only while it is the file
+  // `judged` tells, unchanged: false, with nothing deleted, when another
+  // file, or anything else, stands there instead, such as a new version
+  // that a sender renamed onto the name. Whatever takes the name while the
+  // file is deleted stays.
+  virtual Result<bool> DeleteIfSame(std::string_view path,
+                                    const FileIdentity& judged,
+                                    Durability durability) = 0;
   // Drive, colon and path with backslashes; only a root ends in one.
   virtual Result<std::string> CurrentDirectory() = 0;
   // Takes the run lock of the current directory without waiting: one
@@ -200,7 +212,8 @@ class FileSystem {
   // Changes deferred in other directories stay deferred.
   virtual Status CommitCopy(RawFile copy) = 0;
   // A handle for reading, or setting the stamp of, an existing file; a link
-  // is not followed.
+  // is not followed, and nothing is waited for: a FIFO opens at once, and a
+  // file that another process watches as WriteSignsOf does fails at once.
   virtual Result<RawFile> OpenRawReadOnly(std::string_view path) = 0;
   // Reads from the file's position on until `buffer` is full or the file
   // ends: the number of bytes read, fewer than asked only at the end.
@@ -220,6 +233,12 @@ class FileSystem {
   virtual Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
                                         std::span<char> buffer,
                                         size_t most) = 0;
+  // Which file the handle is open on, as it stands now.
+  virtual Result<FileIdentity> IdentityOf(RawFile file) = 0;
+  // Whether another process has the file open, or has opened it since the
+  // handle's first OpenElsewhere or WriteSignsOf, as WriteSigns tells it,
+  // without asking for anything else of the file.
+  virtual Result<std::optional<bool>> OpenElsewhere(RawFile file) = 0;
   // The file's length in bytes, wherever its position stands.
   virtual Result<int64_t> Length(RawFile file) = 0;
   // Cuts the file to `length` bytes.

@@ -44,6 +44,12 @@ Status FileSystemWrapper::Delete(std::string_view path, Durability durability) {
   return wrapped_.Delete(path, durability);
 }
 
+Result<bool> FileSystemWrapper::DeleteIfSame(std::string_view path,
+                                             const FileIdentity& judged,
+                                             Durability durability) {
+  return wrapped_.DeleteIfSame(path, judged, durability);
+}
+
 Result<std::string> FileSystemWrapper::CurrentDirectory() {
   return wrapped_.CurrentDirectory();
 }
@@ -112,6 +118,14 @@ Result<CopiedBytes> FileSystemWrapper::CopyPiece(RawFile source, RawFile dest,
                                                  std::span<char> buffer,
                                                  size_t most) {
   return wrapped_.CopyPiece(source, dest, buffer, most);
+}
+
+Result<FileIdentity> FileSystemWrapper::IdentityOf(RawFile file) {
+  return wrapped_.IdentityOf(file);
+}
+
+Result<std::optional<bool>> FileSystemWrapper::OpenElsewhere(RawFile file) {
+  return wrapped_.OpenElsewhere(file);
 }
 
 Result<int64_t> FileSystemWrapper::Length(RawFile file) {

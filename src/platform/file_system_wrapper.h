@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,8 @@ class FileSystemWrapper : public FileSystem {
   Status Rename(std::string_view from, std::string_view to) override;
   Status Replace(std::string_view from, std::string_view to) override;
   Status Delete(std::string_view path, Durability durability) override;
+  Result<bool> DeleteIfSame(std::string_view path, const FileIdentity& judged,
+                            Durability durability) override;
   Result<std::string> CurrentDirectory() override;
   Result<bool> LockCurrentDirectory() override;
   void UnlockCurrentDirectory() override;
@@ -60,6 +63,8 @@ class FileSystemWrapper : public FileSystem {
   Result<size_t> WriteBlock(RawFile file, std::span<const char> bytes) override;
   Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
                                 std::span<char> buffer, size_t most) override;
+  Result<FileIdentity> IdentityOf(RawFile file) override;
+  Result<std::optional<bool>> OpenElsewhere(RawFile file) override;
   Result<int64_t> Length(RawFile file) override;
   Status Truncate(RawFile file, int64_t length) override;
   Result<WriteSigns> WriteSignsOf(RawFile file) override;

@@ -11,6 +11,7 @@
 #include "run/run_output.h"
 #include "support/ascii_case.h"
 #include "support/file_copy.h"
+#include "support/held_file.h"
 #include "support/run_failure.h"
 #include "support/text_helpers.h"
 
@@ -50,10 +51,21 @@ struct FileTexts {
   std::string progress;
 };
 
-void DeleteDuplicate(RunServices& run, const std::string& source) {
+// Deletes the file listed as `file` under `path`, and nothing else: a new
+// version that a sender renamed onto the name since stays, with a log line,
+// for a later run. A file that cannot be deleted stays too, found again by
+// the next run.
+void DeleteAsListed(RunServices& run, const std::string& path,
+                    const ListedFile& file) {
+  const Result<bool> deleted =
+      run.files.DeleteIfSame(path, file.identity, Durability::kWithNextSync);
+  if (deleted.ok() && !deleted.value()) LogChangedSinceListed(run.log, path);
+}
+
+void DeleteDuplicate(RunServices& run, const std::string& source,
+                     const ListedFile& file) {
   AppendLogLine(run, {" Deleted Dup   ", source});
-  // A duplicate that stays is found again next run and deleted then.
-  DeleteFileQuiet(run.files, source);
+  DeleteAsListed(run, source, file);
 }
 
 // True when the file was renamed; false when the two directories turned out
@@ -65,6 +77,32 @@ bool RenameUnlessOtherFileSystem(RunServices& run, const std::string& source,
   if (renamed.ok()) return true;
   if (renamed.error().code == kErrorNotSameDevice) return false;
   throw RunFailure(renamed.error());
+}
+
+// Whether another process has the file under `source` open, as one still
+// writing it has: such a file stays, as on the copy path, or the writer
+// would go on writing into TOSS. A file that cannot be opened to look is
+// renamed all the same, and the rename tells what became of it; where the
+// system cannot tell, the file's settling (MINAGE) speaks alone.
+bool StillBeingWritten(RunServices& run, const std::string& source) {
+  Result<RawFile> opened = run.files.OpenRawReadOnly(source);
+  if (!opened.ok()) return false;
+  HeldFile watched(run.files, opened.value());
+  const bool open_elsewhere =
+      OrFail(run.files.OpenElsewhere(watched.get())) == true;
+  OrFail(watched.Close());
+  return open_elsewhere;
+}
+
+// How a move by rename went.
+enum class Renamed { kMoved, kOtherFileSystem, kStillBeingWritten };
+
+Renamed RenameUnlessWritten(RunServices& run, const std::string& source,
+                            const std::string& dest) {
+  if (StillBeingWritten(run, source)) return Renamed::kStillBeingWritten;
+  return RenameUnlessOtherFileSystem(run, source, dest)
+             ? Renamed::kMoved
+             : Renamed::kOtherFileSystem;
 }
 
 // Whether what the rename moved is the plain file that was listed. Anything
@@ -84,9 +122,9 @@ bool RenamedAsListed(RunServices& run, const ListedFile& file,
 }
 
 bool CopyShowingProgress(RunServices& run, const std::string& source,
-                         const std::string& dest, const DateTimeParts& parts) {
+                         const std::string& dest, const ListedFile& file) {
   CopyProgress progress(run);
-  return CopyFileChecked(run.files, run.log, source, dest, parts,
+  return CopyFileChecked(run.files, run.log, source, dest, file,
                          [&progress](int64_t copied, int64_t size) {
                            progress.Update(copied, size);
                          });
@@ -101,18 +139,25 @@ void MoveNewFile(RunServices& run, const RunClock& clock,
   ConcatenateInto(texts.progress, {" Move ", source, " to ", dest});
   ShowProgress(run, texts.progress);
 
-  const bool renamed =
-      MovesByRename(settings) && RenameUnlessOtherFileSystem(run, source, dest);
-  if (renamed && !RenamedAsListed(run, file, source, dest)) return;
+  const Renamed renamed = MovesByRename(settings)
+                              ? RenameUnlessWritten(run, source, dest)
+                              : Renamed::kOtherFileSystem;
+  if (renamed == Renamed::kStillBeingWritten) {
+    LogStillBeingWritten(run.log, source);
+    return;
+  }
+  if (renamed == Renamed::kMoved && !RenamedAsListed(run, file, source, dest)) {
+    return;
+  }
   // A failed copy has logged its own line and leaves the source in place.
-  if (!renamed &&
-      !CopyShowingProgress(run, source, dest, UnpackStamp(file.stamp))) {
+  if (renamed == Renamed::kOtherFileSystem &&
+      !CopyShowingProgress(run, source, dest, file)) {
     return;
   }
 
   RecordReceived(clock, have_list, file);
   // A source that stays is found again next run, a duplicate by then.
-  if (!renamed) DeleteFileQuiet(run.files, source);
+  if (renamed == Renamed::kOtherFileSystem) DeleteAsListed(run, source, file);
   AppendLogLine(run, {" Moved         ", source, " to ", dest});
 }
 
@@ -127,7 +172,7 @@ void CollectFile(RunServices& run, const RunClock& clock,
       AppendLogLine(run, {" Younger than MINAGE, left in place ", source});
       return;
     case InboundAction::kDeleteDuplicate:
-      DeleteDuplicate(run, source);
+      DeleteDuplicate(run, source, file);
       return;
     case InboundAction::kLeaveLedgerFull:
       AppendLogLine(run, {" Ledger full, left in place ", source});

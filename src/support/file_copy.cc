@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/held_file.h"
 #include "support/run_failure.h"
 #include "support/text_helpers.h"
 
@@ -42,10 +43,6 @@ int64_t FreeBytesFor(FileSystem& files, std::string_view dest) {
   if (drive < kCurrentDrive || drive > kLastDrive) return kNoDrive;
   if (drive == kCurrentDrive) return FreeBytesOrNoDrive(files.FreeBytes(""));
   return FreeBytesOrNoDrive(files.FreeBytes(DirectoryPart(dest)));
-}
-
-void LogStillBeingWritten(RunLog& log, std::string_view source) {
-  log.Append(" Still being written, left in place " + std::string(source));
 }
 
 enum class CopyEnd { kWhole, kShort, kSourceMoved };
@@ -94,24 +91,49 @@ bool SameBytes(FileSystem& files, RawFile source, RawFile dest) {
   }
 }
 
-// Whether `dest` is a plain file with the stamp of `parts` and every byte
-// of `source`, which is `size` bytes long: the copy that a run stopped
-// before it deleted its source, or the same file delivered before. Either
-// way the source is there, and may go.
-bool CopiedBefore(FileSystem& files, RawFile source, int64_t size,
-                  std::string_view dest, const DateTimeParts& parts) {
+// Whether `there`, listed on another file system than `source`, is the
+// source itself seen through a second mount, such as an overlay of the
+// inbound directory: the same inode number, length and times of change.
+// Deleting the source would take what TOSS shows along with it. A copy that
+// a run made has times of its own, set when it was made.
+bool SameFileThroughAnotherMount(const ListedFile& there,
+                                 const ListedFile& source) {
+  const FileIdentity& a = there.identity;
+  const FileIdentity& b = source.identity;
+  return a.device != b.device && a.inode == b.inode && a.length == b.length &&
+         a.modified == b.modified && there.changed == source.changed;
+}
+
+// What stands in TOSS under the copy's name, when the copy cannot be made.
+enum class InToss {
+  kSomethingElse,
+  // The copy that a run stopped before it deleted its source, or the same
+  // file delivered before (another name of it, too): the source may go.
+  kCopiedBefore,
+  kSourceItself,
+};
+
+// What `dest` is to `source`, opened as `from`: a plain file with the
+// source's stamp and every byte of it is a copy made before.
+InToss WhatIsInToss(FileSystem& files, RawFile from, const ListedFile& source,
+                    std::string_view dest) {
   const std::vector<ListedFile> listed =
       files.ListFiles(dest, ListingDetail::kWithStamps);
-  if (listed.size() != 1 || UnpackStamp(listed.front().stamp) != parts ||
+  if (listed.size() != 1) return InToss::kSomethingElse;
+  if (SameFileThroughAnotherMount(listed.front(), source)) {
+    return InToss::kSourceItself;
+  }
+  if (listed.front().stamp != source.stamp ||
       !files.PlainFileIdentity(dest).ok()) {
-    return false;
+    return InToss::kSomethingElse;
   }
   Result<RawFile> opened = files.OpenRawReadOnly(dest);
-  if (!opened.ok()) return false;
-  const bool same = OrFail(files.Length(opened.value())) == size &&
-                    SameBytes(files, source, opened.value());
+  if (!opened.ok()) return InToss::kSomethingElse;
+  const bool same =
+      OrFail(files.Length(opened.value())) == source.identity.length &&
+      SameBytes(files, from, opened.value());
   OrFail(files.CloseRaw(opened.value()));
-  return same;
+  return same ? InToss::kCopiedBefore : InToss::kSomethingElse;
 }
 
 // Whether the copy got its name; false when something took the name while
@@ -122,35 +144,10 @@ bool Committed(const Status& committed) {
   throw RunFailure(committed.error());
 }
 
-// A handle that is let go of however the copy ends. A failure that ends
-// the run does not end the process at once, and a source held open until
-// then would keep the watch on it (FileSystem::WriteSignsOf), which makes
-// every other open of the file wait.
-class HeldFile {
- public:
-  HeldFile(FileSystem& files, RawFile file) : files_(files), file_(file) {}
-  ~HeldFile() {
-    if (held_) (void)files_.CloseRaw(file_);
-  }
-  HeldFile(const HeldFile&) = delete;
-  HeldFile& operator=(const HeldFile&) = delete;
-
-  RawFile get() const { return file_; }
-  Status Close() {
-    held_ = false;
-    return files_.CloseRaw(file_);
-  }
-
- private:
-  FileSystem& files_;
-  RawFile file_;
-  bool held_ = true;
-};
-
 }  // namespace
 
 bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
-                     std::string_view dest, const DateTimeParts& parts,
+                     std::string_view dest, const ListedFile& judged,
                      const CopyProgressHook& progress) {
   // Asking for write access keeps read-only sources out, as DOS did.
   Result<RawFile> opened_source = files.OpenRawForUpdate(source);
@@ -159,6 +156,14 @@ bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
     return false;
   }
   HeldFile from(files, opened_source.value());
+  // What the name stands for now may be another file than the one listed,
+  // exchanged in since: it would be delivered under the listed one's stamp.
+  if (OrFail(files.IdentityOf(from.get())) != judged.identity) {
+    OrFail(from.Close());
+    LogChangedSinceListed(log, source);
+    return false;
+  }
+  const DateTimeParts parts = UnpackStamp(judged.stamp);
   const WriteSigns before = OrFail(files.WriteSignsOf(from.get()));
   if (before.open_elsewhere == true) {
     OrFail(from.Close());
@@ -177,9 +182,18 @@ bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
 
   Result<RawFile> created = files.CreateRawCopyOf(dest, from.get());
   if (!created.ok()) {
-    const bool there = CopiedBefore(files, from.get(), size, dest, parts);
+    const InToss there = WhatIsInToss(files, from.get(), judged, dest);
     OrFail(from.Close());
-    if (there) return true;
+    switch (there) {
+      case InToss::kCopiedBefore:
+        return true;
+      case InToss::kSourceItself:
+        log.Append(" Same file as in TOSS, left in place " +
+                   std::string(source));
+        return false;
+      case InToss::kSomethingElse:
+        break;
+    }
     log.Append(" Copy Routine could not Creat " + std::string(dest));
     return false;
   }
@@ -204,6 +218,14 @@ bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
     log.Append(" Copy Routine could not Creat " + std::string(dest));
   }
   return committed;
+}
+
+void LogStillBeingWritten(RunLog& log, std::string_view path) {
+  log.Append(" Still being written, left in place " + std::string(path));
+}
+
+void LogChangedSinceListed(RunLog& log, std::string_view path) {
+  log.Append(" Changed since listed, left in place " + std::string(path));
 }
 
 void SetFileStamp(FileSystem& files, RawFile file, const DateTimeParts& parts) {

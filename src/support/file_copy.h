@@ -16,17 +16,25 @@ namespace kestrove {
 // when the copy began.
 using CopyProgressHook = std::function<void(int64_t copied, int64_t size)>;
 
-// Copies the plain file `source` to `dest` in 50000-byte blocks, telling
-// `progress` on the way: the copy appears under `dest` whole, with the date
-// and time of `parts` and on disk, or not at all. True when it did. False
-// after a failure written to `log` (source not openable or no plain file,
-// not enough space, something already at dest, a short write, a source
-// still being written: open in another process, or its length or change
-// time moved during the copy); nothing is then left of the copy. The source
-// is never changed. Reads and writes that fail outright raise RunFailure.
+// Copies the plain file `source`, the file `judged` as a listing saw it,
+// to `dest` in 50000-byte blocks, telling `progress` on the way: the copy
+// appears under `dest` whole, with the listed stamp and on disk, or not at
+// all. True when it did, and when a copy made before stands there already.
+// False after a failure written to `log` (source not openable or no plain
+// file, another file than the one judged under its name, not enough space,
+// something else already at dest, the source itself seen there through
+// another mount, a short write, a source still being written: open in
+// another process, or its length or change time moved during the copy);
+// nothing is then left of the copy. The source is never changed. Reads and
+// writes that fail outright raise RunFailure.
 bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
-                     std::string_view dest, const DateTimeParts& parts,
+                     std::string_view dest, const ListedFile& judged,
                      const CopyProgressHook& progress);
+
+// Log that the file under `path` is no longer the one judged, or that
+// another process still writes it; either way it stays for a later run.
+void LogChangedSinceListed(RunLog& log, std::string_view path);
+void LogStillBeingWritten(RunLog& log, std::string_view path);
 
 // Gives the open `file` the date and time of `parts`; a failure is passed
 // over without a word.

@@ -47,13 +47,26 @@ struct CopySetup {
     log.Open(kLogName);
   }
 
+  // Copies `source` as a listing sees it now, under the stamp of `parts`.
   bool Copy(std::string_view source, std::string_view dest,
             const DateTimeParts& parts = {2024, 3, 15, 13, 45, 58}) {
+    return CopyAs(Listed(source), source, dest, parts);
+  }
+  bool CopyAs(ListedFile judged, std::string_view source, std::string_view dest,
+              const DateTimeParts& parts) {
     progress.clear();
-    return CopyFileChecked(files, log, source, dest, parts,
+    judged.stamp = PackStamp(parts);
+    return CopyFileChecked(files, log, source, dest, judged,
                            [this](int64_t copied, int64_t size) {
                              progress.push_back({copied, size});
                            });
+  }
+  // The source as a listing sees it now; a name that lists nothing is
+  // judged as no file at all.
+  ListedFile Listed(std::string_view source) {
+    const std::vector<ListedFile> listed =
+        files.ListFiles(source, ListingDetail::kWithStamps);
+    return listed.empty() ? ListedFile{} : listed.front();
   }
   std::string Log() const { return scratch.Read(kLogName); }
   std::map<std::string, std::string> FilesBesideLog() const {

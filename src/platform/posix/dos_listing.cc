@@ -137,7 +137,7 @@ ListedFile ListedFileOf(std::string upper_name, const struct stat& status,
   listed.stamp = stamps.Of(status.st_mtim.tv_sec);
   listed.changed =
       std::max<int64_t>(status.st_mtim.tv_sec, status.st_ctim.tv_sec);
-  listed.identity = IdentityOf(status);
+  listed.identity = FileIdentityOf(status);
   return listed;
 }
 
@@ -196,9 +196,11 @@ std::vector<LeftOutEntry> LeftOutOfDosDirectory(const std::string& directory) {
   return left_out;
 }
 
-FileIdentity IdentityOf(const struct stat& status) {
+FileIdentity FileIdentityOf(const struct stat& status) {
   return {static_cast<uint64_t>(status.st_dev),
-          static_cast<uint64_t>(status.st_ino)};
+          static_cast<uint64_t>(status.st_ino),
+          static_cast<int64_t>(status.st_size),
+          int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec};
 }
 
 ListedFile ListedFileOf(std::string upper_name, const struct stat& status,

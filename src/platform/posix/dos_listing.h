@@ -11,7 +11,8 @@
 
 namespace kestrove {
 
-FileIdentity IdentityOf(const struct stat& status);
+// Which file `status` is of, with its length and time of last change.
+FileIdentity FileIdentityOf(const struct stat& status);
 
 // The listing of a plain file of `status`; without `with_stamps`, its name
 // alone.

@@ -168,8 +168,9 @@ Result<FileIdentity> PosixFileSystem::PlainFileIdentity(std::string_view path) {
                      "get the identity of " + std::string(path));
   };
   const auto plain_file = [&](const struct stat& status) {
-    return S_ISREG(status.st_mode) ? Result<FileIdentity>(IdentityOf(status))
-                                   : failure(IoError{kErrorAccessDenied, ""});
+    return S_ISREG(status.st_mode)
+               ? Result<FileIdentity>(FileIdentityOf(status))
+               : failure(IoError{kErrorAccessDenied, ""});
   };
   // Most often the name is spelled as on disk, and the file itself tells;
   // else most often as the program itself last renamed it.
@@ -391,6 +392,56 @@ Status PosixFileSystem::Delete(std::string_view path, Durability durability) {
   NoteUnsynced(entry.value().directory);
   if (durability == Durability::kWithNextSync) return Ok();
   return SyncDirectories(place);
+}
+
+Result<bool> PosixFileSystem::DeleteIfSame(std::string_view path,
+                                           const FileIdentity& judged,
+                                           Durability durability) {
+  const std::string place = "delete " + std::string(path);
+  struct stat status;
+  Result<HostEntry> located = LocateWithStatus(path, status);
+  if (!located.ok()) return WithPlace(located.error(), place);
+  const HostEntry& entry = located.value();
+  if (!S_ISREG(status.st_mode) || FileIdentityOf(status) != judged) {
+    return false;
+  }
+  if (IsReadOnly(status.st_mode)) return IoError{kErrorAccessDenied, place};
+  // An unlink goes by name, and takes whatever a sender renamed onto the
+  // name since it was looked at. So the file is first renamed to a name of
+  // this process's own, which nobody else puts anything under, and looked
+  // at there: what is unlinked is then the file judged, or nothing.
+  HostEntry aside{entry.directory, AsideName(entry.name), true};
+  Status moved = MoveEntry(entry, aside, Overwrite::kNever,
+                           DirectoryIndex::Timing::kNever, place);
+  // A file gone since the look is no longer this call's to delete.
+  if (!moved.ok()) {
+    if (moved.error().code == kErrorFileNotFound) return false;
+    return moved.error();
+  }
+  if (StatusInHeldDirectory(aside, status) != 0 || !S_ISREG(status.st_mode) ||
+      FileIdentityOf(status) != judged) {
+    // What took the name in the meantime goes back under it. Should yet
+    // another file have taken the name since, this one keeps the name it
+    // was set aside under rather than be lost.
+    (void)MoveEntry(aside, entry, Overwrite::kNever,
+                    DirectoryIndex::Timing::kNever, place);
+    return false;
+  }
+  const int directory_fd = HeldDirectory(aside.directory);
+  const int unlinked = directory_fd < 0
+                           ? unlink(aside.path().c_str())
+                           : unlinkat(directory_fd, aside.name.c_str(), 0);
+  if (unlinked != 0) return ErrnoFailure(errno, IoDirection::kOther, place);
+  paths_.index().NoteRemoved(aside.directory, aside.name);
+  if (durability == Durability::kWithNextSync) return true;
+  Status synced = SyncDirectories(place);
+  if (!synced.ok()) return synced.error();
+  return true;
+}
+
+std::string PosixFileSystem::AsideName(std::string_view name) {
+  return "." + std::string(name) + "." + std::to_string(getpid()) + "-" +
+         std::to_string(next_aside_++) + ".kestrove-gone";
 }
 
 Result<std::string> PosixFileSystem::CurrentDirectory() {

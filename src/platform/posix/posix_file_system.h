@@ -43,7 +43,10 @@ enum class Lease { kNotTaken, kHeld, kOpenedElsewhere, kUnavailable };
 // renames or copies. The working directory is read once (HostPaths).
 //
 // A source's write signs come with a write lease (WriteSignsOf), whose
-// break the kernel signals by SIGIO: the process ignores that signal.
+// break the kernel signals by SIGIO: the process ignores that signal. A
+// lease is not asked for on a file system whose leases cannot see every
+// writer (an overlay, FUSE, a network file system): another process's open
+// there is not told, and a file's length and times speak alone.
 class PosixFileSystem : public FileSystem {
  public:
   PosixFileSystem();
@@ -65,6 +68,11 @@ class PosixFileSystem : public FileSystem {
   Status Rename(std::string_view from, std::string_view to) override;
   Status Replace(std::string_view from, std::string_view to) override;
   Status Delete(std::string_view path, Durability durability) override;
+  // Sets the file aside under a name of the program's own first, and
+  // unlinks it there only when it is still the file judged; anything else
+  // goes back under its name.
+  Result<bool> DeleteIfSame(std::string_view path, const FileIdentity& judged,
+                            Durability durability) override;
   Result<std::string> CurrentDirectory() override;
   Result<bool> LockCurrentDirectory() override;
   void UnlockCurrentDirectory() override;
@@ -87,6 +95,8 @@ class PosixFileSystem : public FileSystem {
   // through the program twice.
   Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
                                 std::span<char> buffer, size_t most) override;
+  Result<FileIdentity> IdentityOf(RawFile file) override;
+  Result<std::optional<bool>> OpenElsewhere(RawFile file) override;
   Result<int64_t> Length(RawFile file) override;
   Status Truncate(RawFile file, int64_t length) override;
   Result<WriteSigns> WriteSignsOf(RawFile file) override;
@@ -170,8 +180,18 @@ class PosixFileSystem : public FileSystem {
   Result<int> OpenPlainForUpdate(std::string_view path, HostEntry& entry,
                                  struct stat& status, const std::string& place);
 
+  // A fresh name, that no listing shows, for setting a file of the name
+  // `name` aside before it is deleted.
+  std::string AsideName(std::string_view name);
+
   // Lets go of every lease the program holds: false when it held none.
   bool LetGoOfLeases();
+  // Whether another process has `open` open, or opened it since the first
+  // look, where a lease can tell.
+  std::optional<bool> OpenElsewhere(OpenRaw& open);
+  // Whether a lease on a file of `directory`, open as `fd`, sees every
+  // other process's open; asked of the system once per directory.
+  bool LeasesSeeEveryOpen(HostDirectory directory, int fd);
 
   // Removes the copy `open` makes unless it was committed.
   void DiscardCopy(OpenRaw& open);
@@ -191,6 +211,10 @@ class PosixFileSystem : public FileSystem {
   // and a copy or deletion per file no open and close of its directory.
   std::unordered_map<HostDirectory, int, HostDirectory::Hash> held_directories_;
   std::unordered_set<HostDirectory, HostDirectory::Hash> swept_directories_;
+  std::unordered_map<HostDirectory, bool, HostDirectory::Hash>
+      leases_see_every_open_;
+  // Numbers the names that files are set aside under before a deletion.
+  int next_aside_ = 0;
   std::map<int, OpenRaw> raws_;
   int next_handle_ = 1;
   int lock_fd_ = -1;  // the open current directory while the run lock is held

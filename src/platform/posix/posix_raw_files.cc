@@ -2,7 +2,9 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <string_view>
 
 #include "platform/posix/dos_errors.h"
+#include "platform/posix/dos_listing.h"
 #include "platform/posix/dos_stamps.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_io.h"
@@ -47,7 +50,7 @@ int64_t Nanoseconds(const timespec& time) {
 // first look on, it shows whether anyone opened the file since. Nothing
 // where no lease can be had (a file of another owner, a file system without
 // leases).
-std::optional<bool> OpenElsewhere(int fd, Lease& lease) {
+std::optional<bool> LeaseShowsOpenElsewhere(int fd, Lease& lease) {
   switch (lease) {
     case Lease::kOpenedElsewhere:
       return true;
@@ -75,7 +78,42 @@ std::optional<bool> OpenElsewhere(int fd, Lease& lease) {
   return std::nullopt;
 }
 
+// Whether a lease on a file of a file system of `type` sees every open by
+// another process. An overlay's lease is on its own file, which a writer on
+// the layer below opens without a word; FUSE and network file systems open
+// files elsewhere, out of the kernel's sight.
+bool LeasesSeeEveryOpenOn(decltype(statfs::f_type) type) {
+  constexpr decltype(type) kBlind[] = {OVERLAYFS_SUPER_MAGIC,
+                                       FUSE_SUPER_MAGIC,
+                                       NFS_SUPER_MAGIC,
+                                       SMB_SUPER_MAGIC,
+                                       SMB2_SUPER_MAGIC,
+                                       CIFS_SUPER_MAGIC,
+                                       V9FS_MAGIC,
+                                       CEPH_SUPER_MAGIC,
+                                       AFS_SUPER_MAGIC};
+  return std::ranges::find(kBlind, type) == std::end(kBlind);
+}
+
 }  // namespace
+
+bool PosixFileSystem::LeasesSeeEveryOpen(HostDirectory directory, int fd) {
+  const auto known = leases_see_every_open_.find(directory);
+  if (known != leases_see_every_open_.end()) return known->second;
+  struct statfs status;
+  const bool seen =
+      fstatfs(fd, &status) == 0 && LeasesSeeEveryOpenOn(status.f_type);
+  leases_see_every_open_.emplace(directory, seen);
+  return seen;
+}
+
+std::optional<bool> PosixFileSystem::OpenElsewhere(OpenRaw& open) {
+  if (open.lease == Lease::kNotTaken &&
+      !LeasesSeeEveryOpen(open.entry.directory, open.fd)) {
+    open.lease = Lease::kUnavailable;
+  }
+  return LeaseShowsOpenElsewhere(open.fd, open.lease);
+}
 
 void PosixFileSystem::RemoveLeftoverCopies(HostDirectory directory) {
   if (!swept_directories_.insert(directory).second) return;
@@ -219,12 +257,22 @@ void PosixFileSystem::DiscardCopy(OpenRaw& open) {
 
 Result<RawFile> PosixFileSystem::OpenRawReadOnly(std::string_view path) {
   const std::string place = "open for reading " + std::string(path);
-  Result<HostEntry> entry = paths_.Locate(path);
+  // Most often the name is spelled as on disk, and the open itself tells.
+  Result<HostEntry> entry = paths_.LocateAsSpelled(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
+  // Nothing is waited for: not a FIFO that took the file's place, nor the
+  // lease another process watches the file with. Reads of a plain file do
+  // not care.
   const auto open_it = [&] {
-    return OpenHostFile(entry.value().path(), O_RDONLY | O_NOFOLLOW);
+    return open(entry.value().path().c_str(),
+                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   };
   int fd = open_it();
+  if (fd < 0 && errno == ENOENT) {
+    entry = paths_.Locate(path);
+    if (!entry.ok()) return WithPlace(entry.error(), place);
+    fd = open_it();
+  }
   // A file that this program watches itself, such as a source whose copy
   // turns out to be a link to it, would break the program's own lease: the
   // watches end first.
@@ -284,6 +332,24 @@ Result<size_t> PosixFileSystem::WriteBlock(RawFile file,
                         "write " + open->path);
   }
   return written.bytes;
+}
+
+Result<FileIdentity> PosixFileSystem::IdentityOf(RawFile file) {
+  OpenRaw* open = FindRaw(file);
+  if (open == nullptr)
+    return InvalidHandleFailure("get the identity of", file.id);
+  struct stat status;
+  if (!StatusOf(*open, status)) {
+    return ErrnoFailure(errno, IoDirection::kReading,
+                        "get the identity of " + open->path);
+  }
+  return FileIdentityOf(status);
+}
+
+Result<std::optional<bool>> PosixFileSystem::OpenElsewhere(RawFile file) {
+  OpenRaw* open = FindRaw(file);
+  if (open == nullptr) return InvalidHandleFailure("look at", file.id);
+  return OpenElsewhere(*open);
 }
 
 Result<int64_t> PosixFileSystem::Length(RawFile file) {
@@ -373,7 +439,7 @@ Result<WriteSigns> PosixFileSystem::WriteSignsOf(RawFile file) {
   OpenRaw* open = FindRaw(file);
   if (open == nullptr) return InvalidHandleFailure("look at", file.id);
   const bool watched = open->lease == Lease::kHeld;
-  const std::optional<bool> elsewhere = OpenElsewhere(open->fd, open->lease);
+  const std::optional<bool> elsewhere = OpenElsewhere(*open);
   // Where nobody has opened the file since the lease was taken, nothing can
   // have written it: its signs are those it had then. Where somebody has,
   // the status taken at the open may be out of date.

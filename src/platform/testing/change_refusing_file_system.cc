@@ -23,6 +23,12 @@ Status ChangeRefusingFileSystem::Delete(std::string_view path, Durability) {
   return Refuse("Delete", path);
 }
 
+Result<bool> ChangeRefusingFileSystem::DeleteIfSame(std::string_view path,
+                                                    const FileIdentity&,
+                                                    Durability) {
+  return Refuse("DeleteIfSame", path);
+}
+
 Result<bool> ChangeRefusingFileSystem::LockCurrentDirectory() {
   return Refuse("LockCurrentDirectory", "");
 }

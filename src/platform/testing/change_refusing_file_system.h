@@ -31,6 +31,8 @@ class ChangeRefusingFileSystem : public FileSystemWrapper {
   Status Rename(std::string_view from, std::string_view to) override;
   Status Replace(std::string_view from, std::string_view to) override;
   Status Delete(std::string_view path, Durability durability) override;
+  Result<bool> DeleteIfSame(std::string_view path, const FileIdentity& judged,
+                            Durability durability) override;
   // Refused: a look that changes nothing needs no lock, and holding one
   // would keep a real run waiting.
   Result<bool> LockCurrentDirectory() override;

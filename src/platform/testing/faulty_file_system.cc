@@ -157,6 +157,13 @@ Status FaultyFileSystem::Delete(std::string_view path, Durability durability) {
               [&] { return wrapped().Delete(path, durability); });
 }
 
+Result<bool> FaultyFileSystem::DeleteIfSame(std::string_view path,
+                                            const FileIdentity& judged,
+                                            Durability durability) {
+  return Pass({"DeleteIfSame", Place("delete", path), {path}},
+              [&] { return wrapped().DeleteIfSame(path, judged, durability); });
+}
+
 Result<std::string> FaultyFileSystem::CurrentDirectory() {
   return Pass({"CurrentDirectory", "get the current directory", {}},
               [&] { return wrapped().CurrentDirectory(); });
@@ -262,6 +269,18 @@ Result<CopiedBytes> FaultyFileSystem::CopyPiece(RawFile source, RawFile dest,
       {"CopyPiece", Place("copy", from) + Place(" to", to), {from, to}},
       [&] { return wrapped().CopyPiece(source, dest, buffer, most); },
       [&] { CopyFirstHalfOfPiece(source, dest, most); });
+}
+
+Result<FileIdentity> FaultyFileSystem::IdentityOf(RawFile file) {
+  const std::string_view path = PathOf(file);
+  return Pass({"IdentityOf", Place("get the identity of", path), {path}},
+              [&] { return wrapped().IdentityOf(file); });
+}
+
+Result<std::optional<bool>> FaultyFileSystem::OpenElsewhere(RawFile file) {
+  const std::string_view path = PathOf(file);
+  return Pass({"OpenElsewhere", Place("look at", path), {path}},
+              [&] { return wrapped().OpenElsewhere(file); });
 }
 
 Result<int64_t> FaultyFileSystem::Length(RawFile file) {

@@ -89,6 +89,8 @@ class FaultyFileSystem : public FileSystemWrapper {
   Status Rename(std::string_view from, std::string_view to) override;
   Status Replace(std::string_view from, std::string_view to) override;
   Status Delete(std::string_view path, Durability durability) override;
+  Result<bool> DeleteIfSame(std::string_view path, const FileIdentity& judged,
+                            Durability durability) override;
   Result<std::string> CurrentDirectory() override;
   Result<bool> LockCurrentDirectory() override;
   Result<int64_t> FreeBytes(std::string_view directory) override;
@@ -107,6 +109,8 @@ class FaultyFileSystem : public FileSystemWrapper {
   Result<size_t> WriteBlock(RawFile file, std::span<const char> bytes) override;
   Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
                                 std::span<char> buffer, size_t most) override;
+  Result<FileIdentity> IdentityOf(RawFile file) override;
+  Result<std::optional<bool>> OpenElsewhere(RawFile file) override;
   Result<int64_t> Length(RawFile file) override;
   Status Truncate(RawFile file, int64_t length) override;
   Result<WriteSigns> WriteSignsOf(RawFile file) override;

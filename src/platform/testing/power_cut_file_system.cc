@@ -145,6 +145,18 @@ Status PowerCutFileSystem::Delete(std::string_view path,
   return deleted;
 }
 
+Result<bool> PowerCutFileSystem::DeleteIfSame(std::string_view path,
+                                              const FileIdentity& judged,
+                                              Durability durability) {
+  const std::string host_path = Track(path);
+  Result<bool> deleted = wrapped().DeleteIfSame(path, judged, durability);
+  if (!deleted.ok() || !deleted.value()) return deleted;
+  tracked_[host_path].content = std::nullopt;
+  NoteChangedDirectory(host_path);
+  if (durability == Durability::kAtOnce) SyncDirectories();
+  return deleted;
+}
+
 Result<RawFile> PowerCutFileSystem::CreateOrTruncate(std::string_view path) {
   Track(path);
   Result<RawFile> created = wrapped().CreateOrTruncate(path);

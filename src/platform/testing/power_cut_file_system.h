@@ -17,7 +17,8 @@ namespace kestrove {
 // rest as a power cut would. What reaches the disk is what the real file
 // system makes durable, by its contract and by what its code does:
 //  - Flush: the file's content; Replace: the new content;
-//  - a Delete at once, a Flush of anything but an uncommitted copy, and a
+//  - a Delete (or DeleteIfSame) at once, a Flush of anything but an uncommitted
+//  copy, and a
 //    Replace: the entries of every directory changed by a rename or a
 //    deferred Delete since the last of them, and of their own directories;
 //  - CommitCopy: the entries of the copy's own directory;
@@ -51,6 +52,8 @@ class PowerCutFileSystem : public FileSystemWrapper {
   Status Rename(std::string_view from, std::string_view to) override;
   Status Replace(std::string_view from, std::string_view to) override;
   Status Delete(std::string_view path, Durability durability) override;
+  Result<bool> DeleteIfSame(std::string_view path, const FileIdentity& judged,
+                            Durability durability) override;
   Result<RawFile> CreateOrTruncate(std::string_view path) override;
   Result<RawFile> OpenForAppending(std::string_view path) override;
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;

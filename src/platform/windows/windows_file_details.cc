@@ -24,6 +24,9 @@ std::optional<FileDetails> DetailsOf(HANDLE handle) {
                              static_cast<int64_t>(basic.ChangeTime.QuadPart));
   details.length = static_cast<int64_t>(
       (uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow);
+  details.identity.length = details.length;
+  details.identity.modified =
+      EpochNanoseconds(FileTimeCount(information.ftLastWriteTime));
   return details;
 }
 

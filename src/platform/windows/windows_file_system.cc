@@ -277,6 +277,39 @@ Status WindowsFileSystem::Delete(std::string_view path, Durability) {
   return Ok();
 }
 
+Result<bool> WindowsFileSystem::DeleteIfSame(std::string_view path,
+                                             const FileIdentity& judged,
+                                             Durability) {
+  const std::string place = "delete " + std::string(path);
+  Result<NativePath> entry = paths_.Locate(path);
+  if (!entry.ok()) return WithPlace(entry.error(), place);
+  const HANDLE handle = CreateFileW(
+      entry.value().path().c_str(), DELETE | FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return LastErrorFailure(IoDirection::kOther, place);
+  }
+  const std::optional<FileDetails> details = DetailsOf(handle);
+  if (!details || !IsPlainFile(details->attributes) ||
+      details->identity != judged) {
+    CloseHandle(handle);
+    return false;
+  }
+  if (details->attributes & FILE_ATTRIBUTE_READONLY) {
+    CloseHandle(handle);
+    return IoError{kErrorAccessDenied, place};
+  }
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  const bool deleted = SetFileInformationByHandle(
+      handle, FileDispositionInfo, &disposition, sizeof disposition);
+  const DWORD error = GetLastError();
+  CloseHandle(handle);
+  if (!deleted) return WindowsFailure(error, IoDirection::kOther, place);
+  return true;
+}
+
 Result<std::string> WindowsFileSystem::CurrentDirectory() {
   const DWORD size = GetCurrentDirectoryW(0, nullptr);
   std::wstring directory(size, L'\0');

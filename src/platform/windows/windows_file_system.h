@@ -49,6 +49,10 @@ class WindowsFileSystem : public FileSystem {
   Status Rename(std::string_view from, std::string_view to) override;
   Status Replace(std::string_view from, std::string_view to) override;
   Status Delete(std::string_view path, Durability durability) override;
+  // Deletes through a handle opened on the file and checked, so that what
+  // is deleted is the file judged, or nothing.
+  Result<bool> DeleteIfSame(std::string_view path, const FileIdentity& judged,
+                            Durability durability) override;
   Result<std::string> CurrentDirectory() override;
   Result<bool> LockCurrentDirectory() override;
   void UnlockCurrentDirectory() override;
@@ -71,6 +75,8 @@ class WindowsFileSystem : public FileSystem {
                                 std::span<char> buffer, size_t most) override;
   Result<int64_t> Length(RawFile file) override;
   Status Truncate(RawFile file, int64_t length) override;
+  Result<FileIdentity> IdentityOf(RawFile file) override;
+  Result<std::optional<bool>> OpenElsewhere(RawFile file) override;
   Result<WriteSigns> WriteSignsOf(RawFile file) override;
   Status Flush(RawFile file) override;
   Status SetStamp(RawFile file, uint16_t date_word,

@@ -332,6 +332,23 @@ Status WindowsFileSystem::Truncate(RawFile file, int64_t length) {
   return Ok();
 }
 
+Result<FileIdentity> WindowsFileSystem::IdentityOf(RawFile file) {
+  OpenRaw* open = FindRaw(file);
+  if (open == nullptr)
+    return InvalidHandleFailure("get the identity of", file.id);
+  const std::optional<FileDetails> details = DetailsOf(open->handle);
+  if (!details) {
+    return LastErrorFailure(IoDirection::kReading,
+                            "get the identity of " + open->path);
+  }
+  return details->identity;
+}
+
+Result<std::optional<bool>> WindowsFileSystem::OpenElsewhere(RawFile file) {
+  if (FindRaw(file) == nullptr) return InvalidHandleFailure("look at", file.id);
+  return std::optional<bool>();
+}
+
 // Windows cannot tell whether another process has the file open without
 // opening it exclusively, which this process's own handle already stops.
 Result<WriteSigns> WindowsFileSystem::WriteSignsOf(RawFile file) {
