@@ -52,6 +52,8 @@ class PowerCutFileSystem : public FileSystemWrapper {
   Status Replace(std::string_view from, std::string_view to) override;
   Status Delete(std::string_view path, Durability durability) override;
   Result<RawFile> CreateOrTruncate(std::string_view path) override;
+  Result<RawFile> CreateNew(std::string_view path,
+                            const NewFileOptions& options) override;
   Result<RawFile> OpenForAppending(std::string_view path) override;
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;
   Result<RawFile> CreateRawCopyOf(std::string_view path,

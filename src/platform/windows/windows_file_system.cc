@@ -100,6 +100,12 @@ WindowsFileSystem::~WindowsFileSystem() {
     CloseHandle(file.handle);
     DiscardCopy(file);
   }
+  // New files that no run put in place.
+  for (const std::wstring& path : armed_new_files_) {
+    const BreakHeldBack held_back;
+    DeleteFileW(path.c_str());
+    KeepNewFileOnBreak(path);
+  }
   UnlockCurrentDirectory();
 }
 
@@ -215,10 +221,13 @@ Status WindowsFileSystem::Rename(std::string_view from, std::string_view to) {
             : kErrorNotSameDevice,
         place};
   }
+  std::optional<BreakHeldBack> held_back;
+  if (IsArmed(source.value().path())) held_back.emplace();
   if (!MoveFileExW(source.value().path().c_str(), target.value().path().c_str(),
                    MOVEFILE_WRITE_THROUGH)) {
     return LastErrorFailure(IoDirection::kOther, place);
   }
+  EndArming(source.value().path());
   return Ok();
 }
 
@@ -248,10 +257,13 @@ Status WindowsFileSystem::Replace(std::string_view from, std::string_view to) {
   CloseHandle(handle);
   if (!flushed)
     return WindowsFailure(flush_error, IoDirection::kWriting, place);
+  std::optional<BreakHeldBack> held_back;
+  if (IsArmed(source.value().path())) held_back.emplace();
   if (!MoveFileExW(source.value().path().c_str(), target.value().path().c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return LastErrorFailure(IoDirection::kOther, place);
   }
+  EndArming(source.value().path());
   return Ok();
 }
 
@@ -271,9 +283,12 @@ Status WindowsFileSystem::Delete(std::string_view path, Durability) {
        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))) {
     return IoError{kErrorAccessDenied, place};
   }
+  std::optional<BreakHeldBack> held_back;
+  if (IsArmed(entry.value().path())) held_back.emplace();
   if (!DeleteFileW(entry.value().path().c_str())) {
     return LastErrorFailure(IoDirection::kOther, place);
   }
+  EndArming(entry.value().path());
   return Ok();
 }
 
