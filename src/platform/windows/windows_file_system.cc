@@ -8,6 +8,7 @@
 #include "platform/windows/windows_file_details.h"
 #include "platform/windows/windows_io.h"
 #include "platform/windows/windows_listing.h"
+#include "platform/windows/windows_process.h"
 #include "support/ascii_case.h"
 #include "support/dos_names.h"
 #include "support/dos_path.h"
