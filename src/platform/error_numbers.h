@@ -12,6 +12,8 @@ inline constexpr int kErrorAccessDenied = 5;
 inline constexpr int kErrorInvalidHandle = 6;
 inline constexpr int kErrorInvalidDrive = 15;
 inline constexpr int kErrorNotSameDevice = 17;
+// Something already stands under the name that a new file was to take.
+inline constexpr int kErrorFileExists = 80;
 inline constexpr int kErrorDiskRead = 100;
 inline constexpr int kErrorDiskWrite = 101;
 

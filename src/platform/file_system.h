@@ -96,6 +96,23 @@ struct WriteSigns {
 // Deferring saves a disk round trip for each of many changes in a row.
 enum class Durability { kAtOnce, kWithNextSync };
 
+// Whether an open follows a symbolic link that stands at its path. The
+// program's own files in the current directory, where others may write, are
+// opened only as the plain files they are (kRefused); a file the operator
+// names, such as the list of expected files, may be a link (kFollowed).
+enum class Links { kFollowed, kRefused };
+
+// What CreateNew gives the new file besides its name.
+struct NewFileOptions {
+  // An open file whose permission bits the new file gets, as far as the
+  // process may give them (its umask applied); without one, read and write
+  // for all that the umask leaves. A system without permission bits gives
+  // the new file the defaults of its directory either way.
+  std::optional<RawFile> permissions_of;
+  // Whether a break of the process removes the new file; see CreateNew.
+  bool removed_on_break = false;
+};
+
 // The primitive file operations of a run, which each platform implements on
 // its own system; what is built from them (DOS text lines, the copy of a
 // file) is written once above them. Paths are texts as the program builds
@@ -180,18 +197,42 @@ class FileSystem {
   // asked. Fails as any path does on a missing directory or drive.
   virtual Result<std::string> HostPath(std::string_view path) = 0;
 
-  // Creates `path` for writing, or empties it when it exists, following a
-  // link; a read-only file is refused with error 5 before anything is
-  // emptied.
+  // Creates `path` for writing, or empties the plain file that stands
+  // there; a read-only file is refused with error 5 before anything is
+  // emptied. A link is never followed and anything that is not a plain file
+  // (a link, directory, FIFO, device or socket) is refused with error 5 at
+  // once, never waited on: others who may write in the directory cannot
+  // make the program write elsewhere.
   virtual Result<RawFile> CreateOrTruncate(std::string_view path) = 0;
-  // Opens an existing file for reading, following a link; anything that is
-  // not a plain file (a directory, a device, a FIFO) is refused with error
-  // 5, as only a plain file is sure to end.
-  virtual Result<RawFile> OpenForReading(std::string_view path) = 0;
-  // Opens an existing file (error 2 when there is none) for reading at an
-  // offset and for writing at its end; a read-only file is refused with
-  // error 5. Each WriteBlock is with the system when it returns, so a
-  // process that ends later leaves its bytes in the file.
+  // Creates a plain file at `path` where nothing stood, open for reading
+  // and writing, in one step that never follows a link: error 80
+  // (kErrorFileExists) when anything stands there under any spelling of
+  // the name, a link to nothing included, so that a caller may try another
+  // name. Its permission bits and what a break does are as `options` say.
+  //
+  // With `removed_on_break`, the file is armed as one step with its
+  // creation: a break of the process (Process::InstallBreakHandler) at any
+  // moment from then on removes it, until Rename or Replace moves it away
+  // from `path` or Delete removes it, through this file system; those end
+  // the arming in the same step as their change. Closing the handle ends
+  // nothing, so that a file can be closed before it is put in place. A file
+  // still armed when this file system ends (a run stopped by a failure) is
+  // removed then. Only a few files can be armed at once: error 4 (too many
+  // open files) beyond them, with nothing created.
+  virtual Result<RawFile> CreateNew(std::string_view path,
+                                    const NewFileOptions& options) = 0;
+  // Opens an existing file for reading, following a link or, with
+  // Links::kRefused, refusing one with error 5; anything else that is not a
+  // plain file (a directory, a device, a FIFO) is refused with error 5
+  // without waiting on it, as only a plain file is sure to end.
+  virtual Result<RawFile> OpenForReading(std::string_view path,
+                                         Links links) = 0;
+  // Opens an existing plain file (error 2 when there is none) for reading
+  // at an offset and for writing at its end; a read-only file is refused
+  // with error 5, and so, at once, is anything that is not a plain file, a
+  // link included, which is never followed. Each WriteBlock is with the
+  // system when it returns, so a process that ends later leaves its bytes
+  // in the file.
   virtual Result<RawFile> OpenForAppending(std::string_view path) = 0;
   // Opens an existing plain file for reading and writing without following
   // a symbolic link and without waiting; a read-only file, and anything

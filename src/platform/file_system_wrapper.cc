@@ -74,8 +74,14 @@ Result<RawFile> FileSystemWrapper::CreateOrTruncate(std::string_view path) {
   return wrapped_.CreateOrTruncate(path);
 }
 
-Result<RawFile> FileSystemWrapper::OpenForReading(std::string_view path) {
-  return wrapped_.OpenForReading(path);
+Result<RawFile> FileSystemWrapper::CreateNew(std::string_view path,
+                                             const NewFileOptions& options) {
+  return wrapped_.CreateNew(path, options);
+}
+
+Result<RawFile> FileSystemWrapper::OpenForReading(std::string_view path,
+                                                  Links links) {
+  return wrapped_.OpenForReading(path, links);
 }
 
 Result<RawFile> FileSystemWrapper::OpenForAppending(std::string_view path) {

@@ -96,7 +96,8 @@ std::vector<DriveMapping> CheckConfigLines(CheckState& check) {
   FileSystem& files = check.run.services.files;
   AuditSettings& settings = check.run.settings;
   std::vector<DriveMapping> drives;
-  TextFile config = OrFail(OpenTextForReading(files, kConfigFile));
+  TextFile config =
+      OrFail(OpenTextForReading(files, kConfigFile, Links::kFollowed));
   for (int number = 1; !OrFail(config.AtEnd()); ++number) {
     const std::string whole_line = OrFail(config.ReadLine(kWholeLineLength));
     const std::string where =

@@ -73,7 +73,8 @@ void ShowCount(CheckState& check, const LedgerCount& count) {
 
 void CheckLedger(CheckState& check) {
   RunContext& run = check.run;
-  Result<TextFile> opened = OpenTextForReading(run.services.files, kLedgerFile);
+  Result<TextFile> opened =
+      OpenTextForReading(run.services.files, kLedgerFile, Links::kRefused);
   if (!opened.ok() && opened.error().code == kErrorFileNotFound) {
     check.Plan("ledger: none, a run creates " + std::string(kLedgerFile) +
                " empty");

@@ -168,7 +168,7 @@ void PlanAudit(CheckState& check) {
              " current");
   FileSystem& files = run.services.files;
   ListSearch search{run.services, run.clock, run.settings, run.have_list, {}};
-  TextFile list = OrFail(OpenTextForReading(files, up_list));
+  TextFile list = OrFail(OpenTextForReading(files, up_list, Links::kFollowed));
   while (!check.stop && !OrFail(list.AtEnd())) {
     PlanListLine(check, search, OrFail(list.ReadLine(kListLineLength)));
   }

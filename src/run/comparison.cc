@@ -49,7 +49,8 @@ void CompareList(ListSearch& search, AuditOutcome& outcome) {
   const std::string& up_list = search.settings.up_list;
   AppendLogLine(run, " Compare " + up_list +
                          " with Files Received and Audit/Critical names");
-  TextFile list = OrFail(OpenTextForReading(run.files, up_list));
+  TextFile list =
+      OrFail(OpenTextForReading(run.files, up_list, Links::kFollowed));
   while (!OrFail(list.AtEnd())) {
     AuditListLine(search, outcome, OrFail(list.ReadLine(kListLineLength)));
   }

@@ -26,8 +26,10 @@ class ConfigFileTest : public RunInScratchTest {
  protected:
   void LoadConfigFile(const std::string& bytes) {
     scratch_.Write(kConfigFile, bytes);
-    LoadConfig(run_.services, OrFail(OpenTextForReading(files_, kConfigFile)),
-               run_.settings);
+    LoadConfig(
+        run_.services,
+        OrFail(OpenTextForReading(files_, kConfigFile, Links::kFollowed)),
+        run_.settings);
   }
 };
 
@@ -96,8 +98,10 @@ TEST_F(ConfigFileTest, EveryLineEndEndsALine) {
     SCOPED_TRACE(ends.what);
     scratch_.Write(kConfigFile, LinesEndingIn(lines, ends.ends));
     RunContext run(files_, console_, log_, timer_, RunClock{});
-    LoadConfig(run.services, OrFail(OpenTextForReading(files_, kConfigFile)),
-               run.settings);
+    LoadConfig(
+        run.services,
+        OrFail(OpenTextForReading(files_, kConfigFile, Links::kFollowed)),
+        run.settings);
     EXPECT_EQ(run.settings.files_dir, "IN\\");
     EXPECT_EQ(run.settings.up_list, "X.L");
     EXPECT_EQ(run.settings.toss_dir, "OUT\\");

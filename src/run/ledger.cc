@@ -1,5 +1,6 @@
 #include "run/ledger.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +17,30 @@
 namespace kestrove {
 namespace {
 
-// Not a valid 8.3 name, so it is never collected or listed, even when the
-// inbound directory is the current one.
-constexpr std::string_view kLedgerTemporaryFile = "Kestrove.Hav.new";
+// The temporary file that takes the place of the ledger or of the record of
+// moves is made under a name of one family: the ledger's name, ".new" and a
+// number from the second try on. None
+// is a valid 8.3 name, so it is never collected or listed, even when the
+// inbound directory is the current one. Others who may write there can put
+// anything under such a name: it is only ever created where nothing stood,
+// and a name taken is passed over for the next.
+constexpr std::string_view kTemporaryEnd = ".new";
+constexpr int kTemporaryNames = 64;
+
+std::string TemporaryName(int try_number) {
+  std::string name(kLedgerFile);
+  name += kTemporaryEnd;
+  if (try_number > 1) name += IntToText(try_number);
+  return name;
+}
+
+bool IsTemporaryName(std::string_view name) {
+  if (!name.starts_with(kLedgerFile)) return false;
+  name.remove_prefix(kLedgerFile.size());
+  if (!name.starts_with(kTemporaryEnd)) return false;
+  name.remove_prefix(kTemporaryEnd.size());
+  return std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; });
+}
 
 void CreateEmptyLedger(RunServices& run) {
   OrFail(OrFail(CreateText(run.files, kLedgerFile)).Close());
@@ -37,11 +59,38 @@ void ReadEntries(const RunClock& clock, TextFile& ledger, HaveList& have_list) {
   }
 }
 
-// A temporary file left by a stopped save is removed rather than opened:
-// opening would follow a link in its place, write the ledger wherever that
-// points and then put the link itself in the ledger's place.
-void RemoveLeftoverTemporaryFile(RunServices& run) {
-  DeleteIfPresent(run.files, kLedgerTemporaryFile);
+// The temporary files that a killed save left are removed, so that names
+// of the family stay free: only plain files, as no other run holds them
+// while this one holds the directory's run lock. A link or anything else of
+// such a name is not the program's and stays; the exclusive create passes
+// over it. A file put in the place of a plain one between the look and the
+// delete is no harm: a delete removes a link itself and refuses a
+// directory.
+void RemoveLeftoverTemporaryFiles(RunServices& run) {
+  for (const LeftOutEntry& entry : run.files.ListLeftOut("")) {
+    if (entry.kind != LeftOutKind::kNotDosName ||
+        !IsTemporaryName(entry.name) ||
+        !run.files.PlainFileIdentity(entry.name).ok()) {
+      continue;
+    }
+    DeleteFileQuiet(run.files, entry.name);
+  }
+}
+
+// The temporary file, created where nothing stood, and removed by a break
+// until it takes the target's place.
+std::pair<TextFile, std::string> CreateTemporaryFile(RunServices& run) {
+  NewFileOptions options;
+  options.removed_on_break = true;
+  for (int try_number = 1;; ++try_number) {
+    std::string name = TemporaryName(try_number);
+    Result<TextFile> created = CreateNewText(run.files, name, options);
+    if (created.ok()) return {std::move(created.value()), std::move(name)};
+    if (created.error().code != kErrorFileExists ||
+        try_number == kTemporaryNames) {
+      throw RunFailure(created.error());
+    }
+  }
 }
 
 // The current entries behind the kept ones are read only to be counted: a
@@ -68,7 +117,8 @@ void ReportDroppedEntries(RunServices& run, const RunClock& clock,
 void LoadHaveList(RunServices& run, const RunClock& clock,
                   HaveList& have_list) {
   ShowLine(run, "Read .Hav");
-  Result<TextFile> opened = OpenTextForReading(run.files, kLedgerFile);
+  Result<TextFile> opened =
+      OpenTextForReading(run.files, kLedgerFile, Links::kRefused);
   // Only a ledger that is not there is made anew: one that is there but
   // cannot be read would be emptied, and every second delivery it knows of
   // passed on again.
@@ -107,11 +157,17 @@ void RefuseReadOnlyLedger(RunServices& run) {
 
 void ReplaceWithLines(RunServices& run, std::string_view target,
                       const std::function<void(TextFile&)>& write_lines) {
-  RemoveLeftoverTemporaryFile(run);
-  TextFile temporary = OrFail(CreateText(run.files, kLedgerTemporaryFile));
-  write_lines(temporary);
-  OrFail(temporary.Close());
-  OrFail(run.files.Replace(kLedgerTemporaryFile, target));
+  RemoveLeftoverTemporaryFiles(run);
+  auto [temporary, name] = CreateTemporaryFile(run);
+  try {
+    write_lines(temporary);
+    OrFail(temporary.Close());
+    OrFail(run.files.Replace(name, target));
+  } catch (const RunFailure&) {
+    // Half a ledger is of no use to anyone.
+    DeleteFileQuiet(run.files, name);
+    throw;
+  }
 }
 
 std::variant<HaveEntry, LedgerDrop> ReadLedgerLine(std::string_view line,

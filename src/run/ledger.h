@@ -43,9 +43,11 @@ std::variant<HaveEntry, LedgerDrop> ReadLedgerLine(std::string_view line,
 // read-only; a ledger that is not there has nothing to protect.
 void RefuseReadOnlyLedger(RunServices& run);
 
-// Has `write_lines` write its lines to the ledger's temporary file, which
+// Has `write_lines` write its lines to a temporary file beside `target`,
+// created where nothing stood under a name that no listing shows, which
 // then takes the place of `target` in one step and durably: after a stop or
-// a power cut `target` is as it was or holds every line.
+// a power cut `target` is as it was or holds every line. A break or a
+// failure before then removes the temporary file.
 void ReplaceWithLines(RunServices& run, std::string_view target,
                       const std::function<void(TextFile&)>& write_lines);
 

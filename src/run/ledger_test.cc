@@ -260,8 +260,10 @@ TEST_F(LedgerTest, SaveThatFailsOrStopsAnywhereLeavesOneWholeLedger) {
     FaultyFileSystem failing(files_);
     failing.FailOperation(n, kErrorDiskWrite);
     // The ledger is saved by then; the record of moves that stays is read
-    // again by the next run.
-    if (counting.trace()[n - 1].ends_with("Delete Kestrove.Hav.journal")) {
+    // again by the next run. A listing that fails leaves only the temporary
+    // files of killed runs, whose names the next save passes over.
+    if (counting.trace()[n - 1].ends_with("Delete Kestrove.Hav.journal") ||
+        counting.trace()[n - 1].ends_with("ListLeftOut ")) {
       EXPECT_NO_THROW(SaveTwoEntriesThrough(failing));
       EXPECT_EQ(scratch_.Read(kLedgerFile), new_ledger);
       continue;
@@ -282,6 +284,9 @@ TEST_F(LedgerTest, SaveThatFailsOrStopsAnywhereLeavesOneWholeLedger) {
                   "");
       const std::string ledger = scratch_.Read(kLedgerFile);
       EXPECT_TRUE(ledger == old_ledger || ledger == new_ledger) << ledger;
+      // What a stop leaves of the temporary file the next save removes
+      // (tested apart); gone here, every pass counts the same operations.
+      std::filesystem::remove(scratch_.path() / "Kestrove.Hav.new");
     }
   }
 }

@@ -125,7 +125,8 @@ void RecoverRecordedMoves(RunServices& run, const RunClock& clock,
 
 std::optional<int32_t> AddRecordedMoves(RunServices& run, const RunClock& clock,
                                         HaveList& have_list) {
-  Result<TextFile> opened = OpenTextForReading(run.files, kMoveJournalFile);
+  Result<TextFile> opened =
+      OpenTextForReading(run.files, kMoveJournalFile, Links::kRefused);
   if (!opened.ok() && opened.error().code == kErrorFileNotFound) {
     return std::nullopt;
   }

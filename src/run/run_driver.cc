@@ -80,7 +80,8 @@ int FullRun(RunContext& context) {
   RunServices& run = context.services;
   const RunClock& clock = context.clock;
   HaveList& have_list = context.have_list;
-  TextFile config = OrFail(OpenTextForReading(run.files, kConfigFile));
+  TextFile config =
+      OrFail(OpenTextForReading(run.files, kConfigFile, Links::kFollowed));
   // A failure from here on leaves the log open, for main to record it.
   run.log.Open(kLogFile);
   WriteLogHeader(run, clock);

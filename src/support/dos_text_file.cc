@@ -46,8 +46,16 @@ Result<TextFile> CreateText(FileSystem& files, std::string_view path) {
   return TextFile(files, file.value(), path, TextFile::LineWrites::kHeld);
 }
 
-Result<TextFile> OpenTextForReading(FileSystem& files, std::string_view path) {
-  Result<RawFile> file = files.OpenForReading(path);
+Result<TextFile> CreateNewText(FileSystem& files, std::string_view path,
+                               const NewFileOptions& options) {
+  Result<RawFile> file = files.CreateNew(path, options);
+  if (!file.ok()) return file.error();
+  return TextFile(files, file.value(), path, TextFile::LineWrites::kHeld);
+}
+
+Result<TextFile> OpenTextForReading(FileSystem& files, std::string_view path,
+                                    Links links) {
+  Result<RawFile> file = files.OpenForReading(path, links);
   if (!file.ok()) return file.error();
   return TextFile(files, file.value(), path, TextFile::LineWrites::kEachAtOnce);
 }

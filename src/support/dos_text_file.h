@@ -14,17 +14,25 @@ namespace kestrove {
 
 class TextFile;
 
-// Creates `path`, or empties it; a read-only file is refused. Its lines are
+// Creates `path`, or empties the plain file there; a read-only file, a link
+// and anything else that is no plain file are refused. Its lines are
 // held and handed to the system in blocks of about 64 KiB, the last when
 // the file is closed, whose result then tells whether they were written: a
 // created file (a report, a new ledger) is of use only once it is complete.
 Result<TextFile> CreateText(FileSystem& files, std::string_view path);
-// Opens an existing plain file for reading; a link is followed.
-Result<TextFile> OpenTextForReading(FileSystem& files, std::string_view path);
-// Opens an existing file for appending, after cutting it at the first
-// Ctrl-Z among its last 128 bytes, so that appended lines are not hidden
-// behind one that an old editor left. Each line is handed to the system in
-// one write before WriteLine returns, so that a run that stops later leaves
+// Creates `path` where nothing stood (FileSystem::CreateNew, error 80 when
+// anything stands there), its lines held as CreateText holds them.
+Result<TextFile> CreateNewText(FileSystem& files, std::string_view path,
+                               const NewFileOptions& options);
+// Opens an existing plain file for reading; a link is followed or refused
+// as `links` says.
+Result<TextFile> OpenTextForReading(FileSystem& files, std::string_view path,
+                                    Links links);
+// Opens an existing plain file for appending, never through a link, after
+// cutting it at the first Ctrl-Z among its last 128 bytes, so that appended
+// lines are not hidden behind one that an old editor left; only the file
+// that was opened is ever cut. Each line is handed to the system in one
+// write before WriteLine returns, so that a run that stops later leaves
 // every line it wrote in the file.
 Result<TextFile> OpenTextForAppending(FileSystem& files, std::string_view path);
 
@@ -73,7 +81,10 @@ class TextFile {
   static constexpr int kEnd = -1;
 
   friend Result<TextFile> CreateText(FileSystem&, std::string_view);
-  friend Result<TextFile> OpenTextForReading(FileSystem&, std::string_view);
+  friend Result<TextFile> CreateNewText(FileSystem&, std::string_view,
+                                        const NewFileOptions&);
+  friend Result<TextFile> OpenTextForReading(FileSystem&, std::string_view,
+                                             Links);
   friend Result<TextFile> OpenTextForAppending(FileSystem&, std::string_view);
 
   TextFile(FileSystem& files, RawFile file, std::string_view path,

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/file_system_wrapper.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/system_file_system.h"
 #include "testing/scratch_directory.h"
@@ -22,7 +24,7 @@ class DosTextFileTest : public ::testing::Test {
  protected:
   // Every line of `path` as ReadLine gives them until AtEnd.
   Lines ReadAll(std::string_view path, size_t max_length) {
-    Result<TextFile> file = OpenTextForReading(files_, path);
+    Result<TextFile> file = OpenTextForReading(files_, path, Links::kFollowed);
     EXPECT_TRUE(file.ok());
     if (!file.ok()) return {};
     Lines lines;
@@ -200,7 +202,8 @@ TEST_F(DosTextFileTest, AFailedLaterBlockFailsTheLineBeingRead) {
   scratch_.Write("Kestrove.Hav", ledger);
   FaultyFileSystem faulty(files_);
   faulty.FailOperation(3, 30);  // open, first block, second block
-  Result<TextFile> file = OpenTextForReading(faulty, "Kestrove.Hav");
+  Result<TextFile> file =
+      OpenTextForReading(faulty, "Kestrove.Hav", Links::kRefused);
   ASSERT_TRUE(file.ok());
   Status failed = Ok();
   size_t lines = 0;
@@ -228,10 +231,21 @@ TEST_F(DosTextFileTest, AMovedFileGivesUpItsHandle) {
   EXPECT_EQ(scratch_.Read("MOVED.TXT"), "kept\r\n");
 }
 
+// A disk with no room left: every write takes no byte. The program's own
+// files are never opened through a link, so a link to /dev/full cannot
+// stand in for it.
+class FullDisk : public FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+  Result<size_t> WriteBlock(RawFile, std::span<const char>) override {
+    return size_t{0};
+  }
+};
+
 // A created file's lines wait for its close, so a full disk shows there.
 TEST_F(DosTextFileTest, ACreatedFileTellsOfAFullDiskAtItsClose) {
-  std::filesystem::create_symlink("/dev/full", scratch_.path() / "full.txt");
-  Result<TextFile> full = CreateText(files_, "FULL.TXT");
+  FullDisk full_disk(files_);
+  Result<TextFile> full = CreateText(full_disk, "FULL.TXT");
   ASSERT_TRUE(full.ok());
   ASSERT_TRUE(full.value().WriteLine("line").ok());
   const Status closed = full.value().Close();
@@ -244,7 +258,6 @@ TEST_F(DosTextFileTest, FailuresCarryTheirNumberAndPlace) {
   scratch_.Write("Kestrove.Log", "kept\r\n");
   MakeReadOnly(scratch_.path() / "Kestrove.Log");
   scratch_.MakeDirectory("Kestrove.Dir");
-  std::filesystem::create_symlink("/dev/full", scratch_.path() / "full.txt");
   std::filesystem::create_symlink("/dev/zero", scratch_.path() / "zero.cfg");
   struct Case {
     std::string what;
@@ -254,15 +267,19 @@ TEST_F(DosTextFileTest, FailuresCarryTheirNumberAndPlace) {
   };
   // The read-only file is refused although the tests run as root.
   std::vector<Case> cases;
-  cases.push_back({"missing", OpenTextForReading(files_, "Kestrove.Cfg"), 2,
-                   "open for reading Kestrove.Cfg"});
-  cases.push_back({"missing directory",
-                   OpenTextForReading(files_, "NOPE\\Kestrove.Cfg"), 3,
-                   "open for reading NOPE\\Kestrove.Cfg"});
-  cases.push_back({"a directory", OpenTextForReading(files_, "Kestrove.Dir"), 5,
-                   "open for reading Kestrove.Dir"});
+  cases.push_back({"missing",
+                   OpenTextForReading(files_, "Kestrove.Cfg", Links::kFollowed),
+                   2, "open for reading Kestrove.Cfg"});
+  cases.push_back(
+      {"missing directory",
+       OpenTextForReading(files_, "NOPE\\Kestrove.Cfg", Links::kFollowed), 3,
+       "open for reading NOPE\\Kestrove.Cfg"});
+  cases.push_back({"a directory",
+                   OpenTextForReading(files_, "Kestrove.Dir", Links::kFollowed),
+                   5, "open for reading Kestrove.Dir"});
   // A device would be read for ever, its lines never ending.
-  cases.push_back({"a device", OpenTextForReading(files_, "ZERO.CFG"), 5,
+  cases.push_back({"a device",
+                   OpenTextForReading(files_, "ZERO.CFG", Links::kFollowed), 5,
                    "open for reading ZERO.CFG"});
   cases.push_back({"append to a missing file",
                    OpenTextForAppending(files_, "Kestrove.New"), 2,
@@ -285,7 +302,9 @@ TEST_F(DosTextFileTest, FailuresCarryTheirNumberAndPlace) {
   }
   EXPECT_EQ(scratch_.Read("Kestrove.Log"), "kept\r\n");
 
-  Result<TextFile> full = OpenTextForAppending(files_, "FULL.TXT");
+  scratch_.Write("full.txt", "");
+  FullDisk full_disk(files_);
+  Result<TextFile> full = OpenTextForAppending(full_disk, "FULL.TXT");
   ASSERT_TRUE(full.ok());
   const Status written = full.value().WriteLine("line");
   ASSERT_FALSE(written.ok());

@@ -243,6 +243,8 @@ RealFault CopyOfFooRefused(std::string name, void (*arrange)(const Scene&),
 
 const std::vector<RealFault>& RealFaults() {
   static const std::vector<RealFault> rows = {
+      // The log is never opened through a link: the run stops before it
+      // writes a byte anywhere.
       {.name = "log is a link to /dev/full",
        .files_dir = "IN\\",
        .toss_dir = "INSTORE\\",
@@ -252,8 +254,8 @@ const std::vector<RealFault>& RealFaults() {
              fs::create_symlink("/dev/full",
                                 scene.dir().path() / "Kestrove.Log");
            },
-       .status = 101,
-       .output = "Runtime error 101 at write Kestrove.Log.\n",
+       .status = 5,
+       .output = "Runtime error 005 at open for appending Kestrove.Log.\n",
        .log = std::nullopt,
        .ledger_saved = false},
       // Reports are deleted at start-up, links and all, so links to a full

@@ -85,9 +85,9 @@ bool Contains(const std::vector<HaveEntry>& entries, const HaveEntry& entry) {
 // handle operations that write to one.
 bool Writes(std::string_view operation) {
   static const std::set<std::string_view> writing = {
-      "CreateOrTruncate", "OpenForAppending", "Truncate", "CreateRawCopyOf",
-      "OpenRawForUpdate", "WriteBlock",       "Flush",    "SetStamp",
-      "Rename",           "Replace",          "Delete"};
+      "CreateOrTruncate", "CreateNew",        "OpenForAppending", "Truncate",
+      "CreateRawCopyOf",  "OpenRawForUpdate", "WriteBlock",       "Flush",
+      "SetStamp",         "Rename",           "Replace",          "Delete"};
   return writing.contains(operation);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/posix/dos_errors.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_io.h"
+#include "platform/posix/posix_process.h"
 
 namespace kestrove {
 
@@ -21,8 +22,7 @@ Result<RawFile> PosixFileSystem::CreateOrTruncate(std::string_view path) {
     paths_.index().NoteAdded(entry.value().directory, entry.value().name,
                              DirectoryIndex::Timing::kNow);
   }
-  // Devices and FIFOs have no length to cut.
-  if (ftruncate(fd.value(), 0) != 0 && errno != EINVAL) {
+  if (ftruncate(fd.value(), 0) != 0) {
     const int error = errno;
     close(fd.value());
     return ErrnoFailure(error, IoDirection::kWriting, place);
@@ -30,11 +30,89 @@ Result<RawFile> PosixFileSystem::CreateOrTruncate(std::string_view path) {
   return AddRaw(fd.value(), path, IoDirection::kWriting, entry.value());
 }
 
-Result<RawFile> PosixFileSystem::OpenForReading(std::string_view path) {
+Result<RawFile> PosixFileSystem::CreateNew(std::string_view path,
+                                           const NewFileOptions& options) {
+  const std::string place = "create " + std::string(path);
+  mode_t mode = 0666;
+  if (options.permissions_of) {
+    OpenRaw* source = FindRaw(*options.permissions_of);
+    if (source == nullptr) {
+      return InvalidHandleFailure("create", options.permissions_of->id);
+    }
+    struct stat status;
+    if (!StatusOf(*source, status)) {
+      return ErrnoFailure(errno, IoDirection::kOther, place);
+    }
+    mode = status.st_mode & 0777;
+  }
+  Result<HostEntry> located = paths_.Locate(path);
+  if (!located.ok()) return WithPlace(located.error(), place);
+  HostEntry& entry = located.value();
+  // Another spelling of the name is refused here, the one asked for by the
+  // kernel whatever came there since.
+  if (entry.exists) return IoError{kErrorFileExists, place};
+  const std::string host_path = entry.path();
+  int error = 0;
+  int fd = -1;
+  int slot = -1;
+  {
+    // A break between the create and the arming would leave the file.
+    const BreakHeldBack held_back;
+    // The mode passes through the umask. O_EXCL refuses whatever stands at
+    // the name, a dangling link too, and creates nothing through one.
+    fd = open(host_path.c_str(),
+              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+      error = errno;
+    } else if (options.removed_on_break) {
+      // A file armed before under this name that someone else removed
+      // since gives its slot to the new one.
+      EndArming(host_path);
+      slot = RemoveNewFileOnBreak(host_path);
+      if (slot < 0) {
+        unlink(host_path.c_str());
+        close(fd);
+        fd = -1;
+        error = EMFILE;
+      }
+    }
+  }
+  if (fd < 0) {
+    if (error == EEXIST) return IoError{kErrorFileExists, place};
+    return ErrnoFailure(error, IoDirection::kOther, place);
+  }
+  if (slot >= 0) armed_new_files_[host_path] = slot;
+  paths_.index().NoteAdded(entry.directory, entry.name,
+                           DirectoryIndex::Timing::kNow);
+  NoteUnsynced(entry.directory);
+  entry.exists = true;
+  return AddRaw(fd, path, IoDirection::kWriting, entry);
+}
+
+void PosixFileSystem::EndArming(const std::string& host_path) {
+  const auto armed = armed_new_files_.find(host_path);
+  if (armed == armed_new_files_.end()) return;
+  KeepNewFileOnBreak(armed->second);
+  armed_new_files_.erase(armed);
+}
+
+void PosixFileSystem::RemoveArmedFiles() {
+  for (const auto& [host_path, slot] : armed_new_files_) {
+    const BreakHeldBack held_back;
+    unlink(host_path.c_str());
+    KeepNewFileOnBreak(slot);
+  }
+  armed_new_files_.clear();
+}
+
+Result<RawFile> PosixFileSystem::OpenForReading(std::string_view path,
+                                                Links links) {
   const std::string place = "open for reading " + std::string(path);
   Result<HostEntry> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
-  const int fd = OpenHostFile(entry.value().path(), O_RDONLY);
+  const int fd =
+      OpenHostFile(entry.value().path(),
+                   links == Links::kRefused ? O_RDONLY | O_NOFOLLOW : O_RDONLY);
   if (fd < 0) return ErrnoFailure(errno, IoDirection::kOther, place);
   // Only a plain file has an end: a device or a pipe could be read for
   // ever and hold the run up.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "platform/posix/dos_errors.h"
@@ -69,6 +70,7 @@ PosixFileSystem::~PosixFileSystem() {
     close(file.fd);
     DiscardCopy(file);
   }
+  RemoveArmedFiles();
   for (const auto& [directory, fd] : held_directories_) close(fd);
   UnlockCurrentDirectory();
 }
@@ -264,11 +266,15 @@ Status PosixFileSystem::MoveEntry(const HostEntry& from, const HostEntry& to,
                                   Overwrite overwrite,
                                   DirectoryIndex::Timing timing,
                                   const std::string& place) {
+  const std::string from_path = from.path();
+  std::optional<BreakHeldBack> held_back;
+  if (IsArmed(from_path)) held_back.emplace();
   const int error =
       overwrite == Overwrite::kAllowed
-          ? (rename(from.path().c_str(), to.path().c_str()) == 0 ? 0 : errno)
+          ? (rename(from_path.c_str(), to.path().c_str()) == 0 ? 0 : errno)
           : RenameInHeldDirectories(from, to);
   if (error != 0) return ErrnoFailure(error, IoDirection::kOther, place);
+  EndArming(from_path);
   paths_.index().NoteMoved(from.directory, from.name, to.directory, to.name,
                            timing);
   NoteUnsynced(from.directory);
@@ -385,9 +391,13 @@ Status PosixFileSystem::Delete(std::string_view path, Durability durability) {
     return IoError{kErrorAccessDenied, place};
   }
   DirectoryIndex& index = paths_.index();
-  if (unlink(entry.value().path().c_str()) != 0) {
+  const std::string host_path = entry.value().path();
+  std::optional<BreakHeldBack> held_back;
+  if (IsArmed(host_path)) held_back.emplace();
+  if (unlink(host_path.c_str()) != 0) {
     return ErrnoFailure(errno, IoDirection::kOther, place);
   }
+  EndArming(host_path);
   index.NoteRemoved(entry.value().directory, entry.value().name);
   NoteUnsynced(entry.value().directory);
   if (durability == Durability::kWithNextSync) return Ok();

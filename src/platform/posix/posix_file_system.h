@@ -17,6 +17,7 @@
 #include "platform/file_system.h"
 #include "platform/posix/dos_errors.h"
 #include "platform/posix/host_paths.h"
+#include "platform/posix/posix_process.h"
 
 namespace kestrove {
 
@@ -80,7 +81,9 @@ class PosixFileSystem : public FileSystem {
   Result<std::string> HostPath(std::string_view path) override;
 
   Result<RawFile> CreateOrTruncate(std::string_view path) override;
-  Result<RawFile> OpenForReading(std::string_view path) override;
+  Result<RawFile> CreateNew(std::string_view path,
+                            const NewFileOptions& options) override;
+  Result<RawFile> OpenForReading(std::string_view path, Links links) override;
   Result<RawFile> OpenForAppending(std::string_view path) override;
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;
   Result<RawFile> CreateRawCopyOf(std::string_view path,
@@ -199,6 +202,19 @@ class PosixFileSystem : public FileSystem {
   // the first time a copy is made there.
   void RemoveLeftoverCopies(HostDirectory directory);
 
+  // The new file at `host_path` is no longer removed by a break, once a
+  // rename or deletion has moved it away.
+  void EndArming(const std::string& host_path);
+  // Removes the new files still armed, which no run put in place.
+  void RemoveArmedFiles();
+  // Whether a break removes the new file at `host_path`. Its move or
+  // deletion and the end of its arming are done with the break held back,
+  // so that a break removes neither what takes the name after the move nor
+  // nothing.
+  bool IsArmed(const std::string& host_path) const {
+    return armed_new_files_.contains(host_path);
+  }
+
   RawFile AddRaw(int fd, std::string_view path, IoDirection direction,
                  HostEntry entry);
   OpenRaw* FindRaw(RawFile file);
@@ -216,6 +232,8 @@ class PosixFileSystem : public FileSystem {
   // Numbers the names that files are set aside under before a deletion.
   int next_aside_ = 0;
   std::map<int, OpenRaw> raws_;
+  // The new files that a break removes, by host path: their break slots.
+  std::map<std::string, int> armed_new_files_;
   int next_handle_ = 1;
   int lock_fd_ = -1;  // the open current directory while the run lock is held
 };

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/testing/child_run.h"
@@ -314,6 +317,138 @@ TEST_F(PosixFileSystemTest, RunLockHasOneHolderUntilItLetsGoOrEnds) {
   });
   EXPECT_EQ(dying.exit_status, 0);
   EXPECT_TRUE(Locks(files_)) << "a dead holder kept the lock";
+}
+
+}  // namespace
+}  // namespace kestrove
+
+namespace kestrove {
+namespace {
+
+// What others who may write in the program's directory put under one of its
+// names, with `elsewhere/target`, a file outside, as what a link points to.
+enum class Planted { kLink, kDanglingLink, kFifo, kDirectory };
+
+void Plant(const ScratchDirectory& scratch, const std::string& name,
+           Planted planted) {
+  const std::filesystem::path path = scratch.path() / name;
+  switch (planted) {
+    case Planted::kLink:
+      std::filesystem::create_symlink(scratch.path() / "elsewhere/target",
+                                      path);
+      break;
+    case Planted::kDanglingLink:
+      std::filesystem::create_symlink(scratch.path() / "elsewhere/none", path);
+      break;
+    case Planted::kFifo:
+      ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+      break;
+    case Planted::kDirectory:
+      std::filesystem::create_directory(path);
+      break;
+  }
+}
+
+const std::vector<std::pair<std::string, Planted>> kPlantings = {
+    {"link", Planted::kLink},
+    {"dangling link", Planted::kDanglingLink},
+    {"FIFO without a reader", Planted::kFifo},
+    {"directory", Planted::kDirectory}};
+
+// Nothing planted is followed, written, cut or waited on: a FIFO would hold
+// an open for writing or reading up for ever. The text files of the
+// program open through these calls.
+TEST_F(PosixFileSystemTest, OwnFileOpensRefuseWhatIsNoPlainFile) {
+  using Open = std::function<Result<RawFile>(FileSystem&)>;
+  const std::vector<std::pair<std::string, Open>> opens = {
+      {"create ", [](FileSystem& f) { return f.CreateOrTruncate("Own.Txt"); }},
+      {"open for appending ",
+       [](FileSystem& f) { return f.OpenForAppending("Own.Txt"); }},
+      {"open for reading ",
+       [](FileSystem& f) {
+         return f.OpenForReading("Own.Txt", Links::kRefused);
+       }},
+  };
+  for (const auto& [what, planted] : kPlantings) {
+    for (const auto& [operation, open] : opens) {
+      SCOPED_TRACE(operation + what);
+      ScratchDirectory scratch;
+      scratch.Write("elsewhere/target", "root's own\x1A");
+      Plant(scratch, "own.txt", planted);
+      PosixFileSystem files;
+      const Result<RawFile> opened = open(files);
+      ASSERT_FALSE(opened.ok());
+      EXPECT_EQ(opened.error().code, 5);
+      EXPECT_EQ(opened.error().place, operation + "Own.Txt");
+      EXPECT_EQ(scratch.Read("elsewhere/target"), "root's own\x1A");
+      EXPECT_FALSE(scratch.Exists("elsewhere/none"));
+    }
+  }
+}
+
+// The operator's own files, such as the list of expected files, may be
+// links.
+TEST_F(PosixFileSystemTest, ReadingFollowsALinkOnlyWhenAsked) {
+  scratch_.Write("elsewhere/target", "list");
+  Plant(scratch_, "list.txt", Planted::kLink);
+  const Result<RawFile> followed =
+      files_.OpenForReading("LIST.TXT", Links::kFollowed);
+  ASSERT_TRUE(followed.ok());
+  EXPECT_TRUE(files_.CloseRaw(followed.value()).ok());
+  EXPECT_EQ(files_.OpenForReading("LIST.TXT", Links::kRefused).error().code, 5);
+}
+
+TEST_F(PosixFileSystemTest, CreateNewTakesOnlyAFreeName) {
+  std::vector<std::pair<std::string, Planted>> plantings = kPlantings;
+  for (const auto& [what, planted] : plantings) {
+    SCOPED_TRACE(what);
+    ScratchDirectory scratch;
+    scratch.Write("elsewhere/target", "root's own");
+    Plant(scratch, "Kestrove.Hav.new", planted);
+    PosixFileSystem files;
+    const Result<RawFile> created = files.CreateNew("Kestrove.Hav.new", {});
+    ASSERT_FALSE(created.ok());
+    EXPECT_EQ(created.error().code, kErrorFileExists);
+    EXPECT_EQ(created.error().place, "create Kestrove.Hav.new");
+    EXPECT_EQ(scratch.Read("elsewhere/target"), "root's own");
+    EXPECT_FALSE(scratch.Exists("elsewhere/none"));
+  }
+  // A plain file under another spelling takes the name as well.
+  scratch_.Write("KESTROVE.HAV.NEW", "other");
+  EXPECT_EQ(files_.CreateNew("Kestrove.Hav.new", {}).error().code,
+            kErrorFileExists);
+  EXPECT_EQ(scratch_.Read("KESTROVE.HAV.NEW"), "other");
+  EXPECT_EQ(files_.CreateNew("NOPE\\X.NEW", {}).error().code, 3);
+
+  const Result<RawFile> created = files_.CreateNew("Kestrove.Hav.new2", {});
+  ASSERT_TRUE(created.ok());
+  ASSERT_TRUE(files_.WriteBlock(created.value(), std::string("new")).ok());
+  EXPECT_TRUE(files_.CloseRaw(created.value()).ok());
+  EXPECT_EQ(scratch_.Read("Kestrove.Hav.new2"), "new");
+}
+
+// The umask still applies, as it does to a copy made by cp.
+TEST_F(PosixFileSystemTest, CreateNewTakesThePermissionBitsOfAnOpenFile) {
+  scratch_.Write("source.zip", "source");
+  std::filesystem::permissions(scratch_.path() / "source.zip",
+                               std::filesystem::perms(0751));
+  const mode_t umask_before = umask(022);
+  const RawFile source = files_.OpenRawForUpdate("SOURCE.ZIP").value();
+  NewFileOptions options;
+  options.permissions_of = source;
+  const Result<RawFile> copy = files_.CreateNew("COPY.ZIP", options);
+  const Result<RawFile> plain = files_.CreateNew("PLAIN.ZIP", {});
+  umask(umask_before);
+  ASSERT_TRUE(copy.ok());
+  ASSERT_TRUE(plain.ok());
+  struct stat status;
+  ASSERT_EQ(stat((scratch_.path() / "COPY.ZIP").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0751u & ~022u);
+  ASSERT_EQ(stat((scratch_.path() / "PLAIN.ZIP").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0644u);
+  EXPECT_EQ(
+      files_.CreateNew("X.ZIP", {.permissions_of = RawFile{99}}).error().code,
+      6);
 }
 
 }  // namespace

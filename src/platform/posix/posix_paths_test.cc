@@ -16,7 +16,7 @@ namespace {
 
 // The first line of `path`, or the DOS error number of opening it.
 std::string FirstLine(FileSystem& files, std::string_view path) {
-  Result<TextFile> file = OpenTextForReading(files, path);
+  Result<TextFile> file = OpenTextForReading(files, path, Links::kFollowed);
   if (!file.ok()) return "error " + std::to_string(file.error().code);
   Result<std::string> line = file.value().ReadLine(80);
   EXPECT_TRUE(file.value().Close().ok());

@@ -15,17 +15,38 @@ namespace {
 
 constexpr int kBreakStatus = 255;
 
-// What the handler removes. A signal handler can reach nothing but static
-// storage; the path is written only while `armed` is clear, so the handler
-// never reads one half written.
-char removed_on_break[PATH_MAX];
-volatile sig_atomic_t armed = 0;
+// What the handler removes: slot 0 for the copy being made, the others for
+// new files. A signal handler can reach nothing but static storage; a path
+// is written only while its slot's `armed` is clear, so the handler never
+// reads one half written.
+struct RemovedOnBreak {
+  char path[PATH_MAX];
+  volatile sig_atomic_t armed;
+};
+constexpr int kCopySlot = 0;
+constexpr int kSlots = 4;
+RemovedOnBreak removed_on_break[kSlots];
+
+constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Ends the process at once: what was written stays as it is, except the
-// copy being made, and nothing that is not async-signal-safe runs.
+// files armed to go, and nothing that is not async-signal-safe runs.
 void EndOnBreak(int) {
-  if (armed) unlink(removed_on_break);
+  for (RemovedOnBreak& slot : removed_on_break) {
+    if (slot.armed) unlink(slot.path);
+  }
   _exit(kBreakStatus);
+}
+
+bool Arm(int slot, const std::string& host_path) {
+  RemovedOnBreak& removed = removed_on_break[slot];
+  removed.armed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (host_path.size() >= sizeof removed.path) return false;
+  std::memcpy(removed.path, host_path.c_str(), host_path.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  removed.armed = 1;
+  return true;
 }
 
 void Handle(int signal_number, void (*handler)(int)) {
@@ -38,15 +59,31 @@ void Handle(int signal_number, void (*handler)(int)) {
 }  // namespace
 
 void RemoveOnBreak(const std::string& host_path) {
-  armed = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (host_path.size() >= sizeof removed_on_break) return;
-  std::memcpy(removed_on_break, host_path.c_str(), host_path.size() + 1);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  armed = 1;
+  (void)Arm(kCopySlot, host_path);
 }
 
-void KeepOnBreak() { armed = 0; }
+void KeepOnBreak() { removed_on_break[kCopySlot].armed = 0; }
+
+int RemoveNewFileOnBreak(const std::string& host_path) {
+  for (int slot = kCopySlot + 1; slot < kSlots; ++slot) {
+    if (removed_on_break[slot].armed) continue;
+    return Arm(slot, host_path) ? slot : -1;
+  }
+  return -1;
+}
+
+void KeepNewFileOnBreak(int slot) {
+  if (slot > kCopySlot && slot < kSlots) removed_on_break[slot].armed = 0;
+}
+
+BreakHeldBack::BreakHeldBack() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal_number : kBreakSignals) sigaddset(&held, signal_number);
+  sigprocmask(SIG_BLOCK, &held, &before_);
+}
+
+BreakHeldBack::~BreakHeldBack() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
 
 void IgnoreSignal(int signal_number) { Handle(signal_number, SIG_IGN); }
 
@@ -60,7 +97,7 @@ void PosixProcess::FillClosedStandardStreams() {
 }
 
 void PosixProcess::InstallBreakHandler() {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal_number : kBreakSignals) {
     Handle(signal_number, EndOnBreak);
   }
   IgnoreSignal(SIGPIPE);

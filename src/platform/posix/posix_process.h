@@ -1,6 +1,8 @@
 #ifndef KESTROVE_PLATFORM_POSIX_POSIX_PROCESS_H_
 #define KESTROVE_PLATFORM_POSIX_POSIX_PROCESS_H_
 
+#include <signal.h>
+
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,27 @@ namespace kestrove {
 void RemoveOnBreak(const std::string& host_path);
 // A break removes no file any more.
 void KeepOnBreak();
+
+// The same for the new files that FileSystem::CreateNew arms, a few at a
+// time besides the copy: the slot that a break removes `host_path` by, or
+// -1 when every slot is taken or the path is too long, with nothing armed.
+int RemoveNewFileOnBreak(const std::string& host_path);
+// The file of `slot` is no longer removed by a break; -1 does nothing.
+void KeepNewFileOnBreak(int slot);
+
+// Holds the break signals back for its lifetime: a break that comes
+// meanwhile takes effect when it ends. A change and the arming or disarming
+// of its file's removal done under it are one step for a break.
+class BreakHeldBack {
+ public:
+  BreakHeldBack();
+  ~BreakHeldBack();
+  BreakHeldBack(const BreakHeldBack&) = delete;
+  BreakHeldBack& operator=(const BreakHeldBack&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 // The signal `signal_number` no longer reaches the process.
 void IgnoreSignal(int signal_number);

@@ -57,6 +57,44 @@ TEST(PosixProcessTest, BreakRemovesTheCopyBeingMade) {
   }
 }
 
+// A new file armed at its creation goes with a break, or with the end of the
+// file system that made it, until it is put in place; what took its place
+// then stays, and so does a file made without arming.
+TEST(PosixProcessTest, BreakRemovesANewFileUntilItIsInPlace) {
+  enum class Then { kBreak, kReplaceThenBreak, kEndFileSystem, kUnarmed };
+  for (const Then then : {Then::kBreak, Then::kReplaceThenBreak,
+                          Then::kEndFileSystem, Then::kUnarmed}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    ScratchDirectory scratch;
+    scratch.Write("Kestrove.Hav", "old");
+    const ChildRun run = RunInChild([then] {
+      PosixProcess process;
+      process.InstallBreakHandler();
+      {
+        PosixFileSystem files;
+        NewFileOptions options;
+        options.removed_on_break = then != Then::kUnarmed;
+        const RawFile file =
+            files.CreateNew("Kestrove.Hav.new", options).value();
+        if (!files.WriteBlock(file, std::string("new")).ok() ||
+            !files.CloseRaw(file).ok()) {
+          _exit(1);
+        }
+        if (then == Then::kReplaceThenBreak &&
+            !files.Replace("Kestrove.Hav.new", "Kestrove.Hav").ok()) {
+          _exit(1);
+        }
+        if (then != Then::kEndFileSystem) raise(SIGTERM);
+      }
+      _exit(0);
+    });
+    EXPECT_EQ(run.exit_status, then == Then::kEndFileSystem ? 0 : 255);
+    EXPECT_EQ(scratch.Read("Kestrove.Hav"),
+              then == Then::kReplaceThenBreak ? "new" : "old");
+    EXPECT_EQ(scratch.Exists("Kestrove.Hav.new"), then == Then::kUnarmed);
+  }
+}
+
 // A closed pipe and the file-size limit come back to the run as failed or
 // short writes; neither ends the process.
 TEST(PosixProcessTest, ClosedPipeAndFileSizeLimitAreNoBreak) {

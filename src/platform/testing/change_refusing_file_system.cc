@@ -38,6 +38,11 @@ Result<RawFile> ChangeRefusingFileSystem::CreateOrTruncate(
   return Refuse("CreateOrTruncate", path);
 }
 
+Result<RawFile> ChangeRefusingFileSystem::CreateNew(std::string_view path,
+                                                    const NewFileOptions&) {
+  return Refuse("CreateNew", path);
+}
+
 Result<RawFile> ChangeRefusingFileSystem::OpenForAppending(
     std::string_view path) {
   return Refuse("OpenForAppending", path);

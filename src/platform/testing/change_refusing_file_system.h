@@ -37,6 +37,8 @@ class ChangeRefusingFileSystem : public FileSystemWrapper {
   // would keep a real run waiting.
   Result<bool> LockCurrentDirectory() override;
   Result<RawFile> CreateOrTruncate(std::string_view path) override;
+  Result<RawFile> CreateNew(std::string_view path,
+                            const NewFileOptions& options) override;
   // Refused: opening for appending is opening for a change.
   Result<RawFile> OpenForAppending(std::string_view path) override;
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;

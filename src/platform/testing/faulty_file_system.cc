@@ -191,9 +191,17 @@ Result<RawFile> FaultyFileSystem::CreateOrTruncate(std::string_view path) {
   });
 }
 
-Result<RawFile> FaultyFileSystem::OpenForReading(std::string_view path) {
+Result<RawFile> FaultyFileSystem::CreateNew(std::string_view path,
+                                            const NewFileOptions& options) {
+  return Pass({"CreateNew", Place("create", path), {path}}, [&] {
+    return Remember(wrapped().CreateNew(path, options), path, raw_paths_);
+  });
+}
+
+Result<RawFile> FaultyFileSystem::OpenForReading(std::string_view path,
+                                                 Links links) {
   return Pass({"OpenForReading", Place("open for reading", path), {path}}, [&] {
-    return Remember(wrapped().OpenForReading(path), path, raw_paths_);
+    return Remember(wrapped().OpenForReading(path, links), path, raw_paths_);
   });
 }
 

@@ -96,7 +96,9 @@ class FaultyFileSystem : public FileSystemWrapper {
   Result<int64_t> FreeBytes(std::string_view directory) override;
   Result<std::string> HostPath(std::string_view path) override;
   Result<RawFile> CreateOrTruncate(std::string_view path) override;
-  Result<RawFile> OpenForReading(std::string_view path) override;
+  Result<RawFile> CreateNew(std::string_view path,
+                            const NewFileOptions& options) override;
+  Result<RawFile> OpenForReading(std::string_view path, Links links) override;
   Result<RawFile> OpenForAppending(std::string_view path) override;
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;
   Result<RawFile> CreateRawCopyOf(std::string_view path,

@@ -164,6 +164,16 @@ Result<RawFile> PowerCutFileSystem::CreateOrTruncate(std::string_view path) {
   return RememberRaw(std::move(created), path);
 }
 
+// A new file is no different from a created one: neither its entry nor
+// its content is on disk before a sync.
+Result<RawFile> PowerCutFileSystem::CreateNew(std::string_view path,
+                                              const NewFileOptions& options) {
+  Track(path);
+  Result<RawFile> created = wrapped().CreateNew(path, options);
+  if (created.ok()) NoteCreated(path);
+  return RememberRaw(std::move(created), path);
+}
+
 Result<RawFile> PowerCutFileSystem::OpenForAppending(std::string_view path) {
   Track(path);
   return RememberRaw(wrapped().OpenForAppending(path), path);

@@ -55,6 +55,8 @@ class PowerCutFileSystem : public FileSystemWrapper {
   Result<bool> DeleteIfSame(std::string_view path, const FileIdentity& judged,
                             Durability durability) override;
   Result<RawFile> CreateOrTruncate(std::string_view path) override;
+  Result<RawFile> CreateNew(std::string_view path,
+                            const NewFileOptions& options) override;
   Result<RawFile> OpenForAppending(std::string_view path) override;
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;
   Result<RawFile> CreateRawCopyOf(std::string_view path,

@@ -8,6 +8,7 @@
 #include "platform/windows/windows_file_details.h"
 #include "platform/windows/windows_io.h"
 #include "platform/windows/windows_listing.h"
+#include "platform/windows/windows_process.h"
 #include "support/ascii_case.h"
 #include "support/dos_names.h"
 #include "support/dos_path.h"
@@ -99,6 +100,12 @@ WindowsFileSystem::~WindowsFileSystem() {
   for (auto& [id, file] : raws_) {
     CloseHandle(file.handle);
     DiscardCopy(file);
+  }
+  // New files that no run put in place.
+  for (const std::wstring& path : armed_new_files_) {
+    const BreakHeldBack held_back;
+    DeleteFileW(path.c_str());
+    KeepNewFileOnBreak(path);
   }
   UnlockCurrentDirectory();
 }
@@ -215,10 +222,13 @@ Status WindowsFileSystem::Rename(std::string_view from, std::string_view to) {
             : kErrorNotSameDevice,
         place};
   }
+  std::optional<BreakHeldBack> held_back;
+  if (IsArmed(source.value().path())) held_back.emplace();
   if (!MoveFileExW(source.value().path().c_str(), target.value().path().c_str(),
                    MOVEFILE_WRITE_THROUGH)) {
     return LastErrorFailure(IoDirection::kOther, place);
   }
+  EndArming(source.value().path());
   return Ok();
 }
 
@@ -248,10 +258,13 @@ Status WindowsFileSystem::Replace(std::string_view from, std::string_view to) {
   CloseHandle(handle);
   if (!flushed)
     return WindowsFailure(flush_error, IoDirection::kWriting, place);
+  std::optional<BreakHeldBack> held_back;
+  if (IsArmed(source.value().path())) held_back.emplace();
   if (!MoveFileExW(source.value().path().c_str(), target.value().path().c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return LastErrorFailure(IoDirection::kOther, place);
   }
+  EndArming(source.value().path());
   return Ok();
 }
 
@@ -271,9 +284,12 @@ Status WindowsFileSystem::Delete(std::string_view path, Durability) {
        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))) {
     return IoError{kErrorAccessDenied, place};
   }
+  std::optional<BreakHeldBack> held_back;
+  if (IsArmed(entry.value().path())) held_back.emplace();
   if (!DeleteFileW(entry.value().path().c_str())) {
     return LastErrorFailure(IoDirection::kOther, place);
   }
+  EndArming(entry.value().path());
   return Ok();
 }
 

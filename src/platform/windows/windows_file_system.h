@@ -60,7 +60,9 @@ class WindowsFileSystem : public FileSystem {
   Result<std::string> HostPath(std::string_view path) override;
 
   Result<RawFile> CreateOrTruncate(std::string_view path) override;
-  Result<RawFile> OpenForReading(std::string_view path) override;
+  Result<RawFile> CreateNew(std::string_view path,
+                            const NewFileOptions& options) override;
+  Result<RawFile> OpenForReading(std::string_view path, Links links) override;
   Result<RawFile> OpenForAppending(std::string_view path) override;
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;
   Result<RawFile> CreateRawCopyOf(std::string_view path,
@@ -110,6 +112,13 @@ class WindowsFileSystem : public FileSystem {
   // the first time a copy is made there.
   void RemoveLeftoverCopies(const std::wstring& directory);
 
+  // Ends the arming of the new file at `path` (CreateNew), once it has
+  // moved away or been deleted.
+  void EndArming(const std::wstring& path);
+  bool IsArmed(const std::wstring& path) const {
+    return armed_new_files_.contains(path);
+  }
+
   RawFile AddRaw(Handle handle, std::string_view path, IoDirection direction,
                  NativePath entry);
   OpenRaw* FindRaw(RawFile file);
@@ -117,6 +126,8 @@ class WindowsFileSystem : public FileSystem {
   WindowsPaths paths_;
   std::set<std::wstring> swept_directories_;
   std::map<int, OpenRaw> raws_;
+  // The new files that a break removes, until they move away.
+  std::set<std::wstring> armed_new_files_;
   int next_handle_ = 1;
   Handle lock_ = nullptr;  // the run lock's mutex while it is held
 };

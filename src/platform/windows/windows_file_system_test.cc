@@ -160,7 +160,9 @@ TEST_F(WindowsFileSystemTest, RenameNeverReplacesAndTellsAnotherVolume) {
 
 TEST_F(WindowsFileSystemTest, DriveLettersAreRealUnlessMapped) {
   scratch_.Write("data/HELLO.TXT", "hello");
-  EXPECT_EQ(files_.OpenForReading("Q:\\HELLO.TXT").error().code, 15);
+  EXPECT_EQ(
+      files_.OpenForReading("Q:\\HELLO.TXT", Links::kFollowed).error().code,
+      15);
   files_.MapDrive('q', (scratch_.path() / "data").string());
   EXPECT_EQ(ListedNames(files_, "Q:\\*.*"),
             (std::vector<std::string>{"HELLO.TXT"}));
@@ -286,7 +288,8 @@ TEST_F(WindowsFileSystemTest, TextFilesAreDosTextFiles) {
   EXPECT_TRUE(log.value().WriteLine(" two").ok());
   EXPECT_TRUE(log.value().Close().ok());
   EXPECT_EQ(scratch_.Read("Kestrove.Log"), "one\r\n two\r\n");
-  Result<TextFile> read = OpenTextForReading(files_, "kestrove.log");
+  Result<TextFile> read =
+      OpenTextForReading(files_, "kestrove.log", Links::kRefused);
   ASSERT_TRUE(read.ok());
   EXPECT_EQ(read.value().ReadLine(80).value(), "one");
   EXPECT_EQ(read.value().ReadLine(2).value(), " t");

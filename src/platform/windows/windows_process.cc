@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <mutex>
+#include <set>
 
 #include "platform/windows/windows_io.h"
 
@@ -14,8 +15,9 @@ constexpr UINT kBreakStatus = 255;
 // What the handler removes. Windows runs the handler in a thread of its
 // own while the run goes on, so the path is guarded by a lock rather than
 // by the order of writes.
-std::mutex removed_on_break_lock;
+std::recursive_mutex removed_on_break_lock;
 std::wstring removed_on_break;
+std::set<std::wstring> new_files_removed_on_break;
 
 // Ends the process at once, as a killed process ends: what was written
 // stays as it is, except the copy being made.
@@ -26,6 +28,9 @@ BOOL WINAPI EndOnBreak(DWORD event) {
   }
   removed_on_break_lock.lock();
   if (!removed_on_break.empty()) DeleteFileW(removed_on_break.c_str());
+  for (const std::wstring& path : new_files_removed_on_break) {
+    DeleteFileW(path.c_str());
+  }
   TerminateProcess(GetCurrentProcess(), kBreakStatus);
   return TRUE;
 }
@@ -40,14 +45,28 @@ bool IsClosed(HANDLE handle) {
 }  // namespace
 
 void RemoveOnBreak(const std::wstring& path) {
-  const std::lock_guard<std::mutex> hold(removed_on_break_lock);
+  const std::lock_guard<std::recursive_mutex> hold(removed_on_break_lock);
   removed_on_break = path;
 }
 
 void KeepOnBreak() {
-  const std::lock_guard<std::mutex> hold(removed_on_break_lock);
+  const std::lock_guard<std::recursive_mutex> hold(removed_on_break_lock);
   removed_on_break.clear();
 }
+
+void RemoveNewFileOnBreak(const std::wstring& path) {
+  const std::lock_guard<std::recursive_mutex> hold(removed_on_break_lock);
+  new_files_removed_on_break.insert(path);
+}
+
+void KeepNewFileOnBreak(const std::wstring& path) {
+  const std::lock_guard<std::recursive_mutex> hold(removed_on_break_lock);
+  new_files_removed_on_break.erase(path);
+}
+
+BreakHeldBack::BreakHeldBack() { removed_on_break_lock.lock(); }
+
+BreakHeldBack::~BreakHeldBack() { removed_on_break_lock.unlock(); }
 
 // Windows never hands a closed standard handle's place to a file opened
 // later, but a run without standard streams still writes its console lines

@@ -15,6 +15,22 @@ void RemoveOnBreak(const std::wstring& path);
 // A break removes no file any more.
 void KeepOnBreak();
 
+// The same for the new files that FileSystem::CreateNew arms, any number
+// besides the copy.
+void RemoveNewFileOnBreak(const std::wstring& path);
+void KeepNewFileOnBreak(const std::wstring& path);
+
+// Holds a break back for its lifetime: the handler, which runs in a thread
+// of its own, waits until it ends. A change and the arming or disarming of
+// its file's removal done under it are one step for a break.
+class BreakHeldBack {
+ public:
+  BreakHeldBack();
+  ~BreakHeldBack();
+  BreakHeldBack(const BreakHeldBack&) = delete;
+  BreakHeldBack& operator=(const BreakHeldBack&) = delete;
+};
+
 // The Windows process: Ctrl-C, Ctrl-Break and the closing of its console
 // are the break, which removes the file named by RemoveOnBreak and ends the
 // process with 255. Standard output and error are written as Windows text,

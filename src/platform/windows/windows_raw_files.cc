@@ -83,34 +83,73 @@ Result<RawFile> WindowsFileSystem::OpenPlain(
   return AddRaw(handle, path, direction, entry);
 }
 
-// A read-only file is refused before anything is emptied.
+// A read-only file is refused before anything is emptied. A link is opened
+// as itself and then refused as no plain file, never written through.
 Result<RawFile> WindowsFileSystem::CreateOrTruncate(std::string_view path) {
   const std::string place = "create " + std::string(path);
   Result<NativePath> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
-  if (HasReadOnlyAttribute(entry.value().path())) {
-    return IoError{kErrorAccessDenied, place};
-  }
-  const HANDLE handle = CreateFileW(
-      entry.value().path().c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
-      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    return LastErrorFailure(IoDirection::kOther, place);
-  }
-  // Devices have no length to cut.
-  if (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle)) {
+  Result<RawFile> file =
+      OpenPlain(entry.value(), path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
+                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                IoDirection::kWriting, place);
+  if (!file.ok()) return file;
+  if (!SetEndOfFile(FindRaw(file.value())->handle)) {
     const DWORD error = GetLastError();
-    CloseHandle(handle);
+    (void)CloseRaw(file.value());
     return WindowsFailure(error, IoDirection::kWriting, place);
+  }
+  return file;
+}
+
+// CREATE_NEW fails for whatever stands at the name, a link too, which
+// FILE_FLAG_OPEN_REPARSE_POINT keeps from being followed. Windows gives a
+// new file the permissions of its directory: there are no bits to take.
+Result<RawFile> WindowsFileSystem::CreateNew(std::string_view path,
+                                             const NewFileOptions& options) {
+  const std::string place = "create " + std::string(path);
+  if (options.permissions_of && FindRaw(*options.permissions_of) == nullptr) {
+    return InvalidHandleFailure("create", options.permissions_of->id);
+  }
+  Result<NativePath> entry = paths_.Locate(path);
+  if (!entry.ok()) return WithPlace(entry.error(), place);
+  const std::wstring native = entry.value().path();
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD error = 0;
+  {
+    // A break between the create and the arming would leave the file.
+    const BreakHeldBack held_back;
+    handle = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                         kShareAll, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                         nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      error = GetLastError();
+    } else if (options.removed_on_break) {
+      RemoveNewFileOnBreak(native);
+      armed_new_files_.insert(native);
+    }
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+      return IoError{kErrorFileExists, place};
+    }
+    return WindowsFailure(error, IoDirection::kOther, place);
   }
   return AddRaw(handle, path, IoDirection::kWriting, entry.value());
 }
 
-Result<RawFile> WindowsFileSystem::OpenForReading(std::string_view path) {
+void WindowsFileSystem::EndArming(const std::wstring& path) {
+  if (armed_new_files_.erase(path) != 0) KeepNewFileOnBreak(path);
+}
+
+Result<RawFile> WindowsFileSystem::OpenForReading(std::string_view path,
+                                                  Links links) {
   const std::string place = "open for reading " + std::string(path);
   Result<NativePath> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
-  return OpenPlain(entry.value(), path, GENERIC_READ, OPEN_EXISTING, 0,
+  return OpenPlain(entry.value(), path, GENERIC_READ, OPEN_EXISTING,
+                   links == Links::kRefused ? FILE_FLAG_OPEN_REPARSE_POINT : 0,
                    IoDirection::kReading, place);
 }
 
@@ -120,9 +159,9 @@ Result<RawFile> WindowsFileSystem::OpenForAppending(std::string_view path) {
   const std::string place = "open for appending " + std::string(path);
   Result<NativePath> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
-  Result<RawFile> file =
-      OpenPlain(entry.value(), path, GENERIC_READ | GENERIC_WRITE,
-                OPEN_EXISTING, 0, IoDirection::kWriting, place);
+  Result<RawFile> file = OpenPlain(
+      entry.value(), path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
+      FILE_FLAG_OPEN_REPARSE_POINT, IoDirection::kWriting, place);
   if (file.ok()) FindRaw(file.value())->appending = true;
   return file;
 }
