@@ -206,7 +206,7 @@ std::optional<std::string> RunTriggered(const Spool& spool,
                                         InotifyTrigger& trigger,
                                         ProgramRun& run,
                                         const RunOptions& options = {}) {
-  StartedProgram started = spool.Start(options);
+  StartedProgram started = spool.Start(trigger.OnItsProcessor(options));
   trigger.Aim(started.process_group());
   run = started.Wait();
   return trigger.Finish();
@@ -227,17 +227,6 @@ TriggerWatch NameIn(const fs::path& directory, uint32_t events,
                     std::string name) {
   return {directory, events,
           [name](std::string_view event) { return event == name; }};
-}
-
-// A log line written to the log of `spool`: the trigger that waits for it
-// acts after the line, before the step that follows it.
-TriggerWatch LogLine(const Spool& spool, std::string line) {
-  const fs::path log = spool.dir().path() / "Kestrove.Log";
-  return {spool.dir().path(), IN_MODIFY, [log, line](std::string_view name) {
-            if (name != "Kestrove.Log") return false;
-            const std::optional<std::string> bytes = RegularFileBytes(log);
-            return bytes && bytes->find(line + "\r\n") != std::string::npos;
-          }};
 }
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
@@ -323,8 +312,9 @@ TEST(RaceTest, NewVersionRenamedInAsTheOldOneArrives) {
 }
 
 // FOO.ZIP is a second delivery, and a new version takes its name right
-// after the run logged its deletion, before it deletes. Only the second
-// delivery may go; the new version stays and is moved by the next run.
+// after the run has read the inbound directory, before it logs and deletes
+// the duplicate. Only the second delivery may go; the new version stays and
+// is moved by the next run.
 TEST(RaceTest, NewVersionRenamedInAsTheSecondDeliveryIsDeleted) {
   for (const Paths& paths : {kCopyPath, kRenamePath}) {
     SCOPED_TRACE(paths.what);
@@ -335,7 +325,7 @@ TEST(RaceTest, NewVersionRenamedInAsTheSecondDeliveryIsDeleted) {
     spool.Deliver("FOO.ZIP", second_delivery);
     Deliver(spool.inbound() / "new.part", new_version);
     InotifyTrigger trigger(
-        LogLine(spool, DeletedDup(spool.files(), "FOO.ZIP")),
+        NameIn(spool.inbound(), IN_CLOSE_NOWRITE, ""),
         RenameOnto(spool.inbound() / "new.part", spool.inbound() / "FOO.ZIP"));
     ProgramRun run;
     EXPECT_EQ(RunTriggered(spool, trigger, run), "renamed onto FOO.ZIP");
@@ -683,7 +673,7 @@ TEST(RaceTest, ACopyLeftByAKilledRunIsRemovedByTheNext) {
                            moment.KillRun();
                            return moment.name();
                          });
-  StartedProgram started = spool.Start();
+  StartedProgram started = spool.Start(trigger.OnItsProcessor({}));
   const pid_t group = started.process_group();
   trigger.Aim(group);
   EXPECT_EQ(started.Wait().status, 128 + SIGKILL);

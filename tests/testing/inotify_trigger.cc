@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kestrove {
 namespace {
@@ -118,8 +119,9 @@ bool ActOnEvents(int inotify, const TriggerWatch& watch,
   for (ssize_t at = 0; at < got;) {
     const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
     at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    if ((event->mask & watch.events) == 0 || event->len == 0) continue;
-    const std::string name = event->name;
+    if ((event->mask & watch.events) == 0) continue;
+    // An event of the watched directory itself has no name.
+    const std::string name = event->len == 0 ? "" : event->name;
     if (!watch.matches(name)) continue;
     TriggerMoment moment(name, ends.control, run_group);
     const std::string report = action(moment);
@@ -131,10 +133,42 @@ bool ActOnEvents(int inotify, const TriggerWatch& watch,
   return false;
 }
 
+// Real-time priority on the run's one processor: the event that wakes the
+// watcher then takes the processor from the run at once, before the run's
+// next system call, and the action comes first. Where the system refuses
+// it, the watcher merely comes later.
+void TakePrecedenceOn(int cpu) {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  (void)sched_setaffinity(0, sizeof one, &one);
+  const sched_param priority = {.sched_priority = 1};
+  (void)sched_setscheduler(0, SCHED_FIFO, &priority);
+}
+
+// Lets the run have the processor again, which it needs to stop.
+void GiveUpPrecedence() {
+  const sched_param priority = {.sched_priority = 0};
+  (void)sched_setscheduler(0, SCHED_OTHER, &priority);
+}
+
+// A processor the test may use, one of them picked by the test's process id,
+// so that tests running side by side spread over the processors.
+int PickCpu() {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 0;
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+  }
+  return cpus.empty() ? 0 : cpus[static_cast<size_t>(getpid()) % cpus.size()];
+}
+
 [[noreturn]] void Watch(const TriggerWatch& watch,
                         const InotifyTrigger::Action& action,
-                        const WatcherEnds& ends) {
+                        const WatcherEnds& ends, int cpu) {
   CloseAllBut({ends.ready, ends.control, ends.report});
+  TakePrecedenceOn(cpu);
   const int inotify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (inotify < 0 ||
       inotify_add_watch(inotify, watch.directory.c_str(), watch.events) < 0) {
@@ -183,7 +217,9 @@ pid_t TriggerMoment::RunGroup() {
 
 void TriggerMoment::StopRun() {
   const pid_t group = RunGroup();
-  if (group <= 0 || kill(-group, SIGSTOP) != 0) return;
+  const bool sent = group > 0 && kill(-group, SIGSTOP) == 0;
+  GiveUpPrecedence();
+  if (!sent) return;
   // SIGSTOP takes hold when each process is next scheduled; the bound only
   // keeps a watcher from spinning for ever on a process that never stops.
   for (int look = 0; look < 1000000 && !AllStopped(group); ++look) {
@@ -200,7 +236,8 @@ void TriggerMoment::ContinueRun() {
   if (run_group_ > 0) kill(-run_group_, SIGCONT);
 }
 
-InotifyTrigger::InotifyTrigger(TriggerWatch watch, Action action) {
+InotifyTrigger::InotifyTrigger(TriggerWatch watch, Action action)
+    : cpu_(PickCpu()) {
   int ready[2], control[2], report[2];
   if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(control, O_CLOEXEC) != 0 ||
       pipe2(report, O_CLOEXEC) != 0) {
@@ -212,7 +249,7 @@ InotifyTrigger::InotifyTrigger(TriggerWatch watch, Action action) {
     close(ready[0]);
     close(control[1]);
     close(report[0]);
-    Watch(watch, action, {ready[1], control[0], report[1]});
+    Watch(watch, action, {ready[1], control[0], report[1]}, cpu_);
   }
   close(ready[1]);
   close(control[0]);
@@ -228,6 +265,12 @@ InotifyTrigger::InotifyTrigger(TriggerWatch watch, Action action) {
 
 InotifyTrigger::~InotifyTrigger() {
   if (pid_ > 0) (void)Finish();
+}
+
+RunOptions InotifyTrigger::OnItsProcessor(RunOptions options) const {
+  const std::vector<std::string> pin = {"taskset", "-c", std::to_string(cpu_)};
+  options.wrap.insert(options.wrap.begin(), pin.begin(), pin.end());
+  return options;
 }
 
 void InotifyTrigger::Aim(pid_t run_group) {

@@ -11,10 +11,14 @@
 #include <string_view>
 #include <utility>
 
+#include "testing/program_run.h"
+
 namespace kestrove {
 
 // The one event a trigger waits for: an inotify event of `events` (IN_CREATE,
-// IN_MOVED_TO, IN_MODIFY, ...) in `directory` whose name `matches` accepts.
+// IN_MOVED_TO, IN_MODIFY, ...) in `directory` whose name `matches` accepts;
+// an event of the directory itself, such as the IN_CLOSE_NOWRITE that ends a
+// reading of it, has the name "".
 // `matches` runs in the watcher and may look at the files themselves, such
 // as a log that must hold a line by then.
 struct TriggerWatch {
@@ -63,6 +67,10 @@ class InotifyTrigger {
   InotifyTrigger(const InotifyTrigger&) = delete;
   InotifyTrigger& operator=(const InotifyTrigger&) = delete;
 
+  // `options` with the run kept to the one processor on which the watcher
+  // has real-time priority: the event then hands the processor to the
+  // watcher before the run takes its next step.
+  RunOptions OnItsProcessor(RunOptions options) const;
   // Tells the watcher the process group of the run (the pid that
   // StartProgram gave), which TriggerMoment::StopRun stops.
   void Aim(pid_t run_group);
@@ -72,6 +80,7 @@ class InotifyTrigger {
   std::optional<std::string> Finish();
 
  private:
+  int cpu_;  // the processor of the watcher and the run
   pid_t pid_ = -1;
   int control_ = -1;  // to the watcher: the run's group, then end of file
   int report_ = -1;   // from the watcher: what the action returned
