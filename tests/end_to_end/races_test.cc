@@ -8,8 +8,8 @@
 // hold whichever order the race takes: no file is lost, none is delivered or
 // recorded under a stamp that is not its own, and the log says why a file
 // stayed.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -54,8 +54,12 @@ constexpr int kOldStamp = 1570127872;
 constexpr char kNewTime[] = "2026-12-22 09:00:00";
 constexpr int kNewStamp = 1570129920;
 
-Version Old(std::string bytes) { return {std::move(bytes), kOldTime, kOldStamp}; }
-Version New(std::string bytes) { return {std::move(bytes), kNewTime, kNewStamp}; }
+Version Old(std::string bytes) {
+  return {std::move(bytes), kOldTime, kOldStamp};
+}
+Version New(std::string bytes) {
+  return {std::move(bytes), kNewTime, kNewStamp};
+}
 
 // Listed, audited as critical and never delivered, so that every whole run
 // ends alike: status 1 and these lines after the collection's.
@@ -172,16 +176,16 @@ class Spool {
   // The run's log lines of the collection; the test fails unless the log
   // has its header and the audit lines after them.
   std::vector<std::string> CollectionLines() const {
-    std::vector<std::string> lines =
-        SplitDosLines(ReadOr("Kestrove.Log"));
+    std::vector<std::string> lines = SplitDosLines(ReadOr("Kestrove.Log"));
     const std::vector<std::string> header = SplitDosLines(LogHeader());
-    const bool whole = lines.size() >= header.size() + kAuditLines.size() &&
-                       std::equal(header.begin(), header.end(), lines.begin()) &&
-                       std::equal(kAuditLines.begin(), kAuditLines.end(),
-                                  lines.end() - kAuditLines.size());
+    const bool whole =
+        lines.size() >= header.size() + kAuditLines.size() &&
+        std::equal(header.begin(), header.end(), lines.begin()) &&
+        std::equal(kAuditLines.begin(), kAuditLines.end(),
+                   lines.end() - kAuditLines.size());
     EXPECT_TRUE(whole) << "the log is not that of a whole run:\n"
                        << ReadOr("Kestrove.Log");
-    if (!whole) return lines;
+    if (!whole) return {};
     return {lines.begin() + header.size(), lines.end() - kAuditLines.size()};
   }
 
@@ -334,8 +338,7 @@ TEST(RaceTest, NewVersionRenamedInAsTheSecondDeliveryIsDeleted) {
     EXPECT_TRUE(Holds(spool.inbound() / "FOO.ZIP", new_version))
         << "the new version is lost or changed";
     EXPECT_TRUE(fs::is_empty(spool.toss_path()));
-    ExpectLines(spool.CollectionLines(),
-                {DeletedDup(spool.files(), "FOO.ZIP")},
+    ExpectLines(spool.CollectionLines(), {DeletedDup(spool.files(), "FOO.ZIP")},
                 {ChangedLeft(spool.files(), "FOO.ZIP")});
     EXPECT_EQ(spool.Ledger(),
               std::vector<std::string>{LedgerText("FOO.ZIP", kOldStamp)});
@@ -369,8 +372,7 @@ TEST(RaceTest, AnotherFileExchangedInAfterTheListing) {
 
   EXPECT_EQ(run.status, kAuditedStatus);
   EXPECT_TRUE(Holds(spool.toss_path() / "A.ZIP", a));
-  EXPECT_TRUE(Holds(spool.inbound() / "Y.ZIP", x))
-      << "X is lost or changed";
+  EXPECT_TRUE(Holds(spool.inbound() / "Y.ZIP", x)) << "X is lost or changed";
   const fs::path delivered_y = spool.toss_path() / "Y.ZIP";
   // Y itself may have been copied already when X came; then it arrived
   // whole and is recorded. Never is X delivered in its place.
@@ -378,7 +380,8 @@ TEST(RaceTest, AnotherFileExchangedInAfterTheListing) {
   EXPECT_TRUE(!y_arrived || Holds(delivered_y, y))
       << "TOSS\\Y.ZIP is not Y, whole and with Y's time";
   std::vector<std::string> ledger = {LedgerText("A.ZIP", kOldStamp)};
-  std::vector<std::string> lines = {Moved(spool.files(), spool.toss(), "A.ZIP")};
+  std::vector<std::string> lines = {
+      Moved(spool.files(), spool.toss(), "A.ZIP")};
   if (y_arrived) {
     ledger.push_back(LedgerText("Y.ZIP", kOldStamp));
     lines.push_back(Moved(spool.files(), spool.toss(), "Y.ZIP"));
@@ -441,8 +444,8 @@ TEST(RaceTest, InboundDirectorySwappedForAnotherMidRun) {
     const bool swapped_arrived = Holds(delivered, swapped_in(name));
     EXPECT_TRUE(listed_arrived || Holds(away / name, listed(name)))
         << "the listed file is lost, or delivered changed";
-    EXPECT_TRUE(swapped_arrived || Holds(spool.inbound() / name,
-                                         swapped_in(name)))
+    EXPECT_TRUE(swapped_arrived ||
+                Holds(spool.inbound() / name, swapped_in(name)))
         << "the swapped-in file is lost, or delivered changed";
     EXPECT_TRUE(!Exists(delivered) || listed_arrived || swapped_arrived)
         << "TOSS holds a file under this name that is neither";
@@ -453,10 +456,10 @@ TEST(RaceTest, InboundDirectorySwappedForAnotherMidRun) {
     EXPECT_TRUE(moved || Contains(lines, ChangedLeft("IN\\", name)))
         << "nothing in the log says why it stayed";
   }
-  EXPECT_EQ(ledger.size(),
-            static_cast<size_t>(std::ranges::count_if(lines, [](const auto& line) {
-              return line.starts_with(" Moved ");
-            })));
+  EXPECT_EQ(ledger.size(), static_cast<size_t>(std::ranges::count_if(
+                               lines, [](const auto& line) {
+                                 return line.starts_with(" Moved ");
+                               })));
 }
 
 // A wrap that mounts `script` in a private mount namespace of the run,
@@ -509,8 +512,8 @@ TEST(RaceTest, OneDirectoryThroughTwoMountsLosesNothing) {
     EXPECT_FALSE(Exists(spool.toss_path() / "BAR.ZIP"));
     EXPECT_FALSE(Exists(spool.toss_path() / "FOO.ZIP"));
     if (row.overlay) {
-      ExpectLines(spool.CollectionLines(),
-                  {SameFileLeft("IN/", "BAR.ZIP"), SameFileLeft("IN/", "FOO.ZIP")});
+      ExpectLines(spool.CollectionLines(), {SameFileLeft("IN/", "BAR.ZIP"),
+                                            SameFileLeft("IN/", "FOO.ZIP")});
     } else {
       ExpectLines(
           spool.CollectionLines(),
@@ -625,14 +628,13 @@ TEST(RaceTest, TwoSpoolsCopyIntoOneTossAtOnce) {
   const Version small = Old("A's own file");
   b.Deliver("BIG.ZIP", large);
   a.Deliver("SMALL.ZIP", small);
-  InotifyTrigger trigger(TemporaryCopyIn(b.toss_path()),
-                         [&](TriggerMoment& moment) {
-                           moment.StopRun();
-                           const ProgramRun run_a = a.Run();
-                           moment.ContinueRun();
-                           return "A ended with " +
-                                  std::to_string(run_a.status);
-                         });
+  InotifyTrigger trigger(
+      TemporaryCopyIn(b.toss_path()), [&](TriggerMoment& moment) {
+        moment.StopRun();
+        const ProgramRun run_a = a.Run();
+        moment.ContinueRun();
+        return "A ended with " + std::to_string(run_a.status);
+      });
   ProgramRun run_b;
   EXPECT_EQ(RunTriggered(b, trigger, run_b), "A ended with 1");
 

@@ -112,8 +112,9 @@ struct WatcherEnds {
 bool ActOnEvents(int inotify, const TriggerWatch& watch,
                  const InotifyTrigger::Action& action, const WatcherEnds& ends,
                  pid_t run_group) {
-  alignas(inotify_event) char buffer[64 * (sizeof(inotify_event) + NAME_MAX +
-                                            1)];
+  constexpr size_t kEventsAtOnce = 64;
+  alignas(inotify_event) char
+      buffer[kEventsAtOnce * (sizeof(inotify_event) + NAME_MAX + 1)];
   const ssize_t got = read(inotify, buffer, sizeof buffer);
   if (got <= 0) return false;
   for (ssize_t at = 0; at < got;) {
