@@ -148,6 +148,11 @@ class Spool {
   }
 
   const ScratchDirectory& dir() const { return dir_; }
+  // Runs from now on at `time`, with the expected list dated then.
+  void RunAt(std::string time) {
+    run_time_ = std::move(time);
+    SetFileTime(dir_.path() / "EXPECTED.LST", run_time_);
+  }
   const std::string& files() const { return files_; }
   const std::string& toss() const { return toss_; }
   fs::path inbound() const { return HostPath(files_); }
@@ -168,7 +173,7 @@ class Spool {
   StartedProgram Start(const RunOptions& options = {}) const {
     std::error_code ignored;
     fs::remove(dir_.path() / "Kestrove.Log", ignored);
-    return StartProgram(dir_.path(), kRunTime, options);
+    return StartProgram(dir_.path(), run_time_, options);
   }
   ProgramRun Run(const RunOptions& options = {}) const {
     return Start(options).Wait();
@@ -177,12 +182,14 @@ class Spool {
   // has its header and the audit lines after them.
   std::vector<std::string> CollectionLines() const {
     std::vector<std::string> lines = SplitDosLines(ReadOr("Kestrove.Log"));
+    // The header's date and time are those of the run.
     const std::vector<std::string> header = SplitDosLines(LogHeader());
-    const bool whole =
-        lines.size() >= header.size() + kAuditLines.size() &&
-        std::equal(header.begin(), header.end(), lines.begin()) &&
-        std::equal(kAuditLines.begin(), kAuditLines.end(),
-                   lines.end() - kAuditLines.size());
+    const bool whole = lines.size() >= header.size() + kAuditLines.size() &&
+                       lines[0] == header[0] &&
+                       lines[1].starts_with("          Log for ") &&
+                       lines[2] == header[2] &&
+                       std::equal(kAuditLines.begin(), kAuditLines.end(),
+                                  lines.end() - kAuditLines.size());
     EXPECT_TRUE(whole) << "the log is not that of a whole run:\n"
                        << ReadOr("Kestrove.Log");
     if (!whole) return {};
@@ -202,6 +209,7 @@ class Spool {
   ScratchDirectory dir_;
   std::string files_;
   std::string toss_;
+  std::string run_time_ = kRunTime;
 };
 
 // Runs the program with the trigger aimed at it; what the trigger's action
@@ -253,8 +261,8 @@ void ExpectLines(const std::vector<std::string>& lines,
   }
 }
 
-std::string LedgerText(std::string_view name, int stamp) {
-  std::string line = LedgerLine(name, stamp, kToday);
+std::string LedgerText(std::string_view name, int stamp, int day = kToday) {
+  std::string line = LedgerLine(name, stamp, day);
   return line.substr(0, line.size() - 2);
 }
 
@@ -594,6 +602,68 @@ TEST(RaceTest, AFileHeldForWritingWaitsForTheRunAfterItsWriter) {
     EXPECT_EQ(spool.Ledger(),
               std::vector<std::string>{LedgerText("FOO.ZIP", kOldStamp)});
   }
+}
+
+// `seconds` from now, in UTC, as faketime takes it.
+std::string FromNow(int seconds) {
+  const time_t moment = time(nullptr) + seconds;
+  struct tm utc = {};
+  gmtime_r(&moment, &utc);
+  char text[32];
+  strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+  return text;
+}
+
+// On an overlay no lease sees a writer that holds the file through the
+// upper directory, so a writer there goes unseen; MINAGE still holds back a
+// file that changed a moment ago, and lets it go once it has settled.
+TEST(RaceTest, MinAgeHoldsBackAFileOfAnOverlayInboundWhileItsWriterHasIt) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "mounts need root";
+  Spool spool("MERGED/", "OUT/", {"MINAGE 3600"});
+  const fs::path upper = spool.dir().path() / "UP";
+  const std::string mount =
+      "mount -t overlay kestrove -o lowerdir=" +
+      (spool.dir().path() / "LOW").string() + ",upperdir=" + upper.string() +
+      ",workdir=" + (spool.dir().path() / "WORK").string() + " " +
+      spool.inbound().string();
+  for (const char* made : {"LOW", "UP", "WORK"}) {
+    fs::create_directories(spool.dir().path() / made);
+  }
+  // Written just now: its change time is the real time's.
+  const Version foo = {"written through the upper directory", kOldTime,
+                       kOldStamp};
+  Deliver(upper / "FOO.ZIP", foo);
+  HeldForWriting writer(upper / "FOO.ZIP");
+
+  spool.RunAt(FromNow(60));
+  EXPECT_EQ(spool.Run(InPrivateMounts(mount)).status, kAuditedStatus);
+  EXPECT_TRUE(Holds(upper / "FOO.ZIP", foo));
+  EXPECT_TRUE(fs::is_empty(spool.toss_path()));
+  const std::vector<std::string> lines = spool.CollectionLines();
+  // A lease that did see the writer says so instead.
+  EXPECT_TRUE(lines ==
+                  std::vector<std::string>{
+                      " Younger than MINAGE, left in place MERGED/FOO.ZIP"} ||
+              lines ==
+                  std::vector<std::string>{StillWritten("MERGED/", "FOO.ZIP")})
+      << lines.size() << " lines, first: " << (lines.empty() ? "" : lines[0]);
+  EXPECT_EQ(spool.Ledger(), std::vector<std::string>{});
+
+  writer.Close();
+  const std::string later = FromNow(7200);
+  spool.RunAt(later);
+  EXPECT_EQ(spool.Run(InPrivateMounts(mount)).status, kAuditedStatus);
+  EXPECT_TRUE(Holds(spool.toss_path() / "FOO.ZIP", foo));
+  EXPECT_FALSE(Exists(upper / "FOO.ZIP"));
+  ExpectLines(spool.CollectionLines(),
+              {Moved(spool.files(), spool.toss(), "FOO.ZIP")});
+  // The day of the run, counted from kToday.
+  const int day =
+      kToday + static_cast<int>((UtcSeconds(later.c_str()) -
+                                 UtcSeconds("2026-12-22 00:00:00")) /
+                                86400);
+  EXPECT_EQ(spool.Ledger(),
+            std::vector<std::string>{LedgerText("FOO.ZIP", kOldStamp, day)});
 }
 
 // Bytes that differ from block to block, so that a piece copied twice or
