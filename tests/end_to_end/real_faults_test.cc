@@ -16,10 +16,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -129,28 +127,6 @@ class Scene {
  private:
   const ScratchDirectory& dir_;
   fs::path shm_;
-};
-
-// A directory of its own on /dev/shm, a file system apart from the disk.
-class ShmDirectory {
- public:
-  ShmDirectory() {
-    std::random_device random;
-    char name[32];
-    std::snprintf(name, sizeof name, "/dev/shm/kestrove-%08x", random());
-    path_ = name;
-    fs::create_directory(path_);
-  }
-  ~ShmDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  ShmDirectory(const ShmDirectory&) = delete;
-  ShmDirectory& operator=(const ShmDirectory&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
 };
 
 void SetMode(const fs::path& path, fs::perms mode) {

@@ -58,6 +58,9 @@ class StartedProgram {
   StartedProgram(StartedProgram&& other) noexcept;
   ~StartedProgram();
 
+  // The run's process group, which holds every process of it: faketime and
+  // the program.
+  int process_group() const { return pid_; }
   // Ends the run at once, as a power cut or an out-of-memory kill would,
   // with every process of it.
   void Kill();

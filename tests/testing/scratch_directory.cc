@@ -40,6 +40,19 @@ ScratchDirectory::~ScratchDirectory() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+ShmDirectory::ShmDirectory() {
+  std::random_device random;
+  char name[32];
+  std::snprintf(name, sizeof name, "/dev/shm/kestrove-%08x", random());
+  path_ = name;
+  std::filesystem::create_directory(path_);
+}
+
+ShmDirectory::~ShmDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
 void ScratchDirectory::Write(std::string_view relative,
                              std::string_view bytes) const {
   const std::filesystem::path target = path_ / relative;

@@ -33,6 +33,20 @@ class ScratchDirectory {
   std::filesystem::path previous_;
 };
 
+// A directory of its own on /dev/shm, a file system apart from the disk
+// that holds the scratch directories; removed with everything in it.
+class ShmDirectory {
+ public:
+  ShmDirectory();
+  ~ShmDirectory();
+  ShmDirectory(const ShmDirectory&) = delete;
+  ShmDirectory& operator=(const ShmDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 // Every plain file and link below the scratch directory with its content (a
 // link as "-> " and its target), by relative path, so that a test can show
 // that nothing was created, changed or removed.
