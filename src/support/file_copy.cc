@@ -156,20 +156,21 @@ bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
     return false;
   }
   HeldFile from(files, opened_source.value());
-  // What the name stands for now may be another file than the one listed,
-  // exchanged in since: it would be delivered under the listed one's stamp.
-  if (OrFail(files.IdentityOf(from.get())) != judged.identity) {
-    OrFail(from.Close());
-    LogChangedSinceListed(log, source);
-    return false;
-  }
-  const DateTimeParts parts = UnpackStamp(judged.stamp);
   const WriteSigns before = OrFail(files.WriteSignsOf(from.get()));
   if (before.open_elsewhere == true) {
     OrFail(from.Close());
     LogStillBeingWritten(log, source);
     return false;
   }
+  // What the name stands for now may be another file than the one listed,
+  // exchanged in since, or the listed one changed: it would be delivered
+  // under the listed stamp.
+  if (OrFail(files.IdentityOf(from.get())) != judged.identity) {
+    OrFail(from.Close());
+    LogChangedSinceListed(log, source);
+    return false;
+  }
+  const DateTimeParts parts = UnpackStamp(judged.stamp);
 
   // Nothing is created on a disk that cannot take the whole file.
   const int64_t size = OrFail(files.Length(from.get()));
