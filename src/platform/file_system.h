@@ -27,11 +27,13 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-// One plain file of a listing: its upper-case 8.3 name, its stamp, the
-// later of the times its content and its status last changed (seconds since
-// 1970-01-01 UTC, which a touch cannot set back), and which file it is.
+// One plain file of a listing: its upper-case 8.3 name, its name as the
+// directory spells it, its stamp, the later of the times its content and its
+// status last changed (seconds since 1970-01-01 UTC, which a touch cannot
+// set back), and which file it is.
 struct ListedFile {
   std::string name;
+  std::string spelled;
   PackedStamp stamp = 0;
   int64_t changed = 0;
   FileIdentity identity;
@@ -219,8 +221,20 @@ class FileSystem {
   // still armed when this file system ends (a run stopped by a failure) is
   // removed then. Only a few files can be armed at once: error 4 (too many
   // open files) beyond them, with nothing created.
+  //
+  // The file is held as in use, for every process, from its creation until
+  // its handle is closed: DeleteIfAbandoned leaves it.
   virtual Result<RawFile> CreateNew(std::string_view path,
                                     const NewFileOptions& options) = 0;
+  // Deletes the plain file `path` unless a process holds it as CreateNew
+  // does: false, with nothing deleted, when one does, or when anything but
+  // a plain file stands there, or nothing. The deletion reaches the disk
+  // with the next sync.
+  virtual Result<bool> DeleteIfAbandoned(std::string_view path) = 0;
+  // Puts the entry `path` names, and every change deferred in its
+  // directory, on disk; changes deferred in other directories stay
+  // deferred.
+  virtual Status SyncDirectoryOf(std::string_view path) = 0;
   // Opens an existing file for reading, following a link or, with
   // Links::kRefused, refusing one with error 5; anything else that is not a
   // plain file (a directory, a device, a FIFO) is refused with error 5
@@ -238,20 +252,6 @@ class FileSystem {
   // a symbolic link and without waiting; a read-only file, and anything
   // that is not a plain file, is refused with error 5.
   virtual Result<RawFile> OpenRawForUpdate(std::string_view path) = 0;
-  // Starts the copy of `source` that CommitCopy puts at `path`: a new file
-  // under a temporary name beside `path` that no listing shows, with the
-  // permission bits of `source` as the process may give them (its umask
-  // applied). The temporary copies that earlier runs left in that directory
-  // are removed first. Fails with error 5, creating nothing, when anything
-  // stands at `path` under any spelling of its name. Until the copy is
-  // committed, a break of the process removes it, and so does CloseRaw.
-  virtual Result<RawFile> CreateRawCopyOf(std::string_view path,
-                                          RawFile source) = 0;
-  // Puts a flushed copy under its final name in one step, durably, never
-  // replacing anything that stands there by then (error 5); the name keeps
-  // the spelling of the source's own name when the two differ only by case.
-  // Changes deferred in other directories stay deferred.
-  virtual Status CommitCopy(RawFile copy) = 0;
   // A handle for reading, or setting the stamp of, an existing file; a link
   // is not followed, and nothing is waited for: a FIFO opens at once, and a
   // file that another process watches as WriteSignsOf does fails at once.
@@ -290,8 +290,9 @@ class FileSystem {
   // until a later call sees one of them.
   virtual Result<WriteSigns> WriteSignsOf(RawFile file) = 0;
   // Puts the file's content and its directory entry on disk, and every
-  // change deferred before; of a copy not yet committed only the content,
-  // as CommitCopy puts its name there.
+  // change deferred before; of a new file that a break would still remove
+  // (CreateNew) only the content: it is no entry that must outlast a power
+  // cut until it is put in place.
   virtual Status Flush(RawFile file) = 0;
   // Sets the date and time of last change from DOS words; words that name
   // no real date or time set nothing.

@@ -92,13 +92,12 @@ Result<RawFile> FileSystemWrapper::OpenRawForUpdate(std::string_view path) {
   return wrapped_.OpenRawForUpdate(path);
 }
 
-Result<RawFile> FileSystemWrapper::CreateRawCopyOf(std::string_view path,
-                                                   RawFile source) {
-  return wrapped_.CreateRawCopyOf(path, source);
+Result<bool> FileSystemWrapper::DeleteIfAbandoned(std::string_view path) {
+  return wrapped_.DeleteIfAbandoned(path);
 }
 
-Status FileSystemWrapper::CommitCopy(RawFile copy) {
-  return wrapped_.CommitCopy(copy);
+Status FileSystemWrapper::SyncDirectoryOf(std::string_view path) {
+  return wrapped_.SyncDirectoryOf(path);
 }
 
 Result<RawFile> FileSystemWrapper::OpenRawReadOnly(std::string_view path) {

@@ -12,6 +12,7 @@
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/power_cut_file_system.h"
 #include "platform/testing/system_file_system.h"
+#include "support/temporary_copy.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -47,15 +48,15 @@ class CopyRouteRecorder : public FileSystemWrapper {
 // Copies SOURCE.TXT to COPY.TXT as the run does.
 void CopySource(FileSystem& files) {
   const RawFile source = files.OpenRawReadOnly("SOURCE.TXT").value();
-  const RawFile copy = files.CreateRawCopyOf("COPY.TXT", source).value();
+  const TemporaryCopy copy = StartCopy(files, "COPY.TXT", source).value();
   char buffer[4096];
   const Result<CopiedBytes> copied =
-      files.CopyPiece(source, copy, buffer, size_t{1} << 20);
+      files.CopyPiece(source, copy.file, buffer, size_t{1} << 20);
   ASSERT_TRUE(copied.ok());
   EXPECT_EQ(copied.value().written, 3u);
-  ASSERT_TRUE(files.Flush(copy).ok());
-  ASSERT_TRUE(files.CommitCopy(copy).ok());
-  ASSERT_TRUE(files.CloseRaw(copy).ok());
+  ASSERT_TRUE(files.Flush(copy.file).ok());
+  ASSERT_TRUE(CommitCopy(files, copy).ok());
+  ASSERT_TRUE(files.CloseRaw(copy.file).ok());
   ASSERT_TRUE(files.CloseRaw(source).ok());
 }
 

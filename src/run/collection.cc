@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "run/copy_progress.h"
@@ -13,6 +14,7 @@
 #include "support/file_copy.h"
 #include "support/held_file.h"
 #include "support/run_failure.h"
+#include "support/temporary_copy.h"
 #include "support/text_helpers.h"
 
 namespace kestrove {
@@ -42,13 +44,16 @@ bool Settled(const RunClock& clock, const AuditSettings& settings,
   return age < 0 || age >= settings.min_age_seconds;
 }
 
-// The paths and the progress line of the file in hand, filled anew for each
-// file of the directory in strings that keep their storage, so that a large
-// directory costs no allocation per file.
-struct FileTexts {
+// What one collection keeps from file to file: the paths and the progress
+// line of the file in hand, filled anew for each file of the directory in
+// strings that keep their storage, so that a large directory costs no
+// allocation per file; and whether TOSS was cleared of the copies that
+// stopped runs left there, which the first copy into it does.
+struct CollectionPass {
   std::string source;  // the file's path in the inbound directory
   std::string dest;
   std::string progress;
+  bool abandoned_copies_removed = false;
 };
 
 // Deletes the file listed as `file` under `path`, and nothing else: a new
@@ -132,12 +137,12 @@ bool CopyShowingProgress(RunServices& run, const std::string& source,
 
 void MoveNewFile(RunServices& run, const RunClock& clock,
                  const AuditSettings& settings, HaveList& have_list,
-                 const ListedFile& file, FileTexts& texts) {
-  const std::string& source = texts.source;
-  ConcatenateInto(texts.dest, {settings.toss_dir, file.name});
-  const std::string& dest = texts.dest;
-  ConcatenateInto(texts.progress, {" Move ", source, " to ", dest});
-  ShowProgress(run, texts.progress);
+                 const ListedFile& file, CollectionPass& pass) {
+  const std::string& source = pass.source;
+  ConcatenateInto(pass.dest, {settings.toss_dir, file.name});
+  const std::string& dest = pass.dest;
+  ConcatenateInto(pass.progress, {" Move ", source, " to ", dest});
+  ShowProgress(run, pass.progress);
 
   const Renamed renamed = MovesByRename(settings)
                               ? RenameUnlessWritten(run, source, dest)
@@ -148,6 +153,10 @@ void MoveNewFile(RunServices& run, const RunClock& clock,
   }
   if (renamed == Renamed::kMoved && !RenamedAsListed(run, file, source, dest)) {
     return;
+  }
+  if (renamed == Renamed::kOtherFileSystem &&
+      !std::exchange(pass.abandoned_copies_removed, true)) {
+    RemoveAbandonedCopies(run.files, settings.toss_dir);
   }
   // A failed copy has logged its own line and leaves the source in place.
   if (renamed == Renamed::kOtherFileSystem &&
@@ -164,9 +173,9 @@ void MoveNewFile(RunServices& run, const RunClock& clock,
 void CollectFile(RunServices& run, const RunClock& clock,
                  const AuditSettings& settings, HaveList& have_list,
                  const InboundSurroundings& around, const ListedFile& file,
-                 FileTexts& texts) {
-  ConcatenateInto(texts.source, {settings.files_dir, file.name});
-  const std::string& source = texts.source;
+                 CollectionPass& pass) {
+  ConcatenateInto(pass.source, {settings.files_dir, file.name});
+  const std::string& source = pass.source;
   switch (ChooseInboundAction(clock, settings, have_list, around, file)) {
     case InboundAction::kLeaveUnsettled:
       AppendLogLine(run, {" Younger than MINAGE, left in place ", source});
@@ -182,7 +191,7 @@ void CollectFile(RunServices& run, const RunClock& clock,
           run, {" Named like a file of the program, left in place ", source});
       return;
     case InboundAction::kMove:
-      MoveNewFile(run, clock, settings, have_list, file, texts);
+      MoveNewFile(run, clock, settings, have_list, file, pass);
       return;
   }
 }
@@ -204,9 +213,9 @@ void CollectInbound(RunServices& run, const RunClock& clock,
   const InboundSurroundings around = SurroundingsOf(run, settings);
   const std::vector<ListedFile> files = InboundFiles(run, settings, around);
   RecordMovesAhead(run, clock, settings, have_list, files);
-  FileTexts texts;
+  CollectionPass pass;
   for (const ListedFile& file : files) {
-    CollectFile(run, clock, settings, have_list, around, file, texts);
+    CollectFile(run, clock, settings, have_list, around, file, pass);
   }
 }
 

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "support/ascii_case.h"
+#include "support/dos_path.h"
 #include "support/held_file.h"
 #include "support/run_failure.h"
+#include "support/temporary_copy.h"
 #include "support/text_helpers.h"
 
 namespace kestrove {
@@ -140,8 +143,39 @@ InToss WhatIsInToss(FileSystem& files, RawFile from, const ListedFile& source,
 // the copy was made. Any other failure ends the run.
 bool Committed(const Status& committed) {
   if (committed.ok()) return true;
-  if (committed.error().code == kErrorAccessDenied) return false;
+  if (committed.error().code == kErrorAccessDenied ||
+      committed.error().code == kErrorFileExists) {
+    return false;
+  }
   throw RunFailure(committed.error());
+}
+
+// Whether a copy that could not be started counts as made, by what stands
+// in TOSS; logs why not.
+bool TakenAsCopied(RunLog& log, InToss there, std::string_view source,
+                   std::string_view dest) {
+  switch (there) {
+    case InToss::kCopiedBefore:
+      return true;
+    case InToss::kSourceItself:
+      log.Append(" Same file as in TOSS, left in place " + std::string(source));
+      return false;
+    case InToss::kSomethingElse:
+      break;
+  }
+  log.Append(" Copy Routine could not Creat " + std::string(dest));
+  return false;
+}
+
+// `dest` with its name spelled as the source's on disk, when the two
+// differ only by case: a delivery keeps the sender's spelling.
+std::string SpelledAsOnDisk(std::string_view dest, std::string_view spelled) {
+  const std::string_view directory = DirectoryPrefix(dest);
+  if (spelled.empty() ||
+      !EqualIgnoringAsciiCase(dest.substr(directory.size()), spelled)) {
+    return std::string(dest);
+  }
+  return std::string(directory) + std::string(spelled);
 }
 
 }  // namespace
@@ -181,24 +215,15 @@ bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
     return false;
   }
 
-  Result<RawFile> created = files.CreateRawCopyOf(dest, from.get());
-  if (!created.ok()) {
+  Result<TemporaryCopy> started =
+      StartCopy(files, SpelledAsOnDisk(dest, judged.spelled), from.get());
+  if (!started.ok()) {
     const InToss there = WhatIsInToss(files, from.get(), judged, dest);
     OrFail(from.Close());
-    switch (there) {
-      case InToss::kCopiedBefore:
-        return true;
-      case InToss::kSourceItself:
-        log.Append(" Same file as in TOSS, left in place " +
-                   std::string(source));
-        return false;
-      case InToss::kSomethingElse:
-        break;
-    }
-    log.Append(" Copy Routine could not Creat " + std::string(dest));
-    return false;
+    return TakenAsCopied(log, there, source, dest);
   }
-  HeldFile to(files, created.value());
+  const TemporaryCopy& copy = started.value();
+  HeldFile to(files, copy.file);
   const CopyEnd end = CopyWhole(files, from.get(), to.get(), before, progress);
   if (end == CopyEnd::kWhole) {
     SetFileStamp(files, to.get(), parts);
@@ -207,9 +232,9 @@ bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
     OrFail(files.Flush(to.get()));
   }
   const bool committed =
-      end == CopyEnd::kWhole && Committed(files.CommitCopy(to.get()));
+      end == CopyEnd::kWhole && Committed(CommitCopy(files, copy));
   OrFail(from.Close());
-  // Closing a copy that was not committed removes it.
+  if (!committed) DiscardCopy(files, copy);
   OrFail(to.Close());
   if (end == CopyEnd::kShort) {
     log.Append(" Copy Routine could not write " + std::string(dest));

@@ -26,9 +26,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ptrdiff_t OpenDescriptorCount() {
-  return std::distance(fs::directory_iterator("/proc/self/fd"),
-                       fs::directory_iterator());
+// The files this process has open; the directories that the file system
+// holds open for the length of a run do not count.
+ptrdiff_t OpenFileCount() {
+  ptrdiff_t count = 0;
+  for (const fs::directory_entry& fd :
+       fs::directory_iterator("/proc/self/fd")) {
+    std::error_code gone;
+    if (!fs::is_directory(fd.path(), gone)) ++count;
+  }
+  return count;
 }
 
 std::string Pattern(size_t size) {
@@ -189,12 +196,12 @@ TEST(CopyFileCheckedTest, RefusalLogsItsLineAndLeavesEveryFileAsItWas) {
     setup.scratch.MakeDirectory("OUT");
     c.prepare(setup.scratch.path());
     const std::map<std::string, std::string> before = setup.FilesBesideLog();
-    const ptrdiff_t descriptors = OpenDescriptorCount();
+    const ptrdiff_t descriptors = OpenFileCount();
 
     EXPECT_FALSE(setup.Copy(c.source, c.dest));
     EXPECT_EQ(setup.Log(), std::string(c.log) + "\r\n");
     EXPECT_EQ(setup.FilesBesideLog(), before);
-    EXPECT_EQ(OpenDescriptorCount(), descriptors) << "a file was left open";
+    EXPECT_EQ(OpenFileCount(), descriptors) << "a file was left open";
   }
 }
 

@@ -84,10 +84,19 @@ bool Contains(const std::vector<HaveEntry>& entries, const HaveEntry& entry) {
 // The operations that write, create, rename or delete a file, and the
 // handle operations that write to one.
 bool Writes(std::string_view operation) {
-  static const std::set<std::string_view> writing = {
-      "CreateOrTruncate", "CreateNew",        "OpenForAppending", "Truncate",
-      "CreateRawCopyOf",  "OpenRawForUpdate", "WriteBlock",       "Flush",
-      "SetStamp",         "Rename",           "Replace",          "Delete"};
+  static const std::set<std::string_view> writing = {"CreateOrTruncate",
+                                                     "CreateNew",
+                                                     "OpenForAppending",
+                                                     "Truncate",
+                                                     "OpenRawForUpdate",
+                                                     "WriteBlock",
+                                                     "Flush",
+                                                     "SetStamp",
+                                                     "Rename",
+                                                     "Replace",
+                                                     "Delete",
+                                                     "DeleteIfSame",
+                                                     "DeleteIfAbandoned"};
   return writing.contains(operation);
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/posix/posix_file_system.h"
 #include "platform/testing/faulty_file_system.h"
+#include "support/temporary_copy.h"
 #include "sweeps/invariants.h"
 #include "sweeps/reference_runs.h"
 #include "sweeps/sweep_tally.h"
@@ -32,7 +33,7 @@ struct RealErrors {
 std::vector<int> RealErrorsOf(std::string_view operation) {
   static const std::vector<RealErrors> table = {
       {"CreateOrTruncate", {kErrorDiskWrite, kErrorAccessDenied}},
-      {"CreateRawCopyOf", {kErrorDiskWrite, kErrorAccessDenied}},
+      {"CreateNew", {kErrorDiskWrite, kErrorAccessDenied}},
       {"WriteBlock", {kErrorDiskWrite}},
       {"Flush", {kErrorDiskWrite}},
       {"Truncate", {kErrorDiskWrite}},
@@ -60,6 +61,13 @@ bool IsReportLineOf(const std::string& line, int error) {
 
 // The new files whose stamp the failing operations kept from being set:
 // the failure of the stamp is tolerated without a word.
+// The name of the delivery that a file of the name `name` is, or is a copy
+// of under its temporary name.
+std::string DeliveryNameOf(std::string name) {
+  if (!IsTemporaryCopyName(name)) return name;
+  return name.substr(1, name.size() - TemporaryCopyName("").size());
+}
+
 std::set<std::string> StampsNotSet(const std::vector<std::string>& trace, int k,
                                    bool from_k_on) {
   std::set<std::string> names;
@@ -67,7 +75,8 @@ std::set<std::string> StampsNotSet(const std::vector<std::string>& trace, int k,
   for (size_t i = static_cast<size_t>(k - 1); i < last; ++i) {
     const std::string_view operation = OperationOf(trace[i]);
     if (operation == "OpenRawReadOnly" || operation == "SetStamp") {
-      names.insert(trace[i].substr(trace[i].find_last_of("\\/") + 1));
+      names.insert(
+          DeliveryNameOf(trace[i].substr(trace[i].find_last_of("\\/") + 1)));
     }
   }
   return names;

@@ -13,7 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/testing/faulty_file_system.h"
 #include "run/have_list.h"
-#include "support/temporary_copy_name.h"
+#include "support/temporary_copy.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {

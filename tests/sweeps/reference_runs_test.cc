@@ -17,9 +17,13 @@
 namespace kestrove {
 namespace {
 
-bool Holds(const std::vector<std::string>& trace, std::string_view operation) {
+// Whether `trace` holds `operation` on a temporary copy, or on anything
+// else.
+bool Holds(const std::vector<std::string>& trace, std::string_view operation,
+           bool on_a_copy) {
   return std::ranges::any_of(trace, [&](const std::string& entry) {
-    return OperationOf(entry) == operation;
+    return OperationOf(entry) == operation &&
+           (entry.find(".kestrove-copy") != std::string::npos) == on_a_copy;
   });
 }
 
@@ -48,8 +52,8 @@ TEST(ReferenceRunTest, EachTakesItsWayAndEndsInTheReferenceState) {
     moment.expect_reference_state = true;
     EXPECT_EQ(moment.end.status, 0);
     EXPECT_EQ(BrokenInvariants(scene, moment), std::vector<std::string>{});
-    EXPECT_EQ(Holds(faulty.trace(), "Rename"), ways[i].renames);
-    EXPECT_EQ(Holds(faulty.trace(), "CreateRawCopyOf"), ways[i].copies);
+    EXPECT_EQ(Holds(faulty.trace(), "Rename", false), ways[i].renames);
+    EXPECT_EQ(Holds(faulty.trace(), "CreateNew", true), ways[i].copies);
     EXPECT_EQ(scene.Here(kMissingReport), "GONE.TXT\r\n");
   }
 }

@@ -129,11 +129,13 @@ class ListingStamps {
   std::optional<std::pair<time_t, PackedStamp>> last_;
 };
 
-ListedFile ListedFileOf(std::string upper_name, const struct stat& status,
-                        bool with_stamps, ListingStamps& stamps) {
+ListedFile ListedFileOf(std::string upper_name, std::string_view spelled,
+                        const struct stat& status, bool with_stamps,
+                        ListingStamps& stamps) {
   ListedFile listed;
   listed.name = std::move(upper_name);
   if (!with_stamps) return listed;
+  listed.spelled = spelled;
   listed.stamp = stamps.Of(status.st_mtim.tv_sec);
   listed.changed =
       std::max<int64_t>(status.st_mtim.tv_sec, status.st_ctim.tv_sec);
@@ -203,10 +205,11 @@ FileIdentity FileIdentityOf(const struct stat& status) {
           int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec};
 }
 
-ListedFile ListedFileOf(std::string upper_name, const struct stat& status,
-                        bool with_stamps) {
+ListedFile ListedFileOf(std::string upper_name, std::string_view spelled,
+                        const struct stat& status, bool with_stamps) {
   ListingStamps stamps;
-  return ListedFileOf(std::move(upper_name), status, with_stamps, stamps);
+  return ListedFileOf(std::move(upper_name), spelled, status, with_stamps,
+                      stamps);
 }
 
 std::vector<ListedFile> ListDosDirectory(const std::string& directory,
@@ -228,8 +231,8 @@ std::vector<ListedFile> ListDosDirectory(const std::string& directory,
     const std::optional<struct stat> status =
         StatusOfPlainFile(dirfd(stream), candidate, with_stamps);
     if (!status) continue;
-    listed.push_back(
-        ListedFileOf(candidate.upper, *status, with_stamps, stamps));
+    listed.push_back(ListedFileOf(candidate.upper, candidate.name, *status,
+                                  with_stamps, stamps));
   }
   closedir(stream);
   return listed;

@@ -14,10 +14,10 @@ namespace kestrove {
 // Which file `status` is of, with its length and time of last change.
 FileIdentity FileIdentityOf(const struct stat& status);
 
-// The listing of a plain file of `status`; without `with_stamps`, its name
-// alone.
-ListedFile ListedFileOf(std::string upper_name, const struct stat& status,
-                        bool with_stamps);
+// The listing of a plain file of `status`, spelled `spelled` on disk;
+// without `with_stamps`, its name alone.
+ListedFile ListedFileOf(std::string upper_name, std::string_view spelled,
+                        const struct stat& status, bool with_stamps);
 
 // The plain files of the host `directory` that a DOS directory search with
 // the upper-case wildcard `mask` finds, sorted by name: those whose names,

@@ -44,7 +44,6 @@ RawFile PosixFileSystem::AddRaw(int fd, std::string_view path,
                             std::string(path),
                             direction,
                             std::move(entry),
-                            {},
                             std::nullopt,
                             Lease::kNotTaken,
                             {}});

@@ -1,6 +1,7 @@
 // Opening files to create, read or append to them.
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,41 +53,72 @@ Result<RawFile> PosixFileSystem::CreateNew(std::string_view path,
   // kernel whatever came there since.
   if (entry.exists) return IoError{kErrorFileExists, place};
   const std::string host_path = entry.path();
-  int error = 0;
+  // Another process that found the file not held yet and took it for
+  // abandoned (DeleteIfAbandoned) may remove it before it is held: the name
+  // is then free again, and the file is made anew.
+  constexpr int kTries = 3;
   int fd = -1;
-  int slot = -1;
-  {
-    // A break between the create and the arming would leave the file.
-    const BreakHeldBack held_back;
-    // The mode passes through the umask. O_EXCL refuses whatever stands at
-    // the name, a dangling link too, and creates nothing through one.
-    fd = open(host_path.c_str(),
-              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) {
-      error = errno;
-    } else if (options.removed_on_break) {
-      // A file armed before under this name that someone else removed
-      // since gives its slot to the new one.
-      EndArming(host_path);
-      slot = RemoveNewFileOnBreak(host_path);
-      if (slot < 0) {
-        unlink(host_path.c_str());
-        close(fd);
-        fd = -1;
-        error = EMFILE;
-      }
+  for (int tries = 1; fd < 0; ++tries) {
+    Result<int> created =
+        CreateArmed(host_path, mode, options.removed_on_break, place);
+    if (!created.ok()) return created.error();
+    Result<bool> held = HoldNewFile(created.value(), host_path, place);
+    if (!held.ok()) return held.error();
+    if (held.value()) {
+      fd = created.value();
+    } else if (tries == kTries) {
+      return IoError{kErrorFileExists, place};
     }
   }
-  if (fd < 0) {
-    if (error == EEXIST) return IoError{kErrorFileExists, place};
-    return ErrnoFailure(error, IoDirection::kOther, place);
-  }
-  if (slot >= 0) armed_new_files_[host_path] = slot;
   paths_.index().NoteAdded(entry.directory, entry.name,
                            DirectoryIndex::Timing::kNow);
   NoteUnsynced(entry.directory);
   entry.exists = true;
   return AddRaw(fd, path, IoDirection::kWriting, entry);
+}
+
+Result<int> PosixFileSystem::CreateArmed(const std::string& host_path,
+                                         mode_t mode, bool armed,
+                                         const std::string& place) {
+  // A break between the create and the arming would leave the file.
+  const BreakHeldBack held_back;
+  // The mode passes through the umask. O_EXCL refuses whatever stands at
+  // the name, a dangling link too, and creates nothing through one.
+  const int fd = open(host_path.c_str(),
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) {
+    if (errno == EEXIST) return IoError{kErrorFileExists, place};
+    return ErrnoFailure(errno, IoDirection::kOther, place);
+  }
+  if (!armed) return fd;
+  // A file armed before under this name that someone else removed since
+  // gives its slot to the new one.
+  EndArming(host_path);
+  const int slot = RemoveNewFileOnBreak(host_path);
+  if (slot < 0) {
+    unlink(host_path.c_str());
+    close(fd);
+    return ErrnoFailure(EMFILE, IoDirection::kOther, place);
+  }
+  armed_new_files_[host_path] = slot;
+  return fd;
+}
+
+// The lock waits for a process that is removing the file as abandoned,
+// which shows as a file without a name once it is taken.
+Result<bool> PosixFileSystem::HoldNewFile(int fd, const std::string& host_path,
+                                          const std::string& place) {
+  struct stat held {};
+  if (flock(fd, LOCK_EX) == 0 && fstat(fd, &held) == 0 && held.st_nlink > 0) {
+    return true;
+  }
+  const int error = errno;
+  const BreakHeldBack held_back;
+  if (held.st_nlink > 0) unlink(host_path.c_str());
+  EndArming(host_path);
+  close(fd);
+  if (held.st_nlink > 0) return ErrnoFailure(error, IoDirection::kOther, place);
+  return false;
 }
 
 void PosixFileSystem::EndArming(const std::string& host_path) {

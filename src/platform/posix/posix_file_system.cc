@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -68,7 +69,6 @@ PosixFileSystem::PosixFileSystem() {
 PosixFileSystem::~PosixFileSystem() {
   for (auto& [id, file] : raws_) {
     close(file.fd);
-    DiscardCopy(file);
   }
   RemoveArmedFiles();
   for (const auto& [directory, fd] : held_directories_) close(fd);
@@ -99,7 +99,8 @@ std::vector<ListedFile> PosixFileSystem::ListFiles(std::string_view mask,
       !S_ISREG(status.st_mode)) {
     return {};
   }
-  return {ListedFileOf(std::move(upper), status, with_stamps)};
+  return {
+      ListedFileOf(std::move(upper), entry.value().name, status, with_stamps)};
 }
 
 std::vector<LeftOutEntry> PosixFileSystem::ListLeftOut(
@@ -266,15 +267,17 @@ Status PosixFileSystem::MoveEntry(const HostEntry& from, const HostEntry& to,
                                   Overwrite overwrite,
                                   DirectoryIndex::Timing timing,
                                   const std::string& place) {
-  const std::string from_path = from.path();
+  // Renames come many in a row, and only a new file's is armed: the path
+  // is spelled out only while some file is.
+  const std::string from_path = armed_new_files_.empty() ? "" : from.path();
   std::optional<BreakHeldBack> held_back;
-  if (IsArmed(from_path)) held_back.emplace();
+  if (!from_path.empty() && IsArmed(from_path)) held_back.emplace();
   const int error =
       overwrite == Overwrite::kAllowed
-          ? (rename(from_path.c_str(), to.path().c_str()) == 0 ? 0 : errno)
+          ? (rename(from.path().c_str(), to.path().c_str()) == 0 ? 0 : errno)
           : RenameInHeldDirectories(from, to);
   if (error != 0) return ErrnoFailure(error, IoDirection::kOther, place);
-  EndArming(from_path);
+  if (!from_path.empty()) EndArming(from_path);
   paths_.index().NoteMoved(from.directory, from.name, to.directory, to.name,
                            timing);
   NoteUnsynced(from.directory);
@@ -446,6 +449,37 @@ Result<bool> PosixFileSystem::DeleteIfSame(std::string_view path,
   if (durability == Durability::kWithNextSync) return true;
   Status synced = SyncDirectories(place);
   if (!synced.ok()) return synced.error();
+  return true;
+}
+
+// A file is held by the flock that CreateNew takes; a process that dies lets
+// go of it. Under the lock the name is looked at again, so that what is
+// unlinked is the file that was found abandoned.
+Result<bool> PosixFileSystem::DeleteIfAbandoned(std::string_view path) {
+  const std::string place = "delete " + std::string(path);
+  Result<HostEntry> located = paths_.Locate(path);
+  if (!located.ok()) return WithPlace(located.error(), place);
+  const HostEntry& entry = located.value();
+  if (!entry.exists) return false;
+  const int fd = open(entry.path().c_str(),
+                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat opened;
+  struct stat named;
+  const bool abandoned = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                         flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                         StatusInHeldDirectory(entry, named) == 0 &&
+                         named.st_dev == opened.st_dev &&
+                         named.st_ino == opened.st_ino;
+  const int directory_fd = HeldDirectory(entry.directory);
+  const bool deleted =
+      abandoned &&
+      (directory_fd < 0 ? unlink(entry.path().c_str())
+                        : unlinkat(directory_fd, entry.name.c_str(), 0)) == 0;
+  close(fd);
+  if (!deleted) return false;
+  paths_.index().NoteRemoved(entry.directory, entry.name);
+  NoteUnsynced(entry.directory);
   return true;
 }
 

@@ -83,12 +83,11 @@ class PosixFileSystem : public FileSystem {
   Result<RawFile> CreateOrTruncate(std::string_view path) override;
   Result<RawFile> CreateNew(std::string_view path,
                             const NewFileOptions& options) override;
+  Result<bool> DeleteIfAbandoned(std::string_view path) override;
+  Status SyncDirectoryOf(std::string_view path) override;
   Result<RawFile> OpenForReading(std::string_view path, Links links) override;
   Result<RawFile> OpenForAppending(std::string_view path) override;
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;
-  Result<RawFile> CreateRawCopyOf(std::string_view path,
-                                  RawFile source) override;
-  Status CommitCopy(RawFile copy) override;
   Result<RawFile> OpenRawReadOnly(std::string_view path) override;
   Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) override;
   Result<size_t> ReadAt(RawFile file, int64_t offset,
@@ -114,8 +113,6 @@ class PosixFileSystem : public FileSystem {
     std::string path;  // as the program spelled it, for error places
     IoDirection direction;
     HostEntry entry;
-    // For a copy not yet committed, where it is made; else not `exists`.
-    HostEntry temporary;
     // The status taken when the file was opened, which answers for its
     // length and write signs until a byte of it is read or written.
     std::optional<struct stat> opened_status;
@@ -196,12 +193,14 @@ class PosixFileSystem : public FileSystem {
   // other process's open; asked of the system once per directory.
   bool LeasesSeeEveryOpen(HostDirectory directory, int fd);
 
-  // Removes the copy `open` makes unless it was committed.
-  void DiscardCopy(OpenRaw& open);
-  // Removes the temporary copies that stopped runs left in `directory`,
-  // the first time a copy is made there.
-  void RemoveLeftoverCopies(HostDirectory directory);
-
+  // Creates the new file at `host_path` exclusively, armed for removal at a
+  // break when `armed`, in one step for a break.
+  Result<int> CreateArmed(const std::string& host_path, mode_t mode, bool armed,
+                          const std::string& place);
+  // Holds the new file `fd` at `host_path` as CreateNew does: false, with
+  // the file closed and let go of, when another process removed it first.
+  Result<bool> HoldNewFile(int fd, const std::string& host_path,
+                           const std::string& place);
   // The new file at `host_path` is no longer removed by a break, once a
   // rename or deletion has moved it away.
   void EndArming(const std::string& host_path);
@@ -226,7 +225,6 @@ class PosixFileSystem : public FileSystem {
   // file's rename, identity or sync then costs no walk of the whole path,
   // and a copy or deletion per file no open and close of its directory.
   std::unordered_map<HostDirectory, int, HostDirectory::Hash> held_directories_;
-  std::unordered_set<HostDirectory, HostDirectory::Hash> swept_directories_;
   std::unordered_map<HostDirectory, bool, HostDirectory::Hash>
       leases_see_every_open_;
   // Numbers the names that files are set aside under before a deletion.

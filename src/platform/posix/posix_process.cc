@@ -15,15 +15,13 @@ namespace {
 
 constexpr int kBreakStatus = 255;
 
-// What the handler removes: slot 0 for the copy being made, the others for
-// new files. A signal handler can reach nothing but static storage; a path
-// is written only while its slot's `armed` is clear, so the handler never
-// reads one half written.
+// What the handler removes: the new files armed to go. A signal handler can
+// reach nothing but static storage; a path is written only while its slot's
+// `armed` is clear, so the handler never reads one half written.
 struct RemovedOnBreak {
   char path[PATH_MAX];
   volatile sig_atomic_t armed;
 };
-constexpr int kCopySlot = 0;
 constexpr int kSlots = 4;
 RemovedOnBreak removed_on_break[kSlots];
 
@@ -58,14 +56,8 @@ void Handle(int signal_number, void (*handler)(int)) {
 
 }  // namespace
 
-void RemoveOnBreak(const std::string& host_path) {
-  (void)Arm(kCopySlot, host_path);
-}
-
-void KeepOnBreak() { removed_on_break[kCopySlot].armed = 0; }
-
 int RemoveNewFileOnBreak(const std::string& host_path) {
-  for (int slot = kCopySlot + 1; slot < kSlots; ++slot) {
+  for (int slot = 0; slot < kSlots; ++slot) {
     if (removed_on_break[slot].armed) continue;
     return Arm(slot, host_path) ? slot : -1;
   }
@@ -73,7 +65,7 @@ int RemoveNewFileOnBreak(const std::string& host_path) {
 }
 
 void KeepNewFileOnBreak(int slot) {
-  if (slot > kCopySlot && slot < kSlots) removed_on_break[slot].armed = 0;
+  if (slot >= 0 && slot < kSlots) removed_on_break[slot].armed = 0;
 }
 
 BreakHeldBack::BreakHeldBack() {

@@ -10,16 +10,10 @@
 
 namespace kestrove {
 
-// The file that a break removes before the process ends: the copy being
-// made, which must not outlive the run under its temporary name. There is
-// one at a time; the next call takes the place of the last.
-void RemoveOnBreak(const std::string& host_path);
-// A break removes no file any more.
-void KeepOnBreak();
-
-// The same for the new files that FileSystem::CreateNew arms, a few at a
-// time besides the copy: the slot that a break removes `host_path` by, or
-// -1 when every slot is taken or the path is too long, with nothing armed.
+// The new files that a break removes before the process ends, which
+// FileSystem::CreateNew arms, a few at a time: the slot that a break
+// removes `host_path` by, or -1 when every slot is taken or the path is too
+// long, with nothing armed.
 int RemoveNewFileOnBreak(const std::string& host_path);
 // The file of `slot` is no longer removed by a break; -1 does nothing.
 void KeepNewFileOnBreak(int slot);
@@ -42,7 +36,7 @@ class BreakHeldBack {
 void IgnoreSignal(int signal_number);
 
 // The Linux process: SIGINT, SIGTERM and SIGHUP are the break, which removes
-// the file named by RemoveOnBreak, and the report line goes to standard
+// the files armed by RemoveNewFileOnBreak, and the report line goes to standard
 // output.
 class PosixProcess : public Process {
  public:

@@ -12,6 +12,7 @@
 
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/testing/child_run.h"
+#include "support/temporary_copy.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -45,9 +46,9 @@ TEST(PosixProcessTest, BreakRemovesTheCopyBeingMade) {
       process.InstallBreakHandler();
       PosixFileSystem files;
       const RawFile source = files.OpenRawForUpdate("IN\\FOO.ZIP").value();
-      const RawFile copy =
-          files.CreateRawCopyOf("OUT\\FOO.ZIP", source).value();
-      if (committed && !files.CommitCopy(copy).ok()) _exit(1);
+      const TemporaryCopy copy =
+          StartCopy(files, "OUT\\FOO.ZIP", source).value();
+      if (committed && !CommitCopy(files, copy).ok()) _exit(1);
       raise(SIGTERM);
       _exit(0);
     });

@@ -19,7 +19,6 @@
 #include "platform/posix/posix_process.h"
 #include "support/ascii_case.h"
 #include "support/block_copy.h"
-#include "support/temporary_copy_name.h"
 
 namespace kestrove {
 namespace {
@@ -115,20 +114,6 @@ std::optional<bool> PosixFileSystem::OpenElsewhere(OpenRaw& open) {
   return LeaseShowsOpenElsewhere(open.fd, open.lease);
 }
 
-void PosixFileSystem::RemoveLeftoverCopies(HostDirectory directory) {
-  if (!swept_directories_.insert(directory).second) return;
-  DIR* stream = opendir(directory.path().c_str());
-  if (stream == nullptr) return;
-  while (const dirent* entry = readdir(stream)) {
-    if (!IsTemporaryCopyName(entry->d_name)) continue;
-    // A directory of that name is not the program's and stays.
-    if (unlinkat(dirfd(stream), entry->d_name, 0) == 0) {
-      paths_.index().NoteRemoved(directory, entry->d_name);
-    }
-  }
-  closedir(stream);
-}
-
 Result<RawFile> PosixFileSystem::OpenRawForUpdate(std::string_view path) {
   const std::string place = "open for reading and writing " + std::string(path);
   HostEntry entry;
@@ -178,81 +163,6 @@ bool PosixFileSystem::StatusOf(OpenRaw& open, struct stat& status) {
     return true;
   }
   return fstat(open.fd, &status) == 0;
-}
-
-Result<RawFile> PosixFileSystem::CreateRawCopyOf(std::string_view path,
-                                                 RawFile source) {
-  const std::string place = "create " + std::string(path);
-  OpenRaw* original = FindRaw(source);
-  if (original == nullptr) return InvalidHandleFailure("create", source.id);
-  Result<HostEntry> entry = LocateNewEntry(path);
-  if (!entry.ok()) return WithPlace(entry.error(), place);
-  HostEntry& target = entry.value();
-  // Nothing that stands at the target is replaced or written through: not
-  // an earlier delivery, not a link to somewhere else.
-  if (target.exists) return IoError{kErrorAccessDenied, place};
-  const HostEntry temporary{target.directory, TemporaryCopyName(target.name),
-                            true};
-  if (EqualIgnoringAsciiCase(target.name, original->entry.name)) {
-    target.name = original->entry.name;
-  }
-  struct stat source_status;
-  if (!StatusOf(*original, source_status)) {
-    return ErrnoFailure(errno, IoDirection::kOther, place);
-  }
-  // What an interrupted run left is no delivery: it never got its name.
-  RemoveLeftoverCopies(temporary.directory);
-  DirectoryIndex& index = paths_.index();
-  // The open mode passes through the umask, as a copy by cp does. A new
-  // name is a new plain file, which no open waits for.
-  const auto create = [&] {
-    return open(temporary.path().c_str(),
-                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                source_status.st_mode & 0777);
-  };
-  int fd = create();
-  if (fd < 0 && errno == EEXIST && unlink(temporary.path().c_str()) == 0) {
-    index.NoteRemoved(temporary.directory, temporary.name);
-    fd = create();
-  }
-  if (fd < 0) return ErrnoFailure(errno, IoDirection::kOther, place);
-  index.NoteAdded(temporary.directory, temporary.name,
-                  DirectoryIndex::Timing::kNever);
-  RemoveOnBreak(temporary.path());
-  const RawFile copy = AddRaw(fd, path, IoDirection::kWriting, target);
-  raws_.at(copy.id).temporary = temporary;
-  return copy;
-}
-
-Status PosixFileSystem::CommitCopy(RawFile copy) {
-  OpenRaw* open = FindRaw(copy);
-  if (open == nullptr || !open->temporary.exists) {
-    return InvalidHandleFailure("commit", copy.id);
-  }
-  const std::string place = "create " + open->path;
-  // The kernel refuses a name that someone put there while the copy was
-  // made, as asked; the names kept of the directory tell of other spellings.
-  Result<HostEntry> now = LocateNewEntry(open->path);
-  if (!now.ok()) return WithPlace(now.error(), place);
-  if (now.value().exists) return IoError{kErrorAccessDenied, place};
-  Status moved = MoveEntry(open->temporary, open->entry, Overwrite::kNever,
-                           DirectoryIndex::Timing::kNever, place);
-  if (!moved.ok()) return moved;
-  KeepOnBreak();
-  open->temporary.exists = false;
-  // The source goes next: its copy's name must be on disk first. What was
-  // deferred elsewhere, such as the deletion of the last source, may wait.
-  return SyncHeldDirectory(open->entry.directory, place);
-}
-
-void PosixFileSystem::DiscardCopy(OpenRaw& open) {
-  if (!open.temporary.exists) return;
-  KeepOnBreak();
-  // A copy left behind is removed by the next run that makes it again.
-  if (unlink(open.temporary.path().c_str()) == 0) {
-    paths_.index().NoteRemoved(open.temporary.directory, open.temporary.name);
-  }
-  open.temporary.exists = false;
 }
 
 Result<RawFile> PosixFileSystem::OpenRawReadOnly(std::string_view path) {
@@ -334,6 +244,13 @@ Result<size_t> PosixFileSystem::WriteBlock(RawFile file,
   return written.bytes;
 }
 
+Status PosixFileSystem::SyncDirectoryOf(std::string_view path) {
+  const std::string place = "sync the directory of " + std::string(path);
+  Result<HostEntry> entry = paths_.LocateKnown(path);
+  if (!entry.ok()) return WithPlace(entry.error(), place);
+  return SyncHeldDirectory(entry.value().directory, place);
+}
+
 Result<FileIdentity> PosixFileSystem::IdentityOf(RawFile file) {
   OpenRaw* open = FindRaw(file);
   if (open == nullptr)
@@ -413,8 +330,9 @@ Status PosixFileSystem::Flush(RawFile file) {
   if (fsync(open->fd) != 0 && errno != EINVAL) {
     return ErrnoFailure(errno, IoDirection::kWriting, place);
   }
-  // A copy's temporary name is no entry that must outlast a power cut.
-  if (open->temporary.exists) return Ok();
+  // A new file that is not in place yet is no entry that must outlast a
+  // power cut.
+  if (!armed_new_files_.empty() && IsArmed(open->entry.path())) return Ok();
   NoteUnsynced(open->entry.directory);
   return SyncDirectories(place);
 }
@@ -460,7 +378,6 @@ Status PosixFileSystem::CloseRaw(RawFile file) {
   if (open == nullptr) return InvalidHandleFailure("close", file.id);
   const int closed = close(open->fd);
   const int error = errno;
-  DiscardCopy(*open);
   const std::string place = "close " + open->path;
   const IoDirection direction = open->direction;
   raws_.erase(file.id);

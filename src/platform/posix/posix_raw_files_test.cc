@@ -47,7 +47,7 @@ TEST_F(PosixRawFilesTest, CopiesInFullBlocks) {
   scratch_.MakeDirectory("out");
   const RawFile source = OpenSource("IN\\FOO.ZIP");
   EXPECT_EQ(files_.Length(source).value(), 120000);
-  Result<RawFile> copy = files_.CreateRawCopyOf("OUT\\FOO.ZIP", source);
+  Result<RawFile> copy = files_.CreateNew("OUT\\FOO.ZIP", {});
   ASSERT_TRUE(copy.ok());
   std::vector<char> buffer(50000);
   std::vector<size_t> counts;
@@ -60,19 +60,14 @@ TEST_F(PosixRawFilesTest, CopiesInFullBlocks) {
   } while (count == buffer.size());
   EXPECT_EQ(counts, (std::vector<size_t>{50000, 50000, 20000}));
   EXPECT_TRUE(files_.Flush(copy.value()).ok());
-  // Until it is committed the copy has no name that a listing shows.
-  EXPECT_TRUE(ListedNames(files_, "OUT\\*.*").empty());
-  EXPECT_TRUE(files_.CommitCopy(copy.value()).ok());
   EXPECT_TRUE(files_.CloseRaw(copy.value()).ok());
   EXPECT_TRUE(files_.CloseRaw(source).ok());
-  // The copy keeps the source's own spelling, which differs only by case.
-  EXPECT_EQ(scratch_.Read("out/foo.zip"), content);
-  EXPECT_FALSE(scratch_.Exists("out/FOO.ZIP"));
+  EXPECT_EQ(scratch_.Read("out/FOO.ZIP"), content);
 }
 
 // A copy gets the permission bits of its source, and the umask's say:
 // never more than the source allows.
-TEST_F(PosixRawFilesTest, ACopyOfAnotherNameIsSpelledAsAskedAndKeepsItsMode) {
+TEST_F(PosixRawFilesTest, ANewFileTakesTheModeOfItsSource) {
   scratch_.Write("in/foo.zip", "x");
   std::filesystem::permissions(
       scratch_.path() / "in/foo.zip",
@@ -80,29 +75,12 @@ TEST_F(PosixRawFilesTest, ACopyOfAnotherNameIsSpelledAsAskedAndKeepsItsMode) {
       std::filesystem::perm_options::replace);
   scratch_.MakeDirectory("out");
   const RawFile source = OpenSource("IN\\FOO.ZIP");
-  Result<RawFile> copy = files_.CreateRawCopyOf("OUT\\BAR.ZIP", source);
+  Result<RawFile> copy = files_.CreateNew("OUT\\BAR.ZIP", {source, false});
   ASSERT_TRUE(copy.ok());
-  EXPECT_TRUE(files_.CommitCopy(copy.value()).ok());
   EXPECT_TRUE(files_.CloseRaw(copy.value()).ok());
   struct stat status {};
   ASSERT_EQ(stat((scratch_.path() / "out/BAR.ZIP").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u);
-  EXPECT_TRUE(files_.CloseRaw(source).ok());
-}
-
-// What stopped runs left under temporary names is removed by the next copy
-// into the directory; a copy closed before it was committed leaves nothing.
-TEST_F(PosixRawFilesTest, AnUncommittedCopyLeavesNothing) {
-  scratch_.Write("in/foo.zip", "x");
-  scratch_.Write("out/.FOO.ZIP.kestrove-copy", "left by a stopped run");
-  scratch_.Write("out/.GONE.ZIP.kestrove-copy", "its source is gone");
-  const RawFile source = OpenSource("IN\\FOO.ZIP");
-  Result<RawFile> copy = files_.CreateRawCopyOf("OUT\\FOO.ZIP", source);
-  ASSERT_TRUE(copy.ok());
-  EXPECT_EQ(scratch_.Read("out/.FOO.ZIP.kestrove-copy"), "");
-  EXPECT_FALSE(scratch_.Exists("out/.GONE.ZIP.kestrove-copy"));
-  EXPECT_TRUE(files_.CloseRaw(copy.value()).ok());
-  EXPECT_TRUE(std::filesystem::is_empty(scratch_.path() / "out"));
   EXPECT_TRUE(files_.CloseRaw(source).ok());
 }
 
@@ -138,31 +116,8 @@ TEST_F(PosixRawFilesTest, RefusesWhatWouldLoseAFile) {
                    "open for reading and writing IN\\FIFO.ZIP"});
   cases.push_back({"directory source", files_.OpenRawForUpdate("OUT\\DIR.ZIP"),
                    5, "open for reading and writing OUT\\DIR.ZIP"});
-  cases.push_back({"earlier file of another spelling",
-                   files_.CreateRawCopyOf("OUT\\EARLIER.ZIP", source), 5,
-                   "create OUT\\EARLIER.ZIP"});
-  cases.push_back({"link to a file outside",
-                   files_.CreateRawCopyOf("OUT\\PLANTED.ZIP", source), 5,
-                   "create OUT\\PLANTED.ZIP"});
-  cases.push_back({"directory", files_.CreateRawCopyOf("OUT\\DIR.ZIP", source),
-                   5, "create OUT\\DIR.ZIP"});
   cases.push_back({"missing source", files_.OpenRawForUpdate("IN\\NONE.ZIP"), 2,
                    "open for reading and writing IN\\NONE.ZIP"});
-  cases.push_back({"read-only target",
-                   files_.CreateRawCopyOf("OUT\\LOCKED.ZIP", source), 5,
-                   "create OUT\\LOCKED.ZIP"});
-  cases.push_back({"the source itself",
-                   files_.CreateRawCopyOf("in\\foo.zip", source), 5,
-                   "create in\\foo.zip"});
-  cases.push_back({"the source through a link",
-                   files_.CreateRawCopyOf("IN\\LINK.ZIP", source), 5,
-                   "create IN\\LINK.ZIP"});
-  cases.push_back({"missing directory",
-                   files_.CreateRawCopyOf("NOPE\\FOO.ZIP", source), 3,
-                   "create NOPE\\FOO.ZIP"});
-  cases.push_back({"drive that names none",
-                   files_.CreateRawCopyOf("D:\\FOO.ZIP", source), 15,
-                   "create D:\\FOO.ZIP"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_FALSE(c.result.ok());
@@ -214,7 +169,7 @@ void WriteBeyondTheSizeLimit(FileSystem& files, RawFile source) {
   signal(SIGXFSZ, SIG_IGN);
   const rlimit limit = {1000, 1000};
   setrlimit(RLIMIT_FSIZE, &limit);
-  const RawFile copy = files.CreateRawCopyOf("BIG.ZIP", source).value();
+  const RawFile copy = files.CreateNew("BIG.ZIP", {source, false}).value();
   const std::vector<char> bytes(4000, 'b');
   const Result<size_t> first = files.WriteBlock(copy, bytes);
   const Result<size_t> second = files.WriteBlock(copy, bytes);

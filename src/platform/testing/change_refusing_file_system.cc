@@ -53,9 +53,13 @@ Result<RawFile> ChangeRefusingFileSystem::OpenRawForUpdate(
   return Refuse("OpenRawForUpdate", path);
 }
 
-Result<RawFile> ChangeRefusingFileSystem::CreateRawCopyOf(std::string_view path,
-                                                          RawFile) {
-  return Refuse("CreateRawCopyOf", path);
+Result<bool> ChangeRefusingFileSystem::DeleteIfAbandoned(
+    std::string_view path) {
+  return Refuse("DeleteIfAbandoned", path);
+}
+
+Status ChangeRefusingFileSystem::SyncDirectoryOf(std::string_view path) {
+  return Refuse("SyncDirectoryOf", path);
 }
 
 Result<RawFile> ChangeRefusingFileSystem::OpenRawReadOnly(
@@ -72,11 +76,6 @@ Result<CopiedBytes> ChangeRefusingFileSystem::CopyPiece(RawFile, RawFile,
                                                         std::span<char>,
                                                         size_t) {
   return Refuse("CopyPiece", "");
-}
-
-// No copy is ever started, so there is none to commit.
-Status ChangeRefusingFileSystem::CommitCopy(RawFile) {
-  return Refuse("CommitCopy", "");
 }
 
 Status ChangeRefusingFileSystem::Truncate(RawFile, int64_t) {

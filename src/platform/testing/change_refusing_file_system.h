@@ -39,17 +39,16 @@ class ChangeRefusingFileSystem : public FileSystemWrapper {
   Result<RawFile> CreateOrTruncate(std::string_view path) override;
   Result<RawFile> CreateNew(std::string_view path,
                             const NewFileOptions& options) override;
+  Result<bool> DeleteIfAbandoned(std::string_view path) override;
+  Status SyncDirectoryOf(std::string_view path) override;
   // Refused: opening for appending is opening for a change.
   Result<RawFile> OpenForAppending(std::string_view path) override;
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;
-  Result<RawFile> CreateRawCopyOf(std::string_view path,
-                                  RawFile source) override;
   // Refused: the handle is for setting a file's stamp.
   Result<RawFile> OpenRawReadOnly(std::string_view path) override;
   Result<size_t> WriteBlock(RawFile file, std::span<const char> bytes) override;
   Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
                                 std::span<char> buffer, size_t most) override;
-  Status CommitCopy(RawFile copy) override;
   Status Truncate(RawFile file, int64_t length) override;
   Status Flush(RawFile file) override;
   Status SetStamp(RawFile file, uint16_t date_word,

@@ -220,17 +220,14 @@ Result<RawFile> FaultyFileSystem::OpenRawForUpdate(std::string_view path) {
       });
 }
 
-Result<RawFile> FaultyFileSystem::CreateRawCopyOf(std::string_view path,
-                                                  RawFile source) {
-  return Pass({"CreateRawCopyOf", Place("create", path), {path}}, [&] {
-    return Remember(wrapped().CreateRawCopyOf(path, source), path, raw_paths_);
-  });
+Result<bool> FaultyFileSystem::DeleteIfAbandoned(std::string_view path) {
+  return Pass({"DeleteIfAbandoned", Place("delete", path), {path}},
+              [&] { return wrapped().DeleteIfAbandoned(path); });
 }
 
-Status FaultyFileSystem::CommitCopy(RawFile copy) {
-  const std::string_view path = PathOf(copy);
-  return Pass({"CommitCopy", Place("create", path), {path}},
-              [&] { return wrapped().CommitCopy(copy); });
+Status FaultyFileSystem::SyncDirectoryOf(std::string_view path) {
+  return Pass({"SyncDirectoryOf", Place("sync the directory of", path), {path}},
+              [&] { return wrapped().SyncDirectoryOf(path); });
 }
 
 Result<RawFile> FaultyFileSystem::OpenRawReadOnly(std::string_view path) {

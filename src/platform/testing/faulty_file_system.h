@@ -98,12 +98,11 @@ class FaultyFileSystem : public FileSystemWrapper {
   Result<RawFile> CreateOrTruncate(std::string_view path) override;
   Result<RawFile> CreateNew(std::string_view path,
                             const NewFileOptions& options) override;
+  Result<bool> DeleteIfAbandoned(std::string_view path) override;
+  Status SyncDirectoryOf(std::string_view path) override;
   Result<RawFile> OpenForReading(std::string_view path, Links links) override;
   Result<RawFile> OpenForAppending(std::string_view path) override;
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;
-  Result<RawFile> CreateRawCopyOf(std::string_view path,
-                                  RawFile source) override;
-  Status CommitCopy(RawFile copy) override;
   Result<RawFile> OpenRawReadOnly(std::string_view path) override;
   Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) override;
   Result<size_t> ReadAt(RawFile file, int64_t offset,

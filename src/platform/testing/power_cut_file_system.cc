@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "support/dos_path.h"
-#include "support/temporary_copy_name.h"
 
 namespace kestrove {
 namespace {
@@ -115,6 +114,13 @@ Status PowerCutFileSystem::Rename(std::string_view from, std::string_view to) {
   Tracked& target = tracked_[to_host];
   // The file itself was not written: what of it was on disk moves along.
   target.content = std::exchange(tracked_[from_host].content, std::nullopt);
+  // A new file moved away from its name is in place, and its handle's
+  // flushes put its new name on disk.
+  if (armed_new_files_.erase(from_host) > 0) {
+    for (auto& [id, host_path] : raw_host_paths_) {
+      if (host_path == from_host) host_path = to_host;
+    }
+  }
   NoteChangedDirectory(from_host);
   NoteChangedDirectory(to_host);
   return renamed;
@@ -139,6 +145,7 @@ Status PowerCutFileSystem::Delete(std::string_view path,
   const std::string host_path = Track(path);
   Status deleted = wrapped().Delete(path, durability);
   if (!deleted.ok()) return deleted;
+  armed_new_files_.erase(host_path);
   tracked_[host_path].content = std::nullopt;
   NoteChangedDirectory(host_path);
   if (durability == Durability::kAtOnce) SyncDirectories();
@@ -170,8 +177,28 @@ Result<RawFile> PowerCutFileSystem::CreateNew(std::string_view path,
                                               const NewFileOptions& options) {
   Track(path);
   Result<RawFile> created = wrapped().CreateNew(path, options);
-  if (created.ok()) NoteCreated(path);
+  if (!created.ok()) return created;
+  NoteCreated(path);
+  if (options.removed_on_break) armed_new_files_.insert(HostFilePath(path));
   return RememberRaw(std::move(created), path);
+}
+
+Result<bool> PowerCutFileSystem::DeleteIfAbandoned(std::string_view path) {
+  const std::string host_path = Track(path);
+  Result<bool> deleted = wrapped().DeleteIfAbandoned(path);
+  if (!deleted.ok() || !deleted.value()) return deleted;
+  tracked_[host_path].content = std::nullopt;
+  NoteChangedDirectory(host_path);
+  return deleted;
+}
+
+Status PowerCutFileSystem::SyncDirectoryOf(std::string_view path) {
+  const std::string host_path = Track(path);
+  Status synced = wrapped().SyncDirectoryOf(path);
+  if (synced.ok() && !host_path.empty()) {
+    SyncDirectory(fs::path(host_path).parent_path());
+  }
+  return synced;
 }
 
 Result<RawFile> PowerCutFileSystem::OpenForAppending(std::string_view path) {
@@ -182,45 +209,6 @@ Result<RawFile> PowerCutFileSystem::OpenForAppending(std::string_view path) {
 Result<RawFile> PowerCutFileSystem::OpenRawForUpdate(std::string_view path) {
   Track(path);
   return RememberRaw(wrapped().OpenRawForUpdate(path), path);
-}
-
-// The copy is made under a temporary name, as the real file system names
-// it; its final name is a rename away.
-Result<RawFile> PowerCutFileSystem::CreateRawCopyOf(std::string_view path,
-                                                    RawFile source) {
-  const fs::path final_path = HostFilePath(path);
-  const std::string temporary =
-      final_path.empty() ? ""
-                         : (final_path.parent_path() /
-                            TemporaryCopyName(final_path.filename().string()))
-                               .string();
-  TrackHost(temporary);
-  Result<RawFile> created = wrapped().CreateRawCopyOf(path, source);
-  if (!created.ok()) return created;
-  // A leftover of an earlier run was removed, and the file is new.
-  Tracked& tracked = tracked_[temporary];
-  tracked.content = Image{"", TimeOf(temporary)};
-  NoteChangedDirectory(temporary);
-  raw_host_paths_[created.value().id] = temporary;
-  uncommitted_copies_[created.value().id] = std::string(path);
-  return created;
-}
-
-Status PowerCutFileSystem::CommitCopy(RawFile copy) {
-  const std::string temporary = raw_host_paths_[copy.id];
-  const std::string path = uncommitted_copies_[copy.id];
-  Track(path);
-  Status committed = wrapped().CommitCopy(copy);
-  if (!committed.ok()) return committed;
-  const std::string final_host = HostFilePath(path);
-  tracked_[final_host].content =
-      std::exchange(tracked_[temporary].content, std::nullopt);
-  // The copy's name is made beside it, in the one directory that is synced.
-  NoteChangedDirectory(final_host);
-  SyncDirectory(fs::path(final_host).parent_path());
-  raw_host_paths_[copy.id] = final_host;
-  uncommitted_copies_.erase(copy.id);
-  return committed;
 }
 
 Result<RawFile> PowerCutFileSystem::OpenRawReadOnly(std::string_view path) {
@@ -234,20 +222,14 @@ Status PowerCutFileSystem::Flush(RawFile file) {
   const std::string& flushed_path = host_path->second;
   tracked_[flushed_path].content =
       Image{ReadBytes(flushed_path), TimeOf(flushed_path)};
-  // A copy not yet committed gets its name on disk when it is committed.
-  if (uncommitted_copies_.contains(file.id)) return flushed;
+  // A new file not yet in place gets its name on disk once it is.
+  if (armed_new_files_.contains(flushed_path)) return flushed;
   NoteChangedDirectory(flushed_path);
   SyncDirectories();
   return flushed;
 }
 
 Status PowerCutFileSystem::CloseRaw(RawFile file) {
-  // Closing a copy that was not committed removes it.
-  if (uncommitted_copies_.erase(file.id) > 0) {
-    const std::string& temporary = raw_host_paths_[file.id];
-    tracked_[temporary].content = std::nullopt;
-    NoteChangedDirectory(temporary);
-  }
   raw_host_paths_.erase(file.id);
   return wrapped().CloseRaw(file);
 }

@@ -14,14 +14,14 @@ namespace kestrove {
 
 // A file system that passes every operation on to the real one and keeps
 // track of what has reached the disk, so that CutPower can take back the
-// rest as a power cut would. What reaches the disk is what the real file
-// system makes durable, by its contract and by what its code does:
+// rest as a power cut would. What reaches the disk is what the file system
+// contract (file_system.h) says is durable, and no more:
 //  - Flush: the file's content; Replace: the new content;
-//  - a Delete (or DeleteIfSame) at once, a Flush of anything but an uncommitted
-//  copy, and a
-//    Replace: the entries of every directory changed by a rename or a
-//    deferred Delete since the last of them, and of their own directories;
-//  - CommitCopy: the entries of the copy's own directory;
+//  - a Delete (or DeleteIfSame) at once, a Flush of anything but a new file
+//    that a break would still remove, and a Replace: the entries of every
+//    directory changed by a rename or a deferred deletion since the last of
+//    them, and of their own directories;
+//  - SyncDirectoryOf: the entries of that one directory;
 //  - nothing else. Renames and deferred deletions wait for one of those;
 //    created or truncated files and written blocks stay in the cache until
 //    a Flush, which the text files of a run never get.
@@ -38,9 +38,7 @@ namespace kestrove {
 // cache until a Flush. CopyPiece is passed on whole, so that a cut is tried
 // against the real one's own copy, the kernel copy of the Linux one.
 //
-// It asks the real file system for the host path of each file it watches,
-// and names an uncommitted copy as the Linux one does, so the real file
-// system must be the one for Linux.
+// It asks the real file system for the host path of each file it watches.
 class PowerCutFileSystem : public FileSystemWrapper {
  public:
   explicit PowerCutFileSystem(FileSystem& real) : FileSystemWrapper(real) {}
@@ -57,11 +55,10 @@ class PowerCutFileSystem : public FileSystemWrapper {
   Result<RawFile> CreateOrTruncate(std::string_view path) override;
   Result<RawFile> CreateNew(std::string_view path,
                             const NewFileOptions& options) override;
+  Result<bool> DeleteIfAbandoned(std::string_view path) override;
+  Status SyncDirectoryOf(std::string_view path) override;
   Result<RawFile> OpenForAppending(std::string_view path) override;
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;
-  Result<RawFile> CreateRawCopyOf(std::string_view path,
-                                  RawFile source) override;
-  Status CommitCopy(RawFile copy) override;
   Result<RawFile> OpenRawReadOnly(std::string_view path) override;
   Status Flush(RawFile file) override;
   Status CloseRaw(RawFile file) override;
@@ -101,8 +98,9 @@ class PowerCutFileSystem : public FileSystemWrapper {
   std::map<std::string, Tracked> tracked_;
   std::set<std::filesystem::path> unsynced_directories_;
   std::map<int, std::string> raw_host_paths_;
-  // The copies not yet committed, by handle: the path they are to get.
-  std::map<int, std::string> uncommitted_copies_;
+  // The new files that a break would remove, by host path: not in place
+  // yet, until a rename or deletion moves them away.
+  std::set<std::string> armed_new_files_;
 };
 
 }  // namespace kestrove

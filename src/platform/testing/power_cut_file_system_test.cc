@@ -11,6 +11,7 @@
 
 #include "platform/testing/system_file_system.h"
 #include "support/dos_text_file.h"
+#include "support/temporary_copy.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -53,32 +54,34 @@ TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
       {"a copy keeps what was flushed and loses what was not",
        [](FileSystem& files) {
          const RawFile source = files.OpenRawForUpdate("KEEP.TXT").value();
-         const RawFile copy = files.CreateRawCopyOf("COPY.TXT", source).value();
-         ASSERT_TRUE(files.WriteBlock(copy, std::string_view("abc")).ok());
-         ASSERT_TRUE(files.Flush(copy).ok());
-         ASSERT_TRUE(files.CommitCopy(copy).ok());
-         ASSERT_TRUE(files.WriteBlock(copy, std::string_view("def")).ok());
-         ASSERT_TRUE(files.CloseRaw(copy).ok());
+         const TemporaryCopy copy =
+             StartCopy(files, "COPY.TXT", source).value();
+         ASSERT_TRUE(files.WriteBlock(copy.file, std::string_view("abc")).ok());
+         ASSERT_TRUE(files.Flush(copy.file).ok());
+         ASSERT_TRUE(CommitCopy(files, copy).ok());
+         ASSERT_TRUE(files.WriteBlock(copy.file, std::string_view("def")).ok());
+         ASSERT_TRUE(files.CloseRaw(copy.file).ok());
          ASSERT_TRUE(files.CloseRaw(source).ok());
        },
        {{"COPY.TXT", "abc"}, {"KEEP.TXT", "old"}}},
       {"an uncommitted copy is never under its name",
        [](FileSystem& files) {
          const RawFile source = files.OpenRawForUpdate("KEEP.TXT").value();
-         const RawFile copy = files.CreateRawCopyOf("COPY.TXT", source).value();
-         ASSERT_TRUE(files.WriteBlock(copy, std::string_view("abc")).ok());
-         ASSERT_TRUE(files.Flush(copy).ok());
+         const TemporaryCopy copy =
+             StartCopy(files, "COPY.TXT", source).value();
+         ASSERT_TRUE(files.WriteBlock(copy.file, std::string_view("abc")).ok());
+         ASSERT_TRUE(files.Flush(copy.file).ok());
        },
        {{"COPY.TXT", kNone}, {".COPY.TXT.kestrove-copy", kNone}}},
       {"a commit leaves a deferred deletion elsewhere deferred",
        [](FileSystem& files) {
          ASSERT_TRUE(files.Delete("OTHER.TXT", Durability::kWithNextSync).ok());
          const RawFile source = files.OpenRawForUpdate("KEEP.TXT").value();
-         const RawFile copy =
-             files.CreateRawCopyOf("SUB\\COPY.TXT", source).value();
-         ASSERT_TRUE(files.WriteBlock(copy, std::string_view("abc")).ok());
-         ASSERT_TRUE(files.Flush(copy).ok());
-         ASSERT_TRUE(files.CommitCopy(copy).ok());
+         const TemporaryCopy copy =
+             StartCopy(files, "SUB\\COPY.TXT", source).value();
+         ASSERT_TRUE(files.WriteBlock(copy.file, std::string_view("abc")).ok());
+         ASSERT_TRUE(files.Flush(copy.file).ok());
+         ASSERT_TRUE(CommitCopy(files, copy).ok());
        },
        {{"SUB/COPY.TXT", "abc"}, {"OTHER.TXT", "other"}}},
       {"a deletion at once stays",

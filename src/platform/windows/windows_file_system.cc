@@ -99,7 +99,6 @@ WindowsFileSystem::WindowsFileSystem() {
 WindowsFileSystem::~WindowsFileSystem() {
   for (auto& [id, file] : raws_) {
     CloseHandle(file.handle);
-    DiscardCopy(file);
   }
   // New files that no run put in place.
   for (const std::wstring& path : armed_new_files_) {
@@ -134,8 +133,7 @@ std::vector<ListedFile> WindowsFileSystem::ListFiles(std::string_view mask,
       (details->attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
     return {};
   }
-  ListedFile file = ListedFileOf(*details, std::move(upper));
-  return {std::move(file)};
+  return {ListedFileOf(*details, std::move(upper), *spelling)};
 }
 
 std::vector<LeftOutEntry> WindowsFileSystem::ListLeftOut(
@@ -324,6 +322,27 @@ Result<bool> WindowsFileSystem::DeleteIfSame(std::string_view path,
   CloseHandle(handle);
   if (!deleted) return WindowsFailure(error, IoDirection::kOther, place);
   return true;
+}
+
+// A process holds a file it created as long as its handle is open: an open
+// that shares nothing with any other handle then fails.
+Result<bool> WindowsFileSystem::DeleteIfAbandoned(std::string_view path) {
+  const std::string place = "delete " + std::string(path);
+  Result<NativePath> entry = paths_.Locate(path);
+  if (!entry.ok()) return WithPlace(entry.error(), place);
+  const HANDLE handle = CreateFileW(
+      entry.value().path().c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const std::optional<FileDetails> details = DetailsOf(handle);
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  const bool deleted =
+      details && IsPlainFile(details->attributes) &&
+      SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                 sizeof disposition);
+  CloseHandle(handle);
+  return deleted;
 }
 
 Result<std::string> WindowsFileSystem::CurrentDirectory() {

@@ -62,12 +62,11 @@ class WindowsFileSystem : public FileSystem {
   Result<RawFile> CreateOrTruncate(std::string_view path) override;
   Result<RawFile> CreateNew(std::string_view path,
                             const NewFileOptions& options) override;
+  Result<bool> DeleteIfAbandoned(std::string_view path) override;
+  Status SyncDirectoryOf(std::string_view path) override;
   Result<RawFile> OpenForReading(std::string_view path, Links links) override;
   Result<RawFile> OpenForAppending(std::string_view path) override;
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;
-  Result<RawFile> CreateRawCopyOf(std::string_view path,
-                                  RawFile source) override;
-  Status CommitCopy(RawFile copy) override;
   Result<RawFile> OpenRawReadOnly(std::string_view path) override;
   Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) override;
   Result<size_t> ReadAt(RawFile file, int64_t offset,
@@ -96,8 +95,6 @@ class WindowsFileSystem : public FileSystem {
     NativePath entry;
     // Every write goes to the end of the file.
     bool appending = false;
-    // For a copy not yet committed, where it is made; else empty.
-    std::wstring temporary;
   };
 
   // Opens `entry` with `access`, `disposition` and `flags`, sharing it with
@@ -106,11 +103,6 @@ class WindowsFileSystem : public FileSystem {
                             unsigned long access, unsigned long disposition,
                             unsigned long flags, IoDirection direction,
                             const std::string& place);
-  // Removes the copy `open` makes unless it was committed.
-  void DiscardCopy(OpenRaw& open);
-  // Removes the temporary copies that stopped runs left in `directory`,
-  // the first time a copy is made there.
-  void RemoveLeftoverCopies(const std::wstring& directory);
 
   // Ends the arming of the new file at `path` (CreateNew), once it has
   // moved away or been deleted.
@@ -124,7 +116,6 @@ class WindowsFileSystem : public FileSystem {
   OpenRaw* FindRaw(RawFile file);
 
   WindowsPaths paths_;
-  std::set<std::wstring> swept_directories_;
   std::map<int, OpenRaw> raws_;
   // The new files that a break removes, until they move away.
   std::set<std::wstring> armed_new_files_;

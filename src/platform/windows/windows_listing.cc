@@ -45,9 +45,11 @@ std::optional<LeftOutKind> KindLeftOut(const DirectoryEntry& entry) {
   return std::nullopt;
 }
 
-ListedFile ListedFileOf(const FileDetails& details, std::string upper) {
+ListedFile ListedFileOf(const FileDetails& details, std::string upper,
+                        const std::wstring& spelled) {
   ListedFile file;
   file.name = std::move(upper);
+  file.spelled = Narrow(spelled);
   file.stamp = PackFileTime(details.last_write);
   file.changed = EpochSeconds(details.changed);
   file.identity = details.identity;
@@ -74,7 +76,7 @@ std::vector<ListedFile> ListDosDirectory(const std::wstring& directory,
     // What took the entry's place since it was read is judged again.
     entry.attributes = details ? details->attributes : 0;
     if (!details || KindLeftOut(entry)) continue;
-    files.push_back(ListedFileOf(*details, std::move(entry.upper)));
+    files.push_back(ListedFileOf(*details, std::move(entry.upper), entry.name));
   }
   std::sort(
       files.begin(), files.end(),

@@ -40,8 +40,10 @@ std::vector<ListedFile> ListDosDirectory(const std::wstring& directory,
 // name.
 std::vector<LeftOutEntry> LeftOutOfDosDirectory(const std::wstring& directory);
 
-// The ListedFile of a file with `details`, named `upper`.
-ListedFile ListedFileOf(const FileDetails& details, std::string upper);
+// The ListedFile of a file with `details`, named `upper`, spelled `spelled`
+// on disk.
+ListedFile ListedFileOf(const FileDetails& details, std::string upper,
+                        const std::wstring& spelled);
 
 }  // namespace kestrove
 

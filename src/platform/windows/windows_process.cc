@@ -16,18 +16,16 @@ constexpr UINT kBreakStatus = 255;
 // own while the run goes on, so the path is guarded by a lock rather than
 // by the order of writes.
 std::recursive_mutex removed_on_break_lock;
-std::wstring removed_on_break;
 std::set<std::wstring> new_files_removed_on_break;
 
 // Ends the process at once, as a killed process ends: what was written
-// stays as it is, except the copy being made.
+// stays as it is, except the new files not yet in place.
 BOOL WINAPI EndOnBreak(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT &&
       event != CTRL_CLOSE_EVENT) {
     return FALSE;
   }
   removed_on_break_lock.lock();
-  if (!removed_on_break.empty()) DeleteFileW(removed_on_break.c_str());
   for (const std::wstring& path : new_files_removed_on_break) {
     DeleteFileW(path.c_str());
   }
@@ -43,16 +41,6 @@ bool IsClosed(HANDLE handle) {
 }
 
 }  // namespace
-
-void RemoveOnBreak(const std::wstring& path) {
-  const std::lock_guard<std::recursive_mutex> hold(removed_on_break_lock);
-  removed_on_break = path;
-}
-
-void KeepOnBreak() {
-  const std::lock_guard<std::recursive_mutex> hold(removed_on_break_lock);
-  removed_on_break.clear();
-}
 
 void RemoveNewFileOnBreak(const std::wstring& path) {
   const std::lock_guard<std::recursive_mutex> hold(removed_on_break_lock);

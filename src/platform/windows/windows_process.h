@@ -8,15 +8,8 @@
 
 namespace kestrove {
 
-// The file that a break removes before the process ends: the copy being
-// made, which must not outlive the run under its temporary name. There is
-// one at a time; the next call takes the place of the last.
-void RemoveOnBreak(const std::wstring& path);
-// A break removes no file any more.
-void KeepOnBreak();
-
-// The same for the new files that FileSystem::CreateNew arms, any number
-// besides the copy.
+// The files that a break removes before the process ends: the new files
+// that FileSystem::CreateNew arms, any number of them.
 void RemoveNewFileOnBreak(const std::wstring& path);
 void KeepNewFileOnBreak(const std::wstring& path);
 
@@ -32,8 +25,8 @@ class BreakHeldBack {
 };
 
 // The Windows process: Ctrl-C, Ctrl-Break and the closing of its console
-// are the break, which removes the file named by RemoveOnBreak and ends the
-// process with 255. Standard output and error are written as Windows text,
+// are the break, which removes the files armed by RemoveNewFileOnBreak and ends
+// the process with 255. Standard output and error are written as Windows text,
 // each LF as CR LF.
 class WindowsProcess : public Process {
  public:

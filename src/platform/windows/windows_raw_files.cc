@@ -13,7 +13,6 @@
 #include "platform/windows/windows_stamps.h"
 #include "support/ascii_case.h"
 #include "support/block_copy.h"
-#include "support/temporary_copy_name.h"
 
 namespace kestrove {
 namespace {
@@ -188,86 +187,6 @@ Result<RawFile> WindowsFileSystem::OpenRawForUpdate(std::string_view path) {
   return file;
 }
 
-void WindowsFileSystem::RemoveLeftoverCopies(const std::wstring& directory) {
-  if (!swept_directories_.insert(directory).second) return;
-  for (const DirectoryEntry& entry : ReadDirectory(directory)) {
-    // A directory of that name is not the program's and stays.
-    if (IsTemporaryCopyName(Narrow(entry.name)) &&
-        (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      DeleteFileW(JoinNative(directory, entry.name).c_str());
-    }
-  }
-}
-
-// The copy is made hidden, under a name that is no 8.3 name: neither a
-// listing of the program nor Explorer shows it before it is committed.
-Result<RawFile> WindowsFileSystem::CreateRawCopyOf(std::string_view path,
-                                                   RawFile source) {
-  const std::string place = "create " + std::string(path);
-  const OpenRaw* original = FindRaw(source);
-  if (original == nullptr) return InvalidHandleFailure("create", source.id);
-  Result<NativePath> located = paths_.Locate(path);
-  if (!located.ok()) return WithPlace(located.error(), place);
-  NativePath& target = located.value();
-  // Nothing that stands at the target is replaced or written through: not
-  // an earlier delivery, not a link to somewhere else.
-  if (GetFileAttributesW(target.path().c_str()) != INVALID_FILE_ATTRIBUTES) {
-    return IoError{kErrorAccessDenied, place};
-  }
-  const std::wstring temporary = JoinNative(
-      target.directory, Widen(TemporaryCopyName(Narrow(target.name))));
-  if (EqualIgnoringAsciiCase(Narrow(target.name),
-                             Narrow(original->entry.name))) {
-    target.name = original->entry.name;
-  }
-  // What an interrupted run left is no delivery: it never got its name.
-  RemoveLeftoverCopies(target.directory);
-  DeleteFileW(temporary.c_str());
-  const HANDLE handle = CreateFileW(
-      temporary.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll,
-      nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    return LastErrorFailure(IoDirection::kOther, place);
-  }
-  RemoveOnBreak(temporary);
-  const RawFile copy = AddRaw(handle, path, IoDirection::kWriting, target);
-  raws_.at(copy.id).temporary = temporary;
-  return copy;
-}
-
-Status WindowsFileSystem::CommitCopy(RawFile copy) {
-  OpenRaw* open = FindRaw(copy);
-  if (open == nullptr || open->temporary.empty()) {
-    return InvalidHandleFailure("commit", copy.id);
-  }
-  const std::string place = "create " + open->path;
-  const std::wstring final_path = open->entry.path();
-  // Someone may have put something there while the copy was made.
-  if (GetFileAttributesW(final_path.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    return IoError{kErrorAccessDenied, place};
-  }
-  // Zero times leave the times as they are.
-  FILE_BASIC_INFO shown{};
-  shown.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-  if (!SetFileInformationByHandle(open->handle, FileBasicInfo, &shown,
-                                  sizeof shown) ||
-      !MoveFileExW(open->temporary.c_str(), final_path.c_str(),
-                   MOVEFILE_WRITE_THROUGH)) {
-    return LastErrorFailure(IoDirection::kOther, place);
-  }
-  KeepOnBreak();
-  open->temporary.clear();
-  return Ok();
-}
-
-void WindowsFileSystem::DiscardCopy(OpenRaw& open) {
-  if (open.temporary.empty()) return;
-  KeepOnBreak();
-  // A copy left behind is removed by the next run that makes one there.
-  DeleteFileW(open.temporary.c_str());
-  open.temporary.clear();
-}
-
 Result<RawFile> WindowsFileSystem::OpenRawReadOnly(std::string_view path) {
   const std::string place = "open for reading " + std::string(path);
   Result<NativePath> entry = paths_.Locate(path);
@@ -371,6 +290,10 @@ Status WindowsFileSystem::Truncate(RawFile file, int64_t length) {
   return Ok();
 }
 
+// Renames are made with MOVEFILE_WRITE_THROUGH: each is on disk when it
+// returns.
+Status WindowsFileSystem::SyncDirectoryOf(std::string_view) { return Ok(); }
+
 Result<FileIdentity> WindowsFileSystem::IdentityOf(RawFile file) {
   OpenRaw* open = FindRaw(file);
   if (open == nullptr)
@@ -433,7 +356,6 @@ Status WindowsFileSystem::CloseRaw(RawFile file) {
   if (open == nullptr) return InvalidHandleFailure("close", file.id);
   const bool closed = CloseHandle(open->handle);
   const DWORD error = GetLastError();
-  DiscardCopy(*open);
   const std::string place = "close " + open->path;
   const IoDirection direction = open->direction;
   raws_.erase(file.id);
