@@ -30,6 +30,11 @@ struct CheckReport {
   }
 };
 
+// The problem of the configuration or the expected list that begins with a
+// byte-order mark: a run passes over it, other readers may not.
+inline constexpr char kByteOrderMarkProblem[] =
+    "begins with a UTF-8 byte-order mark (EF BB BF), which a run passes over";
+
 // A check under way: the run context it fills as a run would, with a
 // console that shows nothing, and what it found so far.
 struct CheckState {

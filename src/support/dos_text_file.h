@@ -14,13 +14,24 @@ namespace kestrove {
 
 class TextFile;
 
+// What reading does with a UTF-8 byte-order mark (EF BB BF) that begins a
+// file. An editor that saves UTF-8 (Notepad did by default) may put one in
+// front of a file that an operator or another system writes; glued onto
+// the first word it makes the first keyword, or the first name, unknown.
+enum class ByteOrderMark {
+  kRead,  // the three bytes are text like any other
+  kSkip,  // they are passed over, and the file tells that it had them
+};
+
 // Creates `path`, or empties it; a read-only file is refused. Its lines are
 // held and handed to the system in blocks of about 64 KiB, the last when
 // the file is closed, whose result then tells whether they were written: a
 // created file (a report, a new ledger) is of use only once it is complete.
 Result<TextFile> CreateText(FileSystem& files, std::string_view path);
 // Opens an existing plain file for reading; a link is followed.
-Result<TextFile> OpenTextForReading(FileSystem& files, std::string_view path);
+Result<TextFile> OpenTextForReading(
+    FileSystem& files, std::string_view path,
+    ByteOrderMark byte_order_mark = ByteOrderMark::kRead);
 // Opens an existing file for appending, after cutting it at the first
 // Ctrl-Z among its last 128 bytes, so that appended lines are not hidden
 // behind one that an old editor left. Each line is handed to the system in
@@ -47,6 +58,9 @@ class TextFile {
   // The next line, cut to `max_length` characters; the rest of it is
   // skipped. At the end of the file, the empty line.
   Result<std::string> ReadLine(size_t max_length);
+  // Whether a byte-order mark that ByteOrderMark::kSkip passes over began
+  // the file; known once AtEnd or ReadLine was called.
+  bool skipped_byte_order_mark() const { return skipped_byte_order_mark_; }
   Status WriteLine(std::string_view line);
   // Writes the line that `append_line` appends to the string it is handed:
   // the line is built where it waits to go out, with no copy of it made.
@@ -73,11 +87,13 @@ class TextFile {
   static constexpr int kEnd = -1;
 
   friend Result<TextFile> CreateText(FileSystem&, std::string_view);
-  friend Result<TextFile> OpenTextForReading(FileSystem&, std::string_view);
+  friend Result<TextFile> OpenTextForReading(FileSystem&, std::string_view,
+                                             ByteOrderMark);
   friend Result<TextFile> OpenTextForAppending(FileSystem&, std::string_view);
 
   TextFile(FileSystem& files, RawFile file, std::string_view path,
-           LineWrites line_writes);
+           LineWrites line_writes,
+           ByteOrderMark byte_order_mark = ByteOrderMark::kRead);
 
   // The next byte, not yet taken, or kEnd.
   Result<int> Peek();
@@ -97,6 +113,9 @@ class TextFile {
 
   // Reads the next block into the buffer, or notes the end.
   Status FillBuffer();
+  // After the first block was read: passes over a byte-order mark that
+  // begins it, when the file was opened to skip one.
+  void TakeByteOrderMark();
   // Ends the line just held, and hands what is held to the system when the
   // file writes each line at once or a block has gathered.
   Status EndLine();
@@ -112,6 +131,9 @@ class TextFile {
   size_t end_ = 0;
   bool last_block_read_ = false;
   bool ended_ = false;
+  ByteOrderMark byte_order_mark_;
+  bool first_block_read_ = false;
+  bool skipped_byte_order_mark_ = false;
   std::string held_;  // lines not yet handed to the system
 };
 
