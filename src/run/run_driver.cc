@@ -119,9 +119,14 @@ RunClock ReadRunClock(Clock& clock) {
   return run_clock;
 }
 
+void RequireCurrentDirectory(FileSystem& files) {
+  OrFail(files.CurrentDirectory());
+}
+
 int RunKestrove(FileSystem& files, Clock& clock, Console& console,
                 RunLog& log) {
   const RunLock lock(files);
+  RequireCurrentDirectory(files);
   DeleteOldReports(files);
   RunContext context(files, console, log, clock, ReadRunClock(clock));
   EnsureLogExists(files);
