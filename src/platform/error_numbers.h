@@ -15,6 +15,9 @@ inline constexpr int kErrorNotSameDevice = 17;
 inline constexpr int kErrorDiskRead = 100;
 inline constexpr int kErrorDiskWrite = 101;
 
+// Memory ran out: the heap overflow of the DOS run-time library.
+inline constexpr int kErrorOutOfMemory = 203;
+
 // The program's own number for a run stopped because a table would overflow
 // or a setting lies outside its range: the run never does less than it was
 // asked.

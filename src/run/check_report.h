@@ -26,7 +26,12 @@ struct CheckReport {
   // A file that a run reads could not be read: what a run would do cannot
   // be told.
   void NoteCannotRead(const RunFailure& failure) {
-    problems.push_back("problem: cannot read: " + failure.ReportLine());
+    problems.push_back(CannotReadLine(failure));
+  }
+
+  // The problem line of a check stopped by `failure`.
+  static std::string CannotReadLine(const RunFailure& failure) {
+    return "problem: cannot read: " + failure.ReportLine();
   }
 };
 
