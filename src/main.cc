@@ -1,3 +1,5 @@
+#include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,12 +41,24 @@ int Answer(kestrove::Process& process, std::string_view text) {
   return process.WriteOutput(text) ? 0 : kestrove::kUsageStatus;
 }
 
+// Ends a run that `failure` stopped: the report line, from what() so that
+// it needs no memory of its own, and the same line in the log.
+int Stopped(kestrove::Process& process, kestrove::RunLog& log,
+            const kestrove::RunFailure& failure) {
+  process.WriteReportLine(failure.what());
+  log.RecordStop(failure);
+  return failure.code() & 0xFF;
+}
+
 // Closed standard streams are filled before the run opens anything. Only a
 // run writes files; the answers and the check take a closed standard output
-// for the failure it is.
+// for the failure it is. Memory that runs out stops the run as a failed
+// operation does, leaving the files as any stop leaves them; what the run
+// held is given back while the exception leaves it.
 int Run(kestrove::Process& process) {
   process.FillClosedStandardStreams();
   process.InstallBreakHandler();
+  const kestrove::RunFailure out_of_memory = kestrove::OutOfMemoryFailure();
   SystemFileSystem files;
   SystemClock clock;
   SystemConsole console;
@@ -52,16 +66,15 @@ int Run(kestrove::Process& process) {
   try {
     return kestrove::RunKestrove(files, clock, console, log) & 0xFF;
   } catch (const kestrove::RunFailure& failure) {
-    process.WriteReportLine(failure.ReportLine());
-    log.RecordStop(failure);
-    return failure.code() & 0xFF;
+    return Stopped(process, log, failure);
+  } catch (const std::bad_alloc&) {
+    return Stopped(process, log, out_of_memory);
   }
 }
 
 // A file the check cannot read leaves it unable to tell what a run would
 // do; the lines found so far are shown all the same.
-int Check(kestrove::Process& process) {
-  process.InstallBreakHandler();
+int CheckAndTell(kestrove::Process& process) {
   SystemFileSystem files;
   SystemClock clock;
   kestrove::CheckReport report;
@@ -73,6 +86,21 @@ int Check(kestrove::Process& process) {
   }
   if (!process.WriteOutput(report.Text())) return kestrove::kCheckCouldNotRead;
   return status;
+}
+
+// Memory that runs out leaves the check unable to tell, and may leave too
+// little to show the lines found so far: only the line built beforehand is.
+int Check(kestrove::Process& process) {
+  process.InstallBreakHandler();
+  const std::string out_of_memory =
+      kestrove::CheckReport::CannotReadLine(kestrove::OutOfMemoryFailure()) +
+      "\n";
+  try {
+    return CheckAndTell(process);
+  } catch (const std::bad_alloc&) {
+    (void)process.WriteOutput(out_of_memory);
+    return kestrove::kCheckCouldNotRead;
+  }
 }
 
 }  // namespace

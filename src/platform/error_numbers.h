@@ -17,6 +17,9 @@ inline constexpr int kErrorFileExists = 80;
 inline constexpr int kErrorDiskRead = 100;
 inline constexpr int kErrorDiskWrite = 101;
 
+// Memory ran out: the heap overflow of the DOS run-time library.
+inline constexpr int kErrorOutOfMemory = 203;
+
 // The program's own number for a run stopped because a table would overflow
 // or a setting lies outside its range: the run never does less than it was
 // asked.

@@ -37,6 +37,7 @@ int CheckKestrove(FileSystem& files, Clock& clock, CheckReport& report) {
   RunLog log(files);
   RunContext run(files, console, log, clock, ReadRunClock(clock));
   CheckState check{run, report, std::nullopt, std::nullopt};
+  RequireCurrentDirectory(files);
   if (!FileExistsHere(files, kConfigFile)) {
     check.Problem(std::string(kConfigFile) +
                   " not found in the current directory");

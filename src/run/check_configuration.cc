@@ -96,8 +96,8 @@ std::vector<DriveMapping> CheckConfigLines(CheckState& check) {
   FileSystem& files = check.run.services.files;
   AuditSettings& settings = check.run.settings;
   std::vector<DriveMapping> drives;
-  TextFile config =
-      OrFail(OpenTextForReading(files, kConfigFile, Links::kFollowed));
+  TextFile config = OrFail(OpenTextForReading(
+      files, kConfigFile, Links::kFollowed, ByteOrderMark::kSkip));
   for (int number = 1; !OrFail(config.AtEnd()); ++number) {
     const std::string whole_line = OrFail(config.ReadLine(kWholeLineLength));
     const std::string where =
@@ -119,6 +119,9 @@ std::vector<DriveMapping> CheckConfigLines(CheckState& check) {
       files.MapDrive(line->drive_letter, line->value);
       drives.push_back({line->drive_letter, line->value});
     }
+  }
+  if (config.skipped_byte_order_mark()) {
+    check.Problem(std::string(kConfigFile) + ": " + kByteOrderMarkProblem);
   }
   OrFail(config.Close());
   return drives;

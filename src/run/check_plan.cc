@@ -168,9 +168,13 @@ void PlanAudit(CheckState& check) {
              " current");
   FileSystem& files = run.services.files;
   ListSearch search{run.services, run.clock, run.settings, run.have_list, {}};
-  TextFile list = OrFail(OpenTextForReading(files, up_list, Links::kFollowed));
+  TextFile list = OrFail(OpenTextForReading(files, up_list, Links::kFollowed,
+                                            ByteOrderMark::kSkip));
   while (!check.stop && !OrFail(list.AtEnd())) {
     PlanListLine(check, search, OrFail(list.ReadLine(kListLineLength)));
+  }
+  if (list.skipped_byte_order_mark()) {
+    check.Problem("UPLIST " + up_list + ": " + kByteOrderMarkProblem);
   }
   OrFail(list.Close());
 }

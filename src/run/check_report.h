@@ -26,9 +26,19 @@ struct CheckReport {
   // A file that a run reads could not be read: what a run would do cannot
   // be told.
   void NoteCannotRead(const RunFailure& failure) {
-    problems.push_back("problem: cannot read: " + failure.ReportLine());
+    problems.push_back(CannotReadLine(failure));
+  }
+
+  // The problem line of a check stopped by `failure`.
+  static std::string CannotReadLine(const RunFailure& failure) {
+    return "problem: cannot read: " + failure.ReportLine();
   }
 };
+
+// The problem of the configuration or the expected list that begins with a
+// byte-order mark: a run passes over it, other readers may not.
+inline constexpr char kByteOrderMarkProblem[] =
+    "begins with a UTF-8 byte-order mark (EF BB BF), which a run passes over";
 
 // A check under way: the run context it fills as a run would, with a
 // console that shows nothing, and what it found so far.

@@ -74,7 +74,7 @@ void ShowNewDay(CheckState& check) {
 void ShowMinAge(CheckState& check) {
   check.report.settings.push_back(
       "setting: MINAGE seconds=" +
-      IntToText(std::max(check.run.settings.min_age_seconds, 0)));
+      IntToText(check.run.settings.min_age_seconds));
 }
 
 void ShowPatterns(CheckState& check) {

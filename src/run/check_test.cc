@@ -202,6 +202,10 @@ TEST_F(CheckTest, EachProblemOfAConfigurationHasItsLine) {
        SoundWith(std::vector<std::string>(20, "AUDIT *.TXT")),
        {"problem: Kestrove.Cfg line 25: Runtime error 240 at AUDIT, more than "
         "20 entries. A run stops here."}},
+      {"MINAGE that is no whole number of seconds",
+       SoundWith({"MINAGE 1H"}),
+       {"problem: Kestrove.Cfg line 6: Runtime error 240 at MINAGE 1H, not a "
+        "whole number of seconds 0..2147483647. A run stops here."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "support/text_helpers.h"
+
 namespace kestrove {
 namespace {
 
@@ -57,9 +59,12 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
 
 std::string_view UsageText() { return kUsage; }
 
+// The option is shown with its control bytes as '?': one typed or pasted
+// with an escape sequence must not drive the operator's terminal.
 std::string UnknownOptionText(std::string_view option) {
-  return "kestrove: unknown option '" + std::string(option) +
-         "'\nTry 'kestrove --help'.\n";
+  std::string text = "kestrove: unknown option '";
+  AppendPrintable(text, option);
+  return text + "'\nTry 'kestrove --help'.\n";
 }
 
 }  // namespace kestrove

@@ -30,7 +30,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
 // What --help shows: the usage and every option.
 std::string_view UsageText();
 
-// The two lines on standard error for an unknown option.
+// The two lines on standard error for an unknown option, each control byte
+// of it shown as '?'.
 std::string UnknownOptionText(std::string_view option);
 
 // The exit status of a command line that is not understood, and of an

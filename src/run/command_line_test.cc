@@ -52,8 +52,23 @@ TEST(CommandLineTest, HelpNamesEveryOption) {
 }
 
 TEST(CommandLineTest, UnknownOptionTextNamesItAndTheHelp) {
-  EXPECT_EQ(UnknownOptionText("-n"),
-            "kestrove: unknown option '-n'\nTry 'kestrove --help'.\n");
+  struct Case {
+    std::string_view option;
+    std::string_view shown;
+  };
+  const std::vector<Case> cases = {
+      {"-n", "-n"},
+      {"-\x1b[2J\a", "-?[2J?"},
+      {std::string_view("-\0\t\n\r\x1f\x7f", 7), "-??????"},
+      // Bytes above DEL are no control bytes and stand as given.
+      {"--caf\xc3\xa9", "--caf\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(UnknownOptionText(c.option), "kestrove: unknown option '" +
+                                               std::string(c.shown) +
+                                               "'\nTry 'kestrove --help'.\n");
+  }
 }
 
 }  // namespace

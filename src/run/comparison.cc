@@ -49,8 +49,10 @@ void CompareList(ListSearch& search, AuditOutcome& outcome) {
   const std::string& up_list = search.settings.up_list;
   AppendLogLine(run, " Compare " + up_list +
                          " with Files Received and Audit/Critical names");
-  TextFile list =
-      OrFail(OpenTextForReading(run.files, up_list, Links::kFollowed));
+  // A byte-order mark left in front of the first name would keep it from
+  // matching its pattern, and a missing critical file from being reported.
+  TextFile list = OrFail(OpenTextForReading(
+      run.files, up_list, Links::kFollowed, ByteOrderMark::kSkip));
   while (!OrFail(list.AtEnd())) {
     AuditListLine(search, outcome, OrFail(list.ReadLine(kListLineLength)));
   }

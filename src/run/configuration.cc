@@ -54,10 +54,18 @@ Stop StoreToss(AuditSettings& settings, const std::string& value) {
   return std::nullopt;
 }
 
-// A number of seconds; a text that is no number reads as 0, which holds no
-// file back, and so does a negative one.
+// A value that is no whole number of seconds ("60S", "1H", "10.5") stops
+// the run as a NEWDAY out of range does: read as 0 it would move files that
+// are still being written, which is what MINAGE was set to prevent.
 Stop StoreMinAge(AuditSettings& settings, const std::string& value) {
-  settings.min_age_seconds = TextToIntOrZero(value);
+  const std::optional<int32_t> seconds = ParseMinAge(value);
+  if (!seconds) {
+    return RunFailure(kErrorTableFull,
+                      "MINAGE " + value +
+                          ", not a whole number of seconds 0.." +
+                          IntToText(kLargestMinAge));
+  }
+  settings.min_age_seconds = *seconds;
   return std::nullopt;
 }
 
@@ -177,6 +185,18 @@ std::optional<uint16_t> ParseNewDay(std::string_view value) {
   if (!hours || !minutes) return std::nullopt;
   // Taken modulo 65536, as the setting is a 16-bit count of minutes.
   return static_cast<uint16_t>(*hours * 60 + *minutes);
+}
+
+std::optional<int32_t> ParseMinAge(std::string_view value) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (value.empty() || !std::ranges::all_of(value, digit)) return std::nullopt;
+  // Digits alone are a number for TextToIntOrZero, which gives 0 only for
+  // zeros or a number past kLargestMinAge.
+  const int32_t seconds = TextToIntOrZero(value);
+  if (seconds == 0 && value.find_first_not_of('0') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return seconds;
 }
 
 }  // namespace kestrove

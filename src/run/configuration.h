@@ -65,14 +65,22 @@ struct ConfigLine {
 std::optional<ConfigLine> ParseConfigLine(std::string_view line);
 
 // Stores a parsed line into the settings and tables; a DRIVE line stores
-// nothing. A table that would overflow, or a NEWDAY number outside
-// 0..65535, gives the failure the run stops with.
+// nothing. A table that would overflow, a NEWDAY number outside 0..65535,
+// or a MINAGE that ParseMinAge refuses, gives the failure the run stops with.
 std::optional<RunFailure> StoreConfigLine(AuditSettings& settings,
                                           const ConfigLine& line);
 
 // Minutes after midnight of a NEWDAY value such as "6:30"; nullopt when its
 // hours or minutes are a number outside 0..65535.
 std::optional<uint16_t> ParseNewDay(std::string_view value);
+
+// The most seconds MINAGE takes, the largest signed 32-bit number.
+inline constexpr int32_t kLargestMinAge = 2147483647;
+
+// The seconds of a MINAGE value: decimal digits alone, leading zeros
+// allowed, at most kLargestMinAge; nullopt for anything else (a sign, a
+// unit, a fraction, hexadecimal).
+std::optional<int32_t> ParseMinAge(std::string_view value);
 
 }  // namespace kestrove
 

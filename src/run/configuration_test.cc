@@ -239,14 +239,38 @@ TEST(ConfigurationTest, MinAgeIsANumberOfSeconds) {
       {{}, 0},
       {{"MINAGE 300"}, 300},
       {{"minage 90 seconds"}, 90},
-      {{"MINAGE soon"}, 0},
       {{"MINAGE 60", "MINAGE 120"}, 120},
+      {{"MINAGE 0"}, 0},
+      {{"MINAGE 0090"}, 90},
+      {{"MINAGE 2147483647"}, 2147483647},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.lines));
     AuditSettings settings;
     EXPECT_FALSE(StoreLines(settings, c.lines));
     EXPECT_EQ(settings.min_age_seconds, c.seconds);
+  }
+}
+
+// Read as 0, such a value would move files still being written: the run
+// stops instead, as for a NEWDAY out of range.
+TEST(ConfigurationTest, MinAgeThatIsNoWholeNumberOfSecondsStopsTheRun) {
+  const std::vector<std::string> values = {
+      "60S",  "1H", "10.5",      "2147483648", "99999999999999999999",
+      "-1",   "+5", "$FFFFFFFF", "$10",        "SOON",
+      "1,000"};
+  for (const std::string& value : values) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(ParseMinAge(value), std::nullopt);
+    AuditSettings settings;
+    settings.min_age_seconds = 7;
+    const std::optional<RunFailure> stop =
+        StoreLines(settings, {"MINAGE " + value});
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->ReportLine(),
+              "Runtime error 240 at MINAGE " + value +
+                  ", not a whole number of seconds 0..2147483647.");
+    EXPECT_EQ(settings.min_age_seconds, 7);
   }
 }
 

@@ -80,8 +80,10 @@ int FullRun(RunContext& context) {
   RunServices& run = context.services;
   const RunClock& clock = context.clock;
   HaveList& have_list = context.have_list;
-  TextFile config =
-      OrFail(OpenTextForReading(run.files, kConfigFile, Links::kFollowed));
+  // Notepad's UTF-8 puts a byte-order mark first; left in, it would hide
+  // the first line (a CRITICAL pattern, FILES) without a word.
+  TextFile config = OrFail(OpenTextForReading(
+      run.files, kConfigFile, Links::kFollowed, ByteOrderMark::kSkip));
   // A failure from here on leaves the log open, for main to record it.
   run.log.Open(kLogFile);
   WriteLogHeader(run, clock);
@@ -117,9 +119,14 @@ RunClock ReadRunClock(Clock& clock) {
   return run_clock;
 }
 
+void RequireCurrentDirectory(FileSystem& files) {
+  OrFail(files.CurrentDirectory());
+}
+
 int RunKestrove(FileSystem& files, Clock& clock, Console& console,
                 RunLog& log) {
   const RunLock lock(files);
+  RequireCurrentDirectory(files);
   DeleteOldReports(files);
   RunContext context(files, console, log, clock, ReadRunClock(clock));
   EnsureLogExists(files);

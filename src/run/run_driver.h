@@ -20,6 +20,12 @@ int RunKestrove(FileSystem& files, Clock& clock, Console& console, RunLog& log);
 // The run's date and time, read once from `clock`.
 RunClock ReadRunClock(Clock& clock);
 
+// Asks for the current directory, where every file of the run is looked
+// up, before anything is looked up there. One that cannot be told (removed,
+// unreadable, or deeper than the system can name) raises RunFailure with
+// the reason, so that it never reads as a directory without Kestrove.Cfg.
+void RequireCurrentDirectory(FileSystem& files);
+
 }  // namespace kestrove
 
 #endif  // KESTROVE_RUN_RUN_DRIVER_H_

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/error_numbers.h"
 
@@ -16,6 +17,8 @@ constexpr int64_t kCtrlZTail = 128;
 // Read lines come from blocks of this size, and lines held for a created
 // file go out in blocks of about this size.
 constexpr size_t kBlockBytes = 64 * 1024;
+// The UTF-8 encoding of U+FEFF, which some editors put first in a file.
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // Cuts a file opened for appending at the first Ctrl-Z among its last
 // bytes. A failure is one of the open, as it happens before the file is of
@@ -54,10 +57,12 @@ Result<TextFile> CreateNewText(FileSystem& files, std::string_view path,
 }
 
 Result<TextFile> OpenTextForReading(FileSystem& files, std::string_view path,
-                                    Links links) {
+                                    Links links,
+                                    ByteOrderMark byte_order_mark) {
   Result<RawFile> file = files.OpenForReading(path, links);
   if (!file.ok()) return file.error();
-  return TextFile(files, file.value(), path, TextFile::LineWrites::kEachAtOnce);
+  return TextFile(files, file.value(), path, TextFile::LineWrites::kEachAtOnce,
+                  byte_order_mark);
 }
 
 Result<TextFile> OpenTextForAppending(FileSystem& files,
@@ -74,8 +79,12 @@ Result<TextFile> OpenTextForAppending(FileSystem& files,
 }
 
 TextFile::TextFile(FileSystem& files, RawFile file, std::string_view path,
-                   LineWrites line_writes)
-    : files_(&files), file_(file), path_(path), line_writes_(line_writes) {}
+                   LineWrites line_writes, ByteOrderMark byte_order_mark)
+    : files_(&files),
+      file_(file),
+      path_(path),
+      line_writes_(line_writes),
+      byte_order_mark_(byte_order_mark) {}
 
 Result<bool> TextFile::AtEnd() {
   Result<int> next = Peek();
@@ -103,7 +112,8 @@ Result<std::string> TextFile::ReadLine(size_t max_length) {
 }
 
 Result<int> TextFile::Peek() {
-  if (!ended_ && next_ == end_) {
+  // A first block that held only a byte-order mark is used up at once.
+  while (!ended_ && next_ == end_) {
     Status filled = FillBuffer();
     if (!filled.ok()) return filled.error();
   }
@@ -126,7 +136,20 @@ Status TextFile::FillBuffer() {
   end_ = read.value();
   last_block_read_ = end_ < buffer_.size();
   if (end_ == 0) ended_ = true;
+  if (!first_block_read_) TakeByteOrderMark();
+  first_block_read_ = true;
   return Ok();
+}
+
+// The mark is taken from the first block alone, which holds the file's
+// first three bytes whenever the file has them.
+void TextFile::TakeByteOrderMark() {
+  if (byte_order_mark_ != ByteOrderMark::kSkip) return;
+  if (!std::string_view(buffer_.data(), end_).starts_with(kUtf8ByteOrderMark)) {
+    return;
+  }
+  next_ = kUtf8ByteOrderMark.size();
+  skipped_byte_order_mark_ = true;
 }
 
 Status TextFile::WriteLine(std::string_view line) {

@@ -14,6 +14,15 @@ namespace kestrove {
 
 class TextFile;
 
+// What reading does with a UTF-8 byte-order mark (EF BB BF) that begins a
+// file. An editor that saves UTF-8 (Notepad did by default) may put one in
+// front of a file that an operator or another system writes; glued onto
+// the first word it makes the first keyword, or the first name, unknown.
+enum class ByteOrderMark {
+  kRead,  // the three bytes are text like any other
+  kSkip,  // they are passed over, and the file tells that it had them
+};
+
 // Creates `path`, or empties the plain file there; a read-only file, a link
 // and anything else that is no plain file are refused. Its lines are
 // held and handed to the system in blocks of about 64 KiB, the last when
@@ -26,8 +35,9 @@ Result<TextFile> CreateNewText(FileSystem& files, std::string_view path,
                                const NewFileOptions& options);
 // Opens an existing plain file for reading; a link is followed or refused
 // as `links` says.
-Result<TextFile> OpenTextForReading(FileSystem& files, std::string_view path,
-                                    Links links);
+Result<TextFile> OpenTextForReading(
+    FileSystem& files, std::string_view path, Links links,
+    ByteOrderMark byte_order_mark = ByteOrderMark::kRead);
 // Opens an existing plain file for appending, never through a link, after
 // cutting it at the first Ctrl-Z among its last 128 bytes, so that appended
 // lines are not hidden behind one that an old editor left; only the file
@@ -55,6 +65,9 @@ class TextFile {
   // The next line, cut to `max_length` characters; the rest of it is
   // skipped. At the end of the file, the empty line.
   Result<std::string> ReadLine(size_t max_length);
+  // Whether a byte-order mark that ByteOrderMark::kSkip passes over began
+  // the file; known once AtEnd or ReadLine was called.
+  bool skipped_byte_order_mark() const { return skipped_byte_order_mark_; }
   Status WriteLine(std::string_view line);
   // Writes the line that `append_line` appends to the string it is handed:
   // the line is built where it waits to go out, with no copy of it made.
@@ -84,11 +97,12 @@ class TextFile {
   friend Result<TextFile> CreateNewText(FileSystem&, std::string_view,
                                         const NewFileOptions&);
   friend Result<TextFile> OpenTextForReading(FileSystem&, std::string_view,
-                                             Links);
+                                             Links, ByteOrderMark);
   friend Result<TextFile> OpenTextForAppending(FileSystem&, std::string_view);
 
   TextFile(FileSystem& files, RawFile file, std::string_view path,
-           LineWrites line_writes);
+           LineWrites line_writes,
+           ByteOrderMark byte_order_mark = ByteOrderMark::kRead);
 
   // The next byte, not yet taken, or kEnd.
   Result<int> Peek();
@@ -108,6 +122,9 @@ class TextFile {
 
   // Reads the next block into the buffer, or notes the end.
   Status FillBuffer();
+  // After the first block was read: passes over a byte-order mark that
+  // begins it, when the file was opened to skip one.
+  void TakeByteOrderMark();
   // Ends the line just held, and hands what is held to the system when the
   // file writes each line at once or a block has gathered.
   Status EndLine();
@@ -123,6 +140,9 @@ class TextFile {
   size_t end_ = 0;
   bool last_block_read_ = false;
   bool ended_ = false;
+  ByteOrderMark byte_order_mark_;
+  bool first_block_read_ = false;
+  bool skipped_byte_order_mark_ = false;
   std::string held_;  // lines not yet handed to the system
 };
 

@@ -101,6 +101,66 @@ TEST_F(DosTextFileTest, ReadsLinesByTheDosRules) {
 
 // Each line of the log is in the file as soon as it is written, so a stop
 // leaves it behind; a created file is complete when it is closed.
+// Only the three bytes of the mark that begin the file are passed over,
+// and only by a reader that asks for it.
+TEST_F(DosTextFileTest, ASkippedByteOrderMarkIsOnlyTheOneThatBeginsTheFile) {
+  struct Case {
+    std::string what;
+    std::string bytes;
+    ByteOrderMark mark;
+    Lines lines;
+    bool skipped;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string block_of_a(64 * 1024 - 3, 'a');
+  const std::vector<Case> cases = {
+      {"mark kept",
+       bom + "FILES IN\r\n",
+       ByteOrderMark::kRead,
+       {bom + "FILES IN"},
+       false},
+      {"mark skipped",
+       bom + "FILES IN\r\nTOSS\r\n",
+       ByteOrderMark::kSkip,
+       {"FILES IN", "TOSS"},
+       true},
+      {"no mark", "FILES IN\r\n", ByteOrderMark::kSkip, {"FILES IN"}, false},
+      {"the mark alone", bom, ByteOrderMark::kSkip, {}, true},
+      {"a mark, then Ctrl-Z",
+       bom + "\x1A" + "A",
+       ByteOrderMark::kSkip,
+       {},
+       true},
+      {"part of a mark", "\xEF\xBB", ByteOrderMark::kSkip, {"\xEF\xBB"}, false},
+      {"a mark on the second line",
+       "A\r\n" + bom + "B",
+       ByteOrderMark::kSkip,
+       {"A", bom + "B"},
+       false},
+      {"two marks", bom + bom + "A", ByteOrderMark::kSkip, {bom + "A"}, true},
+      // The first block is the mark and all but its last bytes.
+      {"a first block full",
+       bom + block_of_a + "\r\nB",
+       ByteOrderMark::kSkip,
+       {block_of_a, "B"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_.Write("A.TXT", c.bytes);
+    Result<TextFile> file =
+        OpenTextForReading(files_, "A.TXT", Links::kFollowed, c.mark);
+    ASSERT_TRUE(file.ok());
+    Lines lines;
+    while (!file.value().AtEnd().value()) {
+      lines.push_back(file.value().ReadLine(70000).value());
+    }
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(file.value().skipped_byte_order_mark(), c.skipped);
+    EXPECT_TRUE(file.value().Close().ok());
+  }
+}
+
 TEST_F(DosTextFileTest, WritesLinesEndingInCrLf) {
   scratch_.Write("Kestrove.Log", "");
   Result<TextFile> log = OpenTextForAppending(files_, "Kestrove.Log");

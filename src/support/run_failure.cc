@@ -27,6 +27,10 @@ RunFailure RunFailure::WithReportLine(int code, std::string report_line) {
 
 std::string RunFailure::ReportLine() const { return what(); }
 
+RunFailure OutOfMemoryFailure() {
+  return RunFailure(kErrorOutOfMemory, "allocate memory");
+}
+
 RunFailure TableFullFailure(std::string_view source, size_t capacity,
                             std::string_view entries) {
   std::string place;

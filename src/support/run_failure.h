@@ -44,6 +44,11 @@ class RunFailure : public std::runtime_error {
 RunFailure TableFullFailure(std::string_view source, size_t capacity,
                             std::string_view entries);
 
+// The failure of a run that ran out of memory, kErrorOutOfMemory "at
+// allocate memory". Built before the run, so that telling of it needs no
+// memory then: its what() is the report line.
+RunFailure OutOfMemoryFailure();
+
 // The value of `result`, or a RunFailure when the operation failed.
 template <typename T>
 T OrFail(Result<T> result) {

@@ -1,5 +1,6 @@
 #include "support/run_log.h"
 
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -45,11 +46,16 @@ void RunLog::Close() {
 
 void RunLog::RecordStop(const RunFailure& failure) {
   if (!open() || write_failed_) return;
-  // Built by appending: g++ 12 at -O3 takes " " + a temporary for an
-  // overlapping copy (-Wrestrict), a false alarm.
-  std::string line = " ";
-  line += failure.ReportLine();
-  (void)file_->WriteLine(Printable(line));
+  // Built where it waits to be written, from what() rather than a copy of
+  // the report line: after memory ran out the run needs as little as can be.
+  try {
+    (void)file_->WriteLineBuiltBy([&failure](std::string& line) {
+      line += ' ';
+      AppendPrintable(line, failure.what());
+    });
+  } catch (const std::bad_alloc&) {
+    // The report line on standard output still tells.
+  }
 }
 
 }  // namespace kestrove

@@ -37,7 +37,8 @@ class RunLog {
 
   // After `failure` ended the run: appends its report line as a body line,
   // behind one blank, when the log is open and every write to it worked.
-  // Its own failure is passed over, as the run has already failed.
+  // Its own failure is passed over, as the run has already failed, and so
+  // is memory that ran out for the line.
   void RecordStop(const RunFailure& failure);
 
  private:

@@ -70,10 +70,12 @@ TEST(Arguments, AnswerThatCannotBeWrittenFails) {
 TEST(Arguments, UnknownOptionOrASecondOneIsRefusedTouchingNoFile) {
   struct Case {
     std::vector<std::string> arguments;
-    const char* refused;
+    const char* refused;  // as standard error shows it
   };
   const std::vector<Case> cases = {
       {{"-n"}, "-n"},
+      // An escape sequence in the option must not reach the terminal.
+      {{"-\x1b]0;owned\a\x1b[2J\x7f"}, "-?]0;owned??[2J?"},
       {{"--dry-run"}, "--dry-run"},
       {{"--verbose"}, "--verbose"},
       {{"-"}, "-"},

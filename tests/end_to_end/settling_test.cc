@@ -133,5 +133,29 @@ TEST(SettlingTest, MinAgeHoldsBackAFileUntilItHasSettled) {
   }
 }
 
+// Read as 0, "60S" would let every file through, the one being written
+// too: the run stops before it moves anything, as for any value out of
+// range.
+TEST(SettlingTest, MinAgeThatIsNoWholeNumberOfSecondsStopsTheRun) {
+  for (const std::string value : {"60S", "1H", "10.5", "2147483648"}) {
+    SCOPED_TRACE(value);
+    ScratchDirectory dir;
+    dir.Write("Kestrove.Cfg",
+              DosLines({"FILES IN\\", "TOSS OUT\\", "MINAGE " + value}));
+    dir.Write("IN/NEW.ZIP", "new");
+    dir.MakeDirectory("OUT");
+
+    const ProgramRun run = RunProgram(dir.path(), FromNow(0));
+
+    const std::string stop = "Runtime error 240 at MINAGE " + value +
+                             ", not a whole number of seconds 0..2147483647.";
+    EXPECT_EQ(run.status, 240);
+    EXPECT_EQ(run.output, stop + "\n");
+    EXPECT_EQ(dir.Read("IN/NEW.ZIP"), "new");
+    EXPECT_FALSE(dir.Exists("OUT/NEW.ZIP"));
+    EXPECT_EQ(SplitDosLines(dir.Read("Kestrove.Log")).back(), " " + stop);
+  }
+}
+
 }  // namespace
 }  // namespace kestrove

@@ -44,6 +44,13 @@ void LimitFileSize(uint64_t limit) {
   signal(SIGXFSZ, SIG_IGN);
 }
 
+// Memory beyond the limit is refused: new throws std::bad_alloc.
+void LimitAddressSpace(uint64_t limit) {
+  if (limit == 0) return;
+  const struct rlimit bytes = {limit, limit};
+  if (setrlimit(RLIMIT_AS, &bytes) != 0) _exit(126);
+}
+
 int OpenConsoleOutlet(ConsoleOutlet outlet, const std::string& console) {
   switch (outlet) {
     case ConsoleOutlet::kFile:
@@ -137,6 +144,8 @@ std::vector<std::string> ProgramCommand(std::string_view faked_time,
   std::vector<const char*> argv;
   for (const std::string& word : words) argv.push_back(word.c_str());
   argv.push_back(nullptr);
+  // Last, so that nothing of the test's own child needs the memory.
+  LimitAddressSpace(options.address_space_limit);
   execvp(argv.front(), const_cast<char* const*>(argv.data()));
   _exit(127);
 }

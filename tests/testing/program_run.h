@@ -42,6 +42,9 @@ struct RunOptions {
   // limit. SIGXFSZ is ignored, so a write past the limit fails with EFBIG
   // instead of killing the program.
   uint64_t file_size_limit = 0;
+  // The most bytes of address space the run may take (RLIMIT_AS), 0 for no
+  // limit; it holds for faketime and `wrap` too, each program by itself.
+  uint64_t address_space_limit = 0;
   // A command put in front of the run, such as {"unshare", "-m", "sh", "-c",
   // script}; the run's own command line follows as its arguments. It starts
   // in the run's directory, as the same user as the run.

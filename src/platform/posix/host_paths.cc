@@ -1,5 +1,6 @@
 #include "platform/posix/host_paths.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
+#include "platform/posix/dos_errors.h"
 #include "support/ascii_case.h"
 
 namespace kestrove {
@@ -39,7 +41,11 @@ bool Holds(const std::string& root, const std::string& path) {
 Result<HostDirectory> HostPaths::WorkingDirectory() {
   if (!working_directory_) {
     char buffer[PATH_MAX];
-    if (getcwd(buffer, sizeof buffer) == nullptr) return PathNotFound();
+    if (getcwd(buffer, sizeof buffer) == nullptr) {
+      // Removed: the directory itself is not found, not a file in it.
+      if (errno == ENOENT) return PathNotFound();
+      return ErrnoFailure(errno, IoDirection::kOther, "");
+    }
     working_directory_ = Keep(buffer);
   }
   return *working_directory_;

@@ -211,45 +211,15 @@ TEST_F(WindowsFileSystemTest, StampsGoThroughTheDosDateAndTime) {
   }
 }
 
-// A copy stands under a hidden name beside its target until it is
-// committed, and is gone when its handle is closed before.
-TEST_F(WindowsFileSystemTest, ACopyIsHiddenUntilCommitted) {
-  scratch_.Write("in/foo.zip", "payload");
-  scratch_.MakeDirectory("out");
-  scratch_.Write("out/.LEFT.ZIP.kestrove-copy", "left by a stop");
-  for (const bool commit : {false, true}) {
-    SCOPED_TRACE(commit ? "committed" : "closed before");
-    Result<RawFile> source = files_.OpenRawForUpdate("IN\\FOO.ZIP");
-    ASSERT_TRUE(source.ok());
-    Result<RawFile> copy =
-        files_.CreateRawCopyOf("OUT\\FOO.ZIP", source.value());
-    ASSERT_TRUE(copy.ok());
-    EXPECT_EQ(files_.WriteBlock(copy.value(), std::span<const char>("abc", 3))
-                  .value(),
-              3u);
-    EXPECT_EQ(ListedNames(files_, "OUT\\*.*"), std::vector<std::string>{});
-    EXPECT_EQ(files_.ListLeftOut("OUT\\"),
-              (std::vector<LeftOutEntry>{
-                  {".FOO.ZIP.kestrove-copy", LeftOutKind::kHidden}}));
-    if (commit) {
-      EXPECT_TRUE(files_.Flush(copy.value()).ok());
-      EXPECT_TRUE(files_.CommitCopy(copy.value()).ok());
-    }
-    EXPECT_TRUE(files_.CloseRaw(copy.value()).ok());
-    EXPECT_TRUE(files_.CloseRaw(source.value()).ok());
-  }
-  EXPECT_EQ(ListedNames(files_, "OUT\\*.*"),
-            (std::vector<std::string>{"FOO.ZIP"}));
-  EXPECT_EQ(scratch_.Read("out/foo.zip"), "abc");
-  EXPECT_EQ(AttributesOf(scratch_, "out/foo.zip") & FILE_ATTRIBUTE_HIDDEN, 0u);
-  EXPECT_EQ(files_.ListLeftOut("OUT\\"), std::vector<LeftOutEntry>{});
-
-  // Nothing that stands at the target is replaced.
-  Result<RawFile> source = files_.OpenRawForUpdate("IN\\FOO.ZIP");
-  ASSERT_TRUE(source.ok());
-  EXPECT_EQ(files_.CreateRawCopyOf("out\\FOO.zip", source.value()).error().code,
-            5);
-  EXPECT_TRUE(files_.CloseRaw(source.value()).ok());
+// A file that this process creates is held while its handle is open: no
+// other open can delete it as abandoned, and once closed one can.
+TEST_F(WindowsFileSystemTest, ANewFileIsHeldUntilItsHandleIsClosed) {
+  Result<RawFile> file = files_.CreateNew(".FOO.ZIP.kestrove-copy", {});
+  ASSERT_TRUE(file.ok());
+  EXPECT_EQ(files_.DeleteIfAbandoned(".FOO.ZIP.kestrove-copy").value(), false);
+  EXPECT_TRUE(files_.CloseRaw(file.value()).ok());
+  EXPECT_EQ(files_.DeleteIfAbandoned(".FOO.ZIP.kestrove-copy").value(), true);
+  EXPECT_FALSE(scratch_.Exists(".FOO.ZIP.kestrove-copy"));
 }
 
 // The ledger's replacement puts the new content in place in one step.
