@@ -65,7 +65,7 @@ Result<std::optional<std::string>> DirectoryIndex::Names::Find(
   if (const auto exact = std::find(first, last, name); exact != last) {
     return std::optional(*exact);
   }
-  if (std::next(first) != last) return IoError{kErrorAccessDenied, ""};
+  if (std::next(first) != last) return IoError{kErrorLookAlikeNames, ""};
   return std::optional(*first);
 }
 
@@ -73,7 +73,7 @@ Result<std::optional<std::string>> DirectoryIndex::Names::FindOnly(
     std::string_view name) const {
   const auto [first, last] = spellings.equal_range(name);
   if (first == last) return std::optional<std::string>();
-  if (std::next(first) != last) return IoError{kErrorAccessDenied, ""};
+  if (std::next(first) != last) return IoError{kErrorLookAlikeNames, ""};
   return std::optional(*first);
 }
 

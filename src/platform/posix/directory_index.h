@@ -20,19 +20,19 @@ namespace kestrove {
 // the case of ASCII letters. Each directory is read once; its names are kept
 // until the directory changes, which the time of its last change shows.
 // Where two or more entries equal a name ignoring case, none is chosen: the
-// look-up fails with kErrorAccessDenied (error 5), as the entry another user
+// look-up fails with kErrorLookAlikeNames (error 5), as the entry another user
 // put beside the one meant would otherwise receive what was meant for it.
 class DirectoryIndex {
  public:
   // The name of the entry of `directory` (a canonical host path) that `name`
   // means: `name` itself when an entry is spelled so, otherwise the one
   // entry that equals it ignoring case; nothing when there is none. Fails
-  // with kErrorAccessDenied when no entry is spelled so and several equal
+  // with kErrorLookAlikeNames when no entry is spelled so and several equal
   // it ignoring case, and with kErrorPathNotFound when `directory` is gone.
   Result<std::optional<std::string>> Find(HostDirectory directory,
                                           std::string_view name);
   // Find for a directory on the way of a path, whose every later look-up
-  // goes through the entry found: fails with kErrorAccessDenied when
+  // goes through the entry found: fails with kErrorLookAlikeNames when
   // several entries equal `name` ignoring case, even when one is spelled
   // so, for an exact spelling of one does not tell which was meant. Reads
   // and keeps the names of `directory` for that.

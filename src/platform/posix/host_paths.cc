@@ -228,7 +228,7 @@ Result<HostDirectory> HostPaths::Step(HostDirectory directory,
   // must not be able to take its place, nor to be taken for it.
   Result<std::optional<std::string>> found =
       index_.FindOnlySpelling(directory, component);
-  if (!found.ok() && found.error().code == kErrorAccessDenied) {
+  if (!found.ok() && found.error().code == kErrorLookAlikeNames) {
     return found.error();
   }
   if (!found.ok() || !found.value().has_value()) return PathNotFound();

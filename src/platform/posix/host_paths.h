@@ -42,7 +42,7 @@ struct HostEntry {
 // many files is not looked up again for each of them. Failures carry a DOS
 // error number and no place: kErrorInvalidDrive for a letter that names no
 // drive, kErrorPathNotFound for a directory on the way that is missing,
-// kErrorAccessDenied for a directory on the way that has another spelling
+// kErrorLookAlikeNames for a directory on the way that has another spelling
 // beside it (whichever is spelled as asked) and for an entry that is not
 // spelled as asked and has several spellings (DirectoryIndex).
 // The working directory is read once, the first time a path needs it: the
