@@ -24,7 +24,7 @@ constexpr char kDelivered[] = "2026-12-22 08:00:00";
 // The operator's directories, spelled on disk in lower case, which the
 // configuration, upper-cased, finds ignoring case; DROP and DONE begin
 // alike, so files are renamed from one to the other. Anyone may write in
-// the run's directory and in lists, as on a shared upload host.
+// the run's directory, in drop and in lists, as on a shared upload host.
 void SetUpOperatorsTree(const ScratchDirectory& dir) {
   dir.Write("Kestrove.Cfg", DosLines({"FILES DROP\\", "TOSS DONE\\",
                                       "UPLIST LISTS\\EXPECTED.LST",
@@ -33,7 +33,7 @@ void SetUpOperatorsTree(const ScratchDirectory& dir) {
   dir.MakeDirectory("done");
   dir.MakeDirectory("archive");
   WriteDelivery(dir, "lists/expected.lst", DosLines({"FOO.ZIP"}), kDelivered);
-  for (const char* shared : {".", "lists"}) {
+  for (const char* shared : {".", "drop", "lists"}) {
     fs::permissions(dir.path() / shared, fs::perms::all);
   }
 }
@@ -99,6 +99,36 @@ TEST(LookAlikes, AnUploadersLookAlikeStopsTheRunBeforeItDeliversAnything) {
       EXPECT_TRUE(!dir.Exists(toss) || fs::is_empty(dir.path() / toss)) << toss;
     }
   }
+}
+
+// Of two spellings of an inbound name, neither the one the listing shows,
+// the run reaches neither: the look-up of the name refuses to choose.
+TEST(LookAlikes, AnInboundNameWithTwoSpellingsStopsTheRenameAsCheckSays) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs an unprivileged user";
+  const ScratchDirectory dir;
+  SetUpOperatorsTree(dir);
+  AsUploader(dir, "echo planted > drop/Foo.zip");
+  RunOptions checking;
+  checking.arguments = {"--check"};
+
+  const ProgramRun check = RunProgram(dir.path(), kNow, checking);
+  const ProgramRun run = RunProgram(dir.path(), kNow);
+
+  const std::string report =
+      "Runtime error 005 at rename DROP\\FOO.ZIP to DONE\\FOO.ZIP.";
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.output.find("\nfile: leave other-spelling DROP\\foo.zip\n"
+                              "file: stop two-spellings DROP\\FOO.ZIP\n"),
+            std::string::npos)
+      << check.output;
+  EXPECT_TRUE(check.output.ends_with(
+      "\nstatus: 5 stops DROP\\FOO.ZIP: " + report + "\n"))
+      << check.output;
+  EXPECT_EQ(run.status, 5);
+  EXPECT_EQ(run.output, report + "\n");
+  EXPECT_EQ(dir.Read("drop/foo.zip"), "foo");
+  EXPECT_EQ(dir.Read("drop/Foo.zip"), "planted\n");
+  EXPECT_TRUE(fs::is_empty(dir.path() / "done"));
 }
 
 }  // namespace
