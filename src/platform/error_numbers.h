@@ -20,6 +20,12 @@ inline constexpr int kErrorDiskWrite = 101;
 // Memory ran out: the heap overflow of the DOS run-time library.
 inline constexpr int kErrorOutOfMemory = 203;
 
+// The number of a path that meets a look-alike: an entry on its way, or
+// the entry it names, beside another whose name differs only by case. DOS
+// knew no such thing; it refused what it would not let a program reach
+// with access denied, and a look-up refuses to choose.
+inline constexpr int kErrorLookAlikeNames = kErrorAccessDenied;
+
 // The program's own number for a run stopped because a table would overflow
 // or a setting lies outside its range: the run never does less than it was
 // asked.

@@ -125,7 +125,13 @@ struct NewFileOptions {
 // path as the program spelled it ("open for reading Kestrove.Cfg"), for a
 // handle the path it was opened with. A missing file fails with error 2, a
 // missing directory with 3, a drive letter that names nothing with 15, and
-// a handle that is not open with 6 (InvalidHandleFailure).
+// a handle that is not open with 6 (InvalidHandleFailure). No look-up
+// chooses between entries whose names differ only by case, as the one that
+// someone else put there would get what was meant for the other: a path
+// fails with kErrorLookAlikeNames (5) when a directory on its way has such
+// a look-alike, whichever spelling the path uses, and when its last name is
+// spelled as none of several on disk. A listing leaves the other spellings
+// of a listed name out instead (LeftOutKind::kOtherSpelling).
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -196,7 +202,8 @@ class FileSystem {
   // The host path that `path` resolves to, for showing it: for a path that
   // ends in a separator or a drive colon (or is empty) the directory it
   // names, else the entry, spelled as on disk or, when there is none, as
-  // asked. Fails as any path does on a missing directory or drive.
+  // asked. Fails as any path does on a missing directory or drive, and with
+  // kErrorLookAlikeNames for a look-alike and nothing else.
   virtual Result<std::string> HostPath(std::string_view path) = 0;
 
   // Creates `path` for writing, or empties the plain file that stands

@@ -72,7 +72,16 @@ void PlanMove(CheckState& check, const ListedFile& file) {
       run.services.files.HostPath(run.settings.toss_dir);
   const bool in_toss = toss.ok() && run.services.files.Attributes(dest).ok();
   const std::string to = " " + source + " to " + dest;
+  // The listing names one of several spellings of a name; a look-up of the
+  // name by itself refuses to choose among them, so a run cannot reach it.
+  const Result<std::string> spelled = run.services.files.HostPath(source);
+  const bool look_alike =
+      !spelled.ok() && spelled.error().code == kErrorLookAlikeNames;
   if (MovesByRename(run.settings)) {
+    if (look_alike) {
+      return StopAtRename(check, kErrorLookAlikeNames, source, dest,
+                          "two-spellings");
+    }
     if (!toss.ok()) {
       return StopAtRename(check, toss.error().code, source, dest,
                           "toss-missing");
@@ -82,7 +91,7 @@ void PlanMove(CheckState& check, const ListedFile& file) {
                           "name-in-toss");
     }
     check.Plan("file: move rename" + to);
-  } else if (!toss.ok()) {
+  } else if (!toss.ok() || look_alike) {
     check.Plan("file: leave copy-fails" + to);
     return;
   } else if (in_toss) {

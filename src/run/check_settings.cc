@@ -6,6 +6,7 @@
 
 #include "run/collection.h"
 #include "run/comparison.h"
+#include "run/look_alikes.h"
 #include "run/reports.h"
 #include "support/calendar.h"
 #include "support/text_helpers.h"
@@ -46,6 +47,18 @@ std::string UnresolvedDirectory(FileSystem& files, std::string_view prefix,
   return "directory does not exist";
 }
 
+// A look-alike stops a run before it collects: the run's own decision
+// (LookAlikeFailure), told as the stop. Whether one was found.
+bool CheckLookAlike(CheckState& check, std::string_view keyword,
+                    const std::string& path) {
+  const std::optional<RunFailure> failure =
+      LookAlikeFailure(check.run.services.files, keyword, path);
+  if (!failure) return false;
+  check.Problem(failure->ReportLine() + " A run stops here.");
+  check.Stop(failure->code(), failure->ReportLine());
+  return true;
+}
+
 void CheckDirectory(CheckState& check, std::string_view keyword,
                     const std::string& prefix) {
   FileSystem& files = check.run.services.files;
@@ -59,7 +72,7 @@ void CheckDirectory(CheckState& check, std::string_view keyword,
                   "does not end in \\, / or a drive colon, so names are "
                   "glued onto it (" +
                   prefix + "FOO.ZIP)");
-  } else if (!host.ok()) {
+  } else if (!host.ok() && !CheckLookAlike(check, keyword, prefix)) {
     check.Problem(subject + UnresolvedDirectory(files, prefix, host.error()));
   }
 }
@@ -99,7 +112,9 @@ void ShowDrives(CheckState& check, const std::vector<DriveMapping>& drives) {
                                     " host=" + HostText(host));
     if (!host.ok()) {
       check.Problem("DRIVE " + root + " " + drive.host_directory +
-                    ": directory does not exist");
+                    (host.error().code == kErrorLookAlikeNames
+                         ? ": two spellings on disk"
+                         : ": directory does not exist"));
     }
   }
 }
@@ -141,6 +156,7 @@ void CheckList(CheckState& check) {
     check.Problem("UPLIST is not set: a run finds no list to audit");
     return;
   }
+  if (CheckLookAlike(check, "UPLIST", up_list)) return;
   const std::optional<PackedStamp> stamp =
       ListStamp(run.services, run.settings);
   if (!stamp) {

@@ -14,7 +14,8 @@ namespace kestrove {
 // and the list they name: a directory missing or no directory, a prefix
 // that names would be glued onto, a drive without mapping, FILES and TOSS
 // naming one directory, no audit pattern, and an expected list that is
-// missing, no plain file or not current.
+// missing, no plain file or not current; and a look-alike beside a
+// directory or the list, with which a run stops.
 void CheckSettings(CheckState& check, const std::vector<DriveMapping>& drives);
 
 // Whether file names can be joined to `prefix` as they stand: it is empty

@@ -6,6 +6,7 @@
 #include "run/comparison.h"
 #include "run/config_file.h"
 #include "run/ledger.h"
+#include "run/look_alikes.h"
 #include "run/move_journal.h"
 #include "run/program_files.h"
 #include "run/run_context.h"
@@ -89,6 +90,9 @@ int FullRun(RunContext& context) {
   WriteLogHeader(run, clock);
   LoadConfig(run, std::move(config), context.settings);
   const AuditSettings& settings = context.settings;
+  // Before anything is taken from or put in a directory the settings name:
+  // the directories judged here are the ones the run goes on to use.
+  RefuseLookAlikes(run.files, settings);
   LoadHaveList(run, clock, have_list);
   // A stop from here on leaves this run's moves to its record of moves,
   // which the next run takes in before it collects.

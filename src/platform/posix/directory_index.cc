@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "platform/file_system.h"
 #include "support/ascii_case.h"
@@ -55,16 +56,25 @@ bool DirectoryIndex::Names::FoldedEqual::operator()(std::string_view a,
   return EqualIgnoringAsciiCase(a, b);
 }
 
-std::optional<std::string> DirectoryIndex::Names::Find(
+// The spellings of a name are told apart without a call to the system:
+// they are the names read with the directory, kept in one bucket.
+Result<std::optional<std::string>> DirectoryIndex::Names::Find(
     std::string_view name) const {
   const auto [first, last] = spellings.equal_range(name);
-  if (first == last) return std::nullopt;
-  const std::string* first_spelling = &*first;
-  for (auto spelling = first; spelling != last; ++spelling) {
-    if (*spelling == name) return *spelling;
-    if (*spelling < *first_spelling) first_spelling = &*spelling;
+  if (first == last) return std::optional<std::string>();
+  if (const auto exact = std::find(first, last, name); exact != last) {
+    return std::optional(*exact);
   }
-  return *first_spelling;
+  if (std::next(first) != last) return IoError{kErrorLookAlikeNames, ""};
+  return std::optional(*first);
+}
+
+Result<std::optional<std::string>> DirectoryIndex::Names::FindOnly(
+    std::string_view name) const {
+  const auto [first, last] = spellings.equal_range(name);
+  if (first == last) return std::optional<std::string>();
+  if (std::next(first) != last) return IoError{kErrorLookAlikeNames, ""};
+  return std::optional(*first);
 }
 
 void DirectoryIndex::Names::Add(std::string_view name,
@@ -121,6 +131,16 @@ Result<std::optional<std::string>> DirectoryIndex::Find(HostDirectory directory,
   Directory* kept = Current(directory);
   if (kept == nullptr) return IoError{kErrorPathNotFound, ""};
   return kept->names.Find(spelled);
+}
+
+Result<std::optional<std::string>> DirectoryIndex::FindOnlySpelling(
+    HostDirectory directory, std::string_view name) {
+  if (name == "." || name == "..") return std::optional(std::string(name));
+  // Even a name spelled as asked needs the directory's names: another
+  // spelling beside it is what makes it ambiguous.
+  Directory* kept = Current(directory);
+  if (kept == nullptr) return IoError{kErrorPathNotFound, ""};
+  return kept->names.FindOnly(name);
 }
 
 Result<std::optional<std::string>> DirectoryIndex::FindKnown(

@@ -19,14 +19,25 @@ namespace kestrove {
 // Finds entries of host directories by names that may differ from theirs in
 // the case of ASCII letters. Each directory is read once; its names are kept
 // until the directory changes, which the time of its last change shows.
+// Where two or more entries equal a name ignoring case, none is chosen: the
+// look-up fails with kErrorLookAlikeNames (error 5), as the entry another user
+// put beside the one meant would otherwise receive what was meant for it.
 class DirectoryIndex {
  public:
   // The name of the entry of `directory` (a canonical host path) that `name`
-  // means: `name` itself when an entry is spelled so, otherwise the first in
-  // byte order of the entries that equal it ignoring case; nothing when
-  // there is none. Fails with kErrorPathNotFound when `directory` is gone.
+  // means: `name` itself when an entry is spelled so, otherwise the one
+  // entry that equals it ignoring case; nothing when there is none. Fails
+  // with kErrorLookAlikeNames when no entry is spelled so and several equal
+  // it ignoring case, and with kErrorPathNotFound when `directory` is gone.
   Result<std::optional<std::string>> Find(HostDirectory directory,
                                           std::string_view name);
+  // Find for a directory on the way of a path, whose every later look-up
+  // goes through the entry found: fails with kErrorLookAlikeNames when
+  // several entries equal `name` ignoring case, even when one is spelled
+  // so, for an exact spelling of one does not tell which was meant. Reads
+  // and keeps the names of `directory` for that.
+  Result<std::optional<std::string>> FindOnlySpelling(HostDirectory directory,
+                                                      std::string_view name);
   // Find, but a directory whose names are kept answers from them without
   // asking the kernel whether it changed: someone else's change since the
   // program last looked the directory up is not seen.
@@ -63,8 +74,7 @@ class DirectoryIndex {
   // The names of a directory, grouped by their spelling ignoring the case
   // of ASCII letters, which is also what they are hashed by. Most names
   // have no other spelling, so each is one entry of its own rather than one
-  // of a group; of several spellings, byte order puts the first one (an
-  // all-upper-case one, if there is one) first.
+  // of a group.
   struct Names {
     // Not noexcept, so that the set keeps each name's hash for growing.
     struct FoldedHash {
@@ -79,7 +89,9 @@ class DirectoryIndex {
         std::unordered_multiset<std::string, FoldedHash, FoldedEqual>;
 
     // The entry that `name` means, as Find tells it.
-    std::optional<std::string> Find(std::string_view name) const;
+    Result<std::optional<std::string>> Find(std::string_view name) const;
+    // The entry that `name` means, as FindOnlySpelling tells it.
+    Result<std::optional<std::string>> FindOnly(std::string_view name) const;
     // Adds `name`, in the node of `spare` when it holds one: a name moved
     // from one directory to another then takes no new allocation.
     void Add(std::string_view name, Spellings::node_type spare = {});

@@ -77,14 +77,14 @@ Result<HostEntry> HostPaths::LocateEntry(std::string_view path, bool known) {
   Result<std::optional<std::string>> found =
       known ? index_.FindKnown(directory.value(), name)
             : index_.Find(directory.value(), name);
-  if (!found.ok()) {
+  if (!found.ok() && found.error().code == kErrorPathNotFound) {
     // The directory was found earlier and is gone: look for it again.
     ForgetPrefix(prefix);
     directory = DirectoryOfPrefix(prefix);
     if (!directory.ok()) return directory.error();
     found = index_.Find(directory.value(), name);
-    if (!found.ok()) return found.error();
   }
+  if (!found.ok()) return found.error();
   std::optional<std::string>& on_disk = found.value();
   const bool exists = on_disk.has_value();
   return HostEntry{directory.value(),
@@ -230,7 +230,13 @@ Result<HostDirectory> HostPaths::Walk(
 
 Result<HostDirectory> HostPaths::Step(HostDirectory directory,
                                       const std::string& component) {
-  Result<std::optional<std::string>> found = index_.Find(directory, component);
+  // Every entry below is reached through this one: a look-alike beside it
+  // must not be able to take its place, nor to be taken for it.
+  Result<std::optional<std::string>> found =
+      index_.FindOnlySpelling(directory, component);
+  if (!found.ok() && found.error().code == kErrorLookAlikeNames) {
+    return found.error();
+  }
   if (!found.ok() || !found.value().has_value()) return PathNotFound();
   // The canonical path, links and "..", resolved as the kernel resolves
   // them, gives each directory one name for its remembered entries. A

@@ -41,7 +41,10 @@ struct HostEntry {
 // letters. Directories once found are remembered, so that a prefix used for
 // many files is not looked up again for each of them. Failures carry a DOS
 // error number and no place: kErrorInvalidDrive for a letter that names no
-// drive, kErrorPathNotFound for a directory on the way that is missing.
+// drive, kErrorPathNotFound for a directory on the way that is missing,
+// kErrorLookAlikeNames for a directory on the way that has another spelling
+// beside it (whichever is spelled as asked) and for an entry that is not
+// spelled as asked and has several spellings (DirectoryIndex).
 // The working directory is read once, the first time a path needs it: the
 // process must not change it afterwards.
 class HostPaths {

@@ -47,7 +47,7 @@ TEST_F(PosixPathsTest, LooksUpEveryComponentIgnoringCase) {
   scratch_.Write("both/FOO.ZIP", "upper");
   scratch_.Write("both/foo.zip", "lower");
   scratch_.Write("mixed/foo.zip", "lower");
-  scratch_.Write("mixed/Foo.zip", "first in byte order");
+  scratch_.Write("mixed/Foo.zip", "mixed");
   scratch_.Write("Kestrove.Cfg", "as spelled");
   scratch_.Write("long/a-rather-long-file-name.text", "long name");
   // Bytes that differ from a letter's by the case bit alone are no letters.
@@ -65,8 +65,10 @@ TEST_F(PosixPathsTest, LooksUpEveryComponentIgnoringCase) {
       {"VAR\\SPOOL\\..\\SPOOL\\.\\IN\\FOO.ZIP", "lower tree"},
       {"BOTH\\FOO.ZIP", "upper"},
       {"BOTH\\foo.zip", "lower"},
-      {"BOTH\\Foo.Zip", "upper"},
-      {"MIXED\\FOO.ZIP", "first in byte order"},
+      // Spelled as neither, and no spelling is chosen: either may be the
+      // one another user put there.
+      {"BOTH\\Foo.Zip", "error 5"},
+      {"MIXED\\FOO.ZIP", "error 5"},
       {"MIXED\\foo.zip", "lower"},
       {"KESTROVE.CFG", "as spelled"},
       {"Kestrove.Cfg", "as spelled"},
@@ -85,6 +87,117 @@ TEST_F(PosixPathsTest, LooksUpEveryComponentIgnoringCase) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(FirstLine(files_, c.path), c.line);
   }
+}
+
+// A directory on the way of a path that has a look-alike beside it, equal
+// ignoring case, is refused whichever spelling the path uses: an uploader
+// who makes Done beside done must neither receive what goes to done nor
+// hide his own behind an exact spelling.
+TEST(PosixPathLookAlikes, RefuseADirectoryWithTwoSpellingsOnDisk) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> files;  // each holds its own path as its line
+    std::string drive;               // D's directory below the root, or ""
+    std::string path;
+    std::string line;  // or "error N"
+  };
+  const std::vector<Case> cases = {
+      {"first component",
+       {"spool/in/f.txt", "Spool/in/f.txt"},
+       "",
+       "SPOOL\\IN\\F.TXT",
+       "error 5"},
+      {"middle component",
+       {"spool/in/done/f.txt", "spool/In/done/f.txt"},
+       "",
+       "SPOOL\\IN\\DONE\\F.TXT",
+       "error 5"},
+      {"last directory",
+       {"spool/in/done/f.txt", "spool/in/Done/f.txt"},
+       "",
+       "SPOOL\\IN\\DONE\\F.TXT",
+       "error 5"},
+      {"a name not there yet, in a directory with a look-alike",
+       {"done/f.txt", "Done/f.txt"},
+       "",
+       "DONE\\NEW.TXT",
+       "error 5"},
+      {"exact spelling with a look-alike beside it",
+       {"done/f.txt", "Done/f.txt"},
+       "",
+       "done\\f.txt",
+       "error 5"},
+      {"exact spelling of the look-alike",
+       {"done/f.txt", "Done/f.txt"},
+       "",
+       "Done\\f.txt",
+       "error 5"},
+      {"a plain file beside the directory",
+       {"done/f.txt", "DONE"},
+       "",
+       "DONE\\F.TXT",
+       "error 5"},
+      {"one spelling, not as spelled",
+       {"Spool/IN/done/f.txt"},
+       "",
+       "SPOOL\\IN\\DONE\\F.TXT",
+       "Spool/IN/done/f.txt"},
+      {"one spelling, as spelled",
+       {"spool/in/f.txt", "spool/in.txt"},
+       "",
+       "spool\\in\\f.txt",
+       "spool/in/f.txt"},
+      {"dots are no look-alikes",
+       {"spool/in/f.txt"},
+       "",
+       "SPOOL\\.\\IN\\..\\IN\\F.TXT",
+       "spool/in/f.txt"},
+      {"below a mapped drive's root",
+       {"backup/in/f.txt", "backup/IN/f.txt"},
+       "BACKUP",
+       "D:\\IN\\F.TXT",
+       "error 5"},
+      {"in the path a drive is mapped to",
+       {"srv/backup/f.txt", "srv/Backup/f.txt"},
+       "SRV/BACKUP",
+       "D:\\F.TXT",
+       "error 5"},
+      {"one spelling below a mapped drive",
+       {"srv/backup/in/f.txt", "srv/Backup.old/in/f.txt"},
+       "SRV/BACKUP",
+       "D:\\IN\\F.TXT",
+       "srv/backup/in/f.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what + ": " + c.path);
+    const ScratchDirectory scratch;
+    for (const std::string& file : c.files) scratch.Write(file, file);
+    PosixFileSystem files;
+    if (!c.drive.empty()) {
+      files.MapDrive(
+          'D',
+          UpperAsciiName(std::filesystem::canonical(scratch.path()).string()) +
+              "/" + c.drive);
+    }
+    EXPECT_EQ(FirstLine(files, c.path), c.line);
+  }
+}
+
+// Nothing is delivered into either spelling, and the file stays.
+TEST(PosixPathLookAlikes, RenameIntoADirectoryWithTwoSpellingsMovesNothing) {
+  const ScratchDirectory scratch;
+  scratch.Write("in/a.txt", "a");
+  scratch.MakeDirectory("done");
+  scratch.MakeDirectory("Done");
+  PosixFileSystem files;
+  const Status moved = files.Rename("IN\\A.TXT", "DONE\\A.TXT");
+  ASSERT_FALSE(moved.ok());
+  EXPECT_EQ(moved.error().code, kErrorAccessDenied);
+  EXPECT_EQ(moved.error().place, "rename IN\\A.TXT to DONE\\A.TXT");
+  EXPECT_TRUE(scratch.Exists("in/a.txt"));
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path() / "done"));
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path() / "Done"));
+  EXPECT_EQ(files.HostPath("DONE\\").error().code, kErrorAccessDenied);
 }
 
 TEST_F(PosixPathsTest, MappedDrivesReachTheirHostDirectories) {

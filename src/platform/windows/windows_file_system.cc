@@ -418,7 +418,9 @@ Result<std::string> WindowsFileSystem::HostPath(std::string_view path) {
   }
   const bool exists = GetFileAttributesW(entry.path().c_str()) != kNoAttributes;
   const std::wstring full = FullPath(exists ? entry.path() : entry.directory);
-  if (full.empty()) return LastErrorFailure(IoDirection::kOther, place);
+  // Error 5 of HostPath tells of a look-alike, which Windows never lets a
+  // path meet: a path it cannot make whole names nothing to be found.
+  if (full.empty()) return IoError{kErrorPathNotFound, place};
   std::wstring spelled = SpelledOnDisk(full);
   if (!exists && !entry.name.empty()) spelled = JoinNative(spelled, entry.name);
   return Narrow(spelled);

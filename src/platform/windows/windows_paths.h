@@ -26,8 +26,11 @@ std::wstring JoinNative(std::wstring_view directory, std::wstring_view name);
 // separate; a drive letter is the real drive unless DRIVE mapped it to a
 // directory; a path that begins with a separator starts at the root of the
 // current drive, any other at the current directory. Windows itself looks
-// names up ignoring case. Failures carry a DOS error number and no place:
-// kErrorInvalidDrive for a letter that names no drive.
+// names up ignoring case; a directory holds no two names that differ only
+// by case but where it was made case-sensitive, and there a name is looked
+// up as spelled: no look-up ever chooses between look-alikes. Failures carry a
+// DOS error number and no place: kErrorInvalidDrive for a letter that names no
+// drive.
 class WindowsPaths {
  public:
   void MapDrive(char letter, std::string host_directory);
