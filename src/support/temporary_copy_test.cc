@@ -131,7 +131,8 @@ TEST_F(TemporaryCopyTest, RemovesOnlyCopiesThatNobodyMakes) {
   scratch_.Write("out/.FOO.ZIP.kestrove-copy", "left again");
   Result<TemporaryCopy> copy = StartCopy(files_, "OUT\\FOO.ZIP", foo);
   ASSERT_TRUE(copy.ok());
-  EXPECT_EQ(scratch_.Read("out/.FOO.ZIP.kestrove-copy"), "");
+  // The new copy, empty, in the leftover's place.
+  EXPECT_EQ(files_.PlainFileIdentity(copy.value().path).value().length, 0);
   for (const TemporaryCopy* made : {&copy.value(), &in_flight.value()}) {
     DiscardCopy(files_, *made);
     EXPECT_TRUE(files_.CloseRaw(made->file).ok());

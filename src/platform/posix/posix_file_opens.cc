@@ -46,7 +46,9 @@ Result<RawFile> PosixFileSystem::CreateNew(std::string_view path,
     }
     mode = status.st_mode & 0777;
   }
-  Result<HostEntry> located = paths_.Locate(path);
+  // New files come many in a row into one directory, as copies do: the
+  // names kept of it tell whether the name is free under any spelling.
+  Result<HostEntry> located = LocateNewEntry(path);
   if (!located.ok()) return WithPlace(located.error(), place);
   HostEntry& entry = located.value();
   // Another spelling of the name is refused here, the one asked for by the
@@ -70,8 +72,10 @@ Result<RawFile> PosixFileSystem::CreateNew(std::string_view path,
       return IoError{kErrorFileExists, place};
     }
   }
+  // Copies come many in a row, with nothing looked up in between that the
+  // time of the directory would save a reading of.
   paths_.index().NoteAdded(entry.directory, entry.name,
-                           DirectoryIndex::Timing::kNow);
+                           DirectoryIndex::Timing::kNever);
   NoteUnsynced(entry.directory);
   entry.exists = true;
   return AddRaw(fd, path, IoDirection::kWriting, entry);

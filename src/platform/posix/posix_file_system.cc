@@ -59,7 +59,7 @@ bool OnOneFileSystem(const std::string& first, const std::string& second) {
 
 }  // namespace
 
-PosixFileSystem::PosixFileSystem() {
+PosixFileSystem::PosixFileSystem() : process_id_(std::to_string(getpid())) {
   // The break of a lease that watches a file (WriteSignsOf) is signalled by
   // SIGIO, whose default ends the process; the watch looks for the break
   // itself.
@@ -164,38 +164,40 @@ Result<FileAttributes> PosixFileSystem::Attributes(std::string_view path) {
 }
 
 Result<FileIdentity> PosixFileSystem::PlainFileIdentity(std::string_view path) {
+  struct stat status;
+  Result<HostEntry> entry = LocateExisting(path, status);
+  if (entry.ok() && S_ISREG(status.st_mode)) return FileIdentityOf(status);
   // A run asks this of every file it renames: the place is spelled out only
   // for a failure.
-  const auto failure = [path](IoError error) {
-    return WithPlace(std::move(error),
-                     "get the identity of " + std::string(path));
-  };
-  const auto plain_file = [&](const struct stat& status) {
-    return S_ISREG(status.st_mode)
-               ? Result<FileIdentity>(FileIdentityOf(status))
-               : failure(IoError{kErrorAccessDenied, ""});
-  };
+  return WithPlace(entry.ok() ? IoError{kErrorAccessDenied, ""} : entry.error(),
+                   "get the identity of " + std::string(path));
+}
+
+Result<HostEntry> PosixFileSystem::LocateExisting(std::string_view path,
+                                                  struct stat& status) {
   // Most often the name is spelled as on disk, and the file itself tells;
-  // else most often as the program itself last renamed it.
-  struct stat status;
+  // else most often as the program itself last renamed it. A name that the
+  // names kept of its directory do not show is not there, as a copy's
+  // target most often is not.
   for (const Lookup lookup : {Lookup::kAsSpelled, Lookup::kKnown}) {
     Result<HostEntry> entry = LocateBy(lookup, path);
-    if (!entry.ok()) return failure(entry.error());
-    if (!entry.value().exists && lookup == Lookup::kKnown) break;
+    if (!entry.ok()) return entry;
+    if (!entry.value().exists && lookup == Lookup::kKnown) {
+      return IoError{kErrorFileNotFound, ""};
+    }
     if (StatusInHeldDirectory(entry.value(), status) == 0) {
-      return plain_file(status);
+      entry.value().exists = true;
+      return entry;
     }
-    if (errno != ENOENT) {
-      return failure(ErrnoFailure(errno, IoDirection::kOther, ""));
-    }
+    if (errno != ENOENT) return ErrnoFailure(errno, IoDirection::kOther, "");
   }
   Result<HostEntry> entry = paths_.Locate(path);
-  if (!entry.ok()) return failure(entry.error());
-  if (!entry.value().exists) return failure(IoError{kErrorFileNotFound, ""});
+  if (!entry.ok()) return entry;
+  if (!entry.value().exists) return IoError{kErrorFileNotFound, ""};
   if (lstat(entry.value().path().c_str(), &status) != 0) {
-    return failure(ErrnoFailure(errno, IoDirection::kOther, ""));
+    return ErrnoFailure(errno, IoDirection::kOther, "");
   }
-  return plain_file(status);
+  return entry;
 }
 
 bool PosixFileSystem::SameDirectory(std::string_view first,
@@ -412,7 +414,7 @@ Result<bool> PosixFileSystem::DeleteIfSame(std::string_view path,
                                            Durability durability) {
   const std::string place = "delete " + std::string(path);
   struct stat status;
-  Result<HostEntry> located = LocateWithStatus(path, status);
+  Result<HostEntry> located = LocateExisting(path, status);
   if (!located.ok()) return WithPlace(located.error(), place);
   const HostEntry& entry = located.value();
   if (!S_ISREG(status.st_mode) || FileIdentityOf(status) != judged) {
@@ -423,21 +425,25 @@ Result<bool> PosixFileSystem::DeleteIfSame(std::string_view path,
   // name since it was looked at. So the file is first renamed to a name of
   // this process's own, which nobody else puts anything under, and looked
   // at there: what is unlinked is then the file judged, or nothing.
-  HostEntry aside{entry.directory, AsideName(entry.name), true};
-  Status moved = MoveEntry(entry, aside, Overwrite::kNever,
-                           DirectoryIndex::Timing::kNever, place);
+  // The name set aside under is this process's own for a moment: the names
+  // kept of the directory hear only of the outcome.
+  const HostEntry aside{entry.directory, AsideName(entry.name), true};
+  const int set_aside = RenameInHeldDirectories(entry, aside);
   // A file gone since the look is no longer this call's to delete.
-  if (!moved.ok()) {
-    if (moved.error().code == kErrorFileNotFound) return false;
-    return moved.error();
+  if (set_aside == ENOENT) return false;
+  if (set_aside != 0) {
+    return ErrnoFailure(set_aside, IoDirection::kOther, place);
   }
+  NoteUnsynced(entry.directory);
   if (StatusInHeldDirectory(aside, status) != 0 || !S_ISREG(status.st_mode) ||
       FileIdentityOf(status) != judged) {
     // What took the name in the meantime goes back under it. Should yet
     // another file have taken the name since, this one keeps the name it
     // was set aside under rather than be lost.
-    (void)MoveEntry(aside, entry, Overwrite::kNever,
-                    DirectoryIndex::Timing::kNever, place);
+    if (RenameInHeldDirectories(aside, entry) != 0) {
+      paths_.index().NoteMoved(entry.directory, entry.name, aside.directory,
+                               aside.name, DirectoryIndex::Timing::kNever);
+    }
     return false;
   }
   const int directory_fd = HeldDirectory(aside.directory);
@@ -445,7 +451,7 @@ Result<bool> PosixFileSystem::DeleteIfSame(std::string_view path,
                            ? unlink(aside.path().c_str())
                            : unlinkat(directory_fd, aside.name.c_str(), 0);
   if (unlinked != 0) return ErrnoFailure(errno, IoDirection::kOther, place);
-  paths_.index().NoteRemoved(aside.directory, aside.name);
+  paths_.index().NoteRemoved(entry.directory, entry.name);
   if (durability == Durability::kWithNextSync) return true;
   Status synced = SyncDirectories(place);
   if (!synced.ok()) return synced.error();
@@ -484,7 +490,7 @@ Result<bool> PosixFileSystem::DeleteIfAbandoned(std::string_view path) {
 }
 
 std::string PosixFileSystem::AsideName(std::string_view name) {
-  return "." + std::string(name) + "." + std::to_string(getpid()) + "-" +
+  return "." + std::string(name) + "." + process_id_ + "-" +
          std::to_string(next_aside_++) + ".kestrove-gone";
 }
 

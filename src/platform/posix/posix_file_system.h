@@ -36,12 +36,14 @@ enum class Lease { kNotTaken, kHeld, kOpenedElsewhere, kUnavailable };
 // listing with wildcards leaves links out, an open for update or read-only
 // does not follow one, and Delete removes the link itself.
 //
-// Rename and CommitCopy never replace anything: the kernel refuses a target
-// spelled as asked. Other spellings of the target's name are taken from the
-// names the index keeps of its directory, which a run of renames or copies
-// does not ask the kernel about again before each file; one that someone
-// else adds there in the meantime is seen by the next look-up, not by those
-// renames or copies. The working directory is read once (HostPaths).
+// Rename never replaces anything: the kernel refuses a target spelled as
+// asked. Other spellings of the target's name are taken from the names the
+// index keeps of its directory, which a run of renames or copies does not
+// ask the kernel about again before each file; one that someone else adds
+// there in the meantime is seen by the next look-up, not by those renames
+// or copies, nor by CreateNew and PlainFileIdentity, which take a name that
+// those names do not show for absent. The working directory is read once
+// (HostPaths).
 //
 // A source's write signs come with a write lease (WriteSignsOf), whose
 // break the kernel signals by SIGIO: the process ignores that signal. A
@@ -134,6 +136,10 @@ class PosixFileSystem : public FileSystem {
   // one spelled as asked that someone took since. A name they show taken is
   // looked up again, as they may be out of date. Errors carry no place.
   Result<HostEntry> LocateNewEntry(std::string_view path);
+  // The existing entry `path` names, with its status not following a link,
+  // looked for as spelled, then among the names kept of its directory, which
+  // tell of an absent name without asking; errors carry no place.
+  Result<HostEntry> LocateExisting(std::string_view path, struct stat& status);
   // The existing entry `path` names, with its status not following a link;
   // errors carry no place.
   Result<HostEntry> LocateWithStatus(std::string_view path,
@@ -227,7 +233,9 @@ class PosixFileSystem : public FileSystem {
   std::unordered_map<HostDirectory, int, HostDirectory::Hash> held_directories_;
   std::unordered_map<HostDirectory, bool, HostDirectory::Hash>
       leases_see_every_open_;
-  // Numbers the names that files are set aside under before a deletion.
+  // What the names that files are set aside under before a deletion are
+  // made of.
+  std::string process_id_;
   int next_aside_ = 0;
   std::map<int, OpenRaw> raws_;
   // The new files that a break removes, by host path: their break slots.

@@ -238,6 +238,72 @@ TEST_F(PosixFileSystemTest, DeleteRefusesReadOnlyFilesAndDirectories) {
   EXPECT_EQ(scratch_.Read("in/locked.zip"), "locked");
 }
 
+// Only the file as it was judged goes: another file under its name, or the
+// same file changed since, stays, and so does nothing else beside it.
+TEST_F(PosixFileSystemTest, DeleteIfSameDeletesOnlyTheFileJudged) {
+  struct Case {
+    std::string what;
+    std::function<void(const std::filesystem::path&)> change;
+    Result<bool> expected;
+    std::string left;  // what stays under the name, "" for nothing
+  };
+  const auto write = [](const char* bytes) {
+    return [bytes](const std::filesystem::path& file) {
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    };
+  };
+  const auto renamed_in = [](const std::filesystem::path& file) {
+    std::ofstream(file.string() + ".part") << "new";
+    std::filesystem::rename(file.string() + ".part", file);
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", [](const std::filesystem::path&) {}, true, ""},
+      {"a new version renamed in", renamed_in, false, "new"},
+      {"written since", write("more bytes"), false, "more bytes"},
+      {"a link in its place",
+       [](const std::filesystem::path& file) {
+         std::filesystem::remove(file);
+         std::filesystem::create_symlink("/etc/hostname", file);
+       },
+       false, "link"},
+      {"gone",
+       [](const std::filesystem::path& file) { std::filesystem::remove(file); },
+       IoError{kErrorFileNotFound, "delete IN\\FOO.ZIP"}, ""},
+      {"read-only",
+       [](const std::filesystem::path& file) { MakeReadOnly(file); },
+       IoError{kErrorAccessDenied, "delete IN\\FOO.ZIP"}, "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_.Write("in/FOO.ZIP", "old");
+    const FileIdentity judged = files_.PlainFileIdentity("IN\\FOO.ZIP").value();
+    const std::filesystem::path file = scratch_.path() / "in/FOO.ZIP";
+    c.change(file);
+    const Result<bool> deleted =
+        files_.DeleteIfSame("IN\\FOO.ZIP", judged, Durability::kAtOnce);
+
+    ASSERT_EQ(deleted.ok(), c.expected.ok());
+    if (deleted.ok()) {
+      EXPECT_EQ(deleted.value(), c.expected.value());
+    } else {
+      EXPECT_EQ(deleted.error().code, c.expected.error().code);
+      EXPECT_EQ(deleted.error().place, c.expected.error().place);
+    }
+    if (c.left.empty()) {
+      EXPECT_FALSE(
+          std::filesystem::exists(std::filesystem::symlink_status(file)));
+    } else if (c.left == "link") {
+      EXPECT_TRUE(std::filesystem::is_symlink(file));
+    } else {
+      EXPECT_EQ(scratch_.Read("in/FOO.ZIP"), c.left);
+    }
+    // Nothing set aside stays beside it.
+    EXPECT_EQ(files_.ListLeftOut("IN\\").size(), c.left == "link" ? 1u : 0u);
+    // The next case begins with a file of its own.
+    std::filesystem::remove(file);
+  }
+}
+
 TEST_F(PosixFileSystemTest, TellsTheAttributesOfAnEntry) {
   scratch_.Write("plain.txt", "x");
   scratch_.Write(".hidden", "x");

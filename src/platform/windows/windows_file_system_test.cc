@@ -24,10 +24,6 @@ void SetAttributes(const ScratchDirectory& scratch, const std::string& name,
   ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes)) << name;
 }
 
-DWORD AttributesOf(const ScratchDirectory& scratch, const std::string& name) {
-  return GetFileAttributesW((scratch.path() / name).wstring().c_str());
-}
-
 int ErrorOf(const Status& status) {
   return status.ok() ? 0 : status.error().code;
 }
