@@ -184,6 +184,12 @@ class FileSystem {
   virtual Result<bool> DeleteIfSame(std::string_view path,
                                     const FileIdentity& judged,
                                     Durability durability) = 0;
+  // Puts back under their names the files of the directory `prefix` that a
+  // DeleteIfSame of another process set aside and left when that process
+  // ended before it was done, unless something took the name since; a
+  // system that deletes through a handle sets nothing aside. The moves
+  // reach the disk with the next sync.
+  virtual Status RestoreSetAsideFiles(std::string_view prefix) = 0;
   // Drive, colon and path with backslashes; only a root ends in one.
   virtual Result<std::string> CurrentDirectory() = 0;
   // Takes the run lock of the current directory without waiting: one

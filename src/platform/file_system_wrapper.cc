@@ -92,6 +92,10 @@ Result<RawFile> FileSystemWrapper::OpenRawForUpdate(std::string_view path) {
   return wrapped_.OpenRawForUpdate(path);
 }
 
+Status FileSystemWrapper::RestoreSetAsideFiles(std::string_view prefix) {
+  return wrapped_.RestoreSetAsideFiles(prefix);
+}
+
 Result<bool> FileSystemWrapper::DeleteIfAbandoned(std::string_view path) {
   return wrapped_.DeleteIfAbandoned(path);
 }

@@ -44,6 +44,7 @@ class FileSystemWrapper : public FileSystem {
   Status Delete(std::string_view path, Durability durability) override;
   Result<bool> DeleteIfSame(std::string_view path, const FileIdentity& judged,
                             Durability durability) override;
+  Status RestoreSetAsideFiles(std::string_view prefix) override;
   Result<std::string> CurrentDirectory() override;
   Result<bool> LockCurrentDirectory() override;
   void UnlockCurrentDirectory() override;

@@ -210,6 +210,9 @@ void CollectInbound(RunServices& run, const RunClock& clock,
                   " Collection skipped, FILES and TOSS are the same directory");
     return;
   }
+  // A file that a stopped run left set aside in the middle of its deletion
+  // is listed again as it was; one that stays is put back by a later run.
+  (void)run.files.RestoreSetAsideFiles(settings.files_dir);
   const InboundSurroundings around = SurroundingsOf(run, settings);
   const std::vector<ListedFile> files = InboundFiles(run, settings, around);
   RecordMovesAhead(run, clock, settings, have_list, files);

@@ -9,6 +9,7 @@
 // recorded under a stamp that is not its own, and the log says why a file
 // stayed.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -224,21 +226,70 @@ std::optional<std::string> RunTriggered(const Spool& spool,
   return trigger.Finish();
 }
 
-// Renames `from` onto `to` with the run held still, and says what happened.
-InotifyTrigger::Action RenameOnto(fs::path from, fs::path to) {
-  return [from, to](TriggerMoment& moment) {
+// Who sends the files: the run's own user, or an uploader of another
+// account, as nobody, who may write in the inbound directory.
+enum class Sender { kRunsUser, kOtherUser };
+
+constexpr uid_t kNobody = 65534;
+
+// Renames `from` onto `to` as `sender`: 0 or the errno of the failure.
+int RenameAs(Sender sender, const fs::path& from, const fs::path& to) {
+  if (sender == Sender::kRunsUser) {
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) ||
+        setresuid(kNobody, kNobody, kNobody) != 0) {
+      _exit(EPERM);
+    }
+    _exit(rename(from.c_str(), to.c_str()) == 0 ? 0 : errno);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : EINTR;
+}
+
+// Renames `from` onto `to` as `sender` with the run held still, and says
+// what happened.
+InotifyTrigger::Action RenameOnto(fs::path from, fs::path to,
+                                  Sender sender = Sender::kRunsUser) {
+  return [from, to, sender](TriggerMoment& moment) {
     moment.StopRun();
-    std::error_code error;
-    fs::rename(from, to, error);
-    return error ? "rename failed: " + error.message()
-                 : "renamed onto " + to.filename().string();
+    const int error = RenameAs(sender, from, to);
+    return error != 0 ? "rename failed: " + std::string(strerror(error))
+                      : "renamed onto " + to.filename().string();
   };
+}
+
+// The senders a test runs with: another user only where the tests may
+// become one.
+std::vector<Sender> Senders() {
+  if (!RunningAsRoot()) return {Sender::kRunsUser};
+  return {Sender::kRunsUser, Sender::kOtherUser};
+}
+
+// Lets `sender` write in `inbound`.
+void OpenTo(Sender sender, const fs::path& inbound) {
+  if (sender == Sender::kOtherUser) {
+    fs::permissions(inbound, fs::perms::all, fs::perm_options::add);
+  }
 }
 
 TriggerWatch NameIn(const fs::path& directory, uint32_t events,
                     std::string name) {
   return {directory, events,
           [name](std::string_view event) { return event == name; }};
+}
+
+// The end of the run's listing of the inbound directory `inbound`: its
+// second reading, after the one that puts back what a deletion that a stop
+// cut short set aside.
+TriggerWatch ListingOf(const fs::path& inbound) {
+  return {inbound, IN_CLOSE_NOWRITE,
+          [readings = 0](std::string_view name) mutable {
+            return name.empty() && ++readings == 2;
+          }};
 }
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
@@ -288,76 +339,85 @@ constexpr Paths kCopyPath = {"copy path", "IN\\", "OUT\\"};
 // next run moves it, new by its own stamp.
 TEST(RaceTest, NewVersionRenamedInAsTheOldOneArrives) {
   for (const Paths& paths : {kCopyPath, kRenamePath}) {
-    SCOPED_TRACE(paths.what);
-    const Spool spool(paths.files, paths.toss);
-    const Version old_version = Old("the version listed");
-    const Version new_version = New("the version renamed in, longer");
-    spool.Deliver("FOO.ZIP", old_version);
-    // Not an 8.3 name: never listed.
-    Deliver(spool.inbound() / "new.part", new_version);
-    InotifyTrigger trigger(
-        NameIn(spool.toss_path(), IN_MOVED_TO, "FOO.ZIP"),
-        RenameOnto(spool.inbound() / "new.part", spool.inbound() / "FOO.ZIP"));
-    ProgramRun run;
-    EXPECT_EQ(RunTriggered(spool, trigger, run), "renamed onto FOO.ZIP");
+    for (const Sender sender : Senders()) {
+      SCOPED_TRACE(paths.what);
+      SCOPED_TRACE(sender == Sender::kOtherUser ? "another user" : "one user");
+      const Spool spool(paths.files, paths.toss);
+      OpenTo(sender, spool.inbound());
+      const Version old_version = Old("the version listed");
+      const Version new_version = New("the version renamed in, longer");
+      spool.Deliver("FOO.ZIP", old_version);
+      // Not an 8.3 name: never listed.
+      Deliver(spool.inbound() / "new.part", new_version);
+      InotifyTrigger trigger(NameIn(spool.toss_path(), IN_MOVED_TO, "FOO.ZIP"),
+                             RenameOnto(spool.inbound() / "new.part",
+                                        spool.inbound() / "FOO.ZIP", sender));
+      ProgramRun run;
+      EXPECT_EQ(RunTriggered(spool, trigger, run), "renamed onto FOO.ZIP");
 
-    EXPECT_EQ(run.status, kAuditedStatus);
-    EXPECT_TRUE(Holds(spool.toss_path() / "FOO.ZIP", old_version));
-    EXPECT_TRUE(Holds(spool.inbound() / "FOO.ZIP", new_version))
-        << "the new version is lost or changed";
-    ExpectLines(spool.CollectionLines(),
-                {Moved(spool.files(), spool.toss(), "FOO.ZIP")},
-                {ChangedLeft(spool.files(), "FOO.ZIP")});
-    EXPECT_EQ(spool.Ledger(),
-              std::vector<std::string>{LedgerText("FOO.ZIP", kOldStamp)});
+      EXPECT_EQ(run.status, kAuditedStatus);
+      EXPECT_TRUE(Holds(spool.toss_path() / "FOO.ZIP", old_version));
+      EXPECT_TRUE(Holds(spool.inbound() / "FOO.ZIP", new_version))
+          << "the new version is lost or changed";
+      ExpectLines(spool.CollectionLines(),
+                  {Moved(spool.files(), spool.toss(), "FOO.ZIP")},
+                  {ChangedLeft(spool.files(), "FOO.ZIP")});
+      EXPECT_EQ(spool.Ledger(),
+                std::vector<std::string>{LedgerText("FOO.ZIP", kOldStamp)});
 
-    TakeAway(spool.toss_path() / "FOO.ZIP");
-    EXPECT_EQ(spool.Run().status, kAuditedStatus);
-    EXPECT_TRUE(Holds(spool.toss_path() / "FOO.ZIP", new_version));
-    EXPECT_FALSE(Exists(spool.inbound() / "FOO.ZIP"));
-    ExpectLines(spool.CollectionLines(),
-                {Moved(spool.files(), spool.toss(), "FOO.ZIP")});
-    EXPECT_EQ(spool.Ledger(),
-              (std::vector<std::string>{LedgerText("FOO.ZIP", kOldStamp),
-                                        LedgerText("FOO.ZIP", kNewStamp)}));
+      TakeAway(spool.toss_path() / "FOO.ZIP");
+      EXPECT_EQ(spool.Run().status, kAuditedStatus);
+      EXPECT_TRUE(Holds(spool.toss_path() / "FOO.ZIP", new_version));
+      EXPECT_FALSE(Exists(spool.inbound() / "FOO.ZIP"));
+      ExpectLines(spool.CollectionLines(),
+                  {Moved(spool.files(), spool.toss(), "FOO.ZIP")});
+      EXPECT_EQ(spool.Ledger(),
+                (std::vector<std::string>{LedgerText("FOO.ZIP", kOldStamp),
+                                          LedgerText("FOO.ZIP", kNewStamp)}));
+    }
   }
 }
 
 // FOO.ZIP is a second delivery, and a new version takes its name right
-// after the run has read the inbound directory, before it logs and deletes
-// the duplicate. Only the second delivery may go; the new version stays and
-// is moved by the next run.
+// after the run has listed the inbound directory, before it logs and
+// deletes the duplicate. Only the second delivery may go; the new version stays
+// and is moved by the next run.
 TEST(RaceTest, NewVersionRenamedInAsTheSecondDeliveryIsDeleted) {
   for (const Paths& paths : {kCopyPath, kRenamePath}) {
-    SCOPED_TRACE(paths.what);
-    const Spool spool(paths.files, paths.toss);
-    const Version second_delivery = Old("delivered twice");
-    const Version new_version = New("the version renamed in");
-    spool.Record("FOO.ZIP", kOldStamp);
-    spool.Deliver("FOO.ZIP", second_delivery);
-    Deliver(spool.inbound() / "new.part", new_version);
-    InotifyTrigger trigger(
-        NameIn(spool.inbound(), IN_CLOSE_NOWRITE, ""),
-        RenameOnto(spool.inbound() / "new.part", spool.inbound() / "FOO.ZIP"));
-    ProgramRun run;
-    EXPECT_EQ(RunTriggered(spool, trigger, run), "renamed onto FOO.ZIP");
+    for (const Sender sender : Senders()) {
+      SCOPED_TRACE(paths.what);
+      SCOPED_TRACE(sender == Sender::kOtherUser ? "another user" : "one user");
+      const Spool spool(paths.files, paths.toss);
+      OpenTo(sender, spool.inbound());
+      const Version second_delivery = Old("delivered twice");
+      const Version new_version = New("the version renamed in");
+      spool.Record("FOO.ZIP", kOldStamp);
+      spool.Deliver("FOO.ZIP", second_delivery);
+      Deliver(spool.inbound() / "new.part", new_version);
+      InotifyTrigger trigger(ListingOf(spool.inbound()),
+                             RenameOnto(spool.inbound() / "new.part",
+                                        spool.inbound() / "FOO.ZIP", sender));
+      ProgramRun run;
+      EXPECT_EQ(RunTriggered(spool, trigger, run), "renamed onto FOO.ZIP");
 
-    EXPECT_EQ(run.status, kAuditedStatus);
-    EXPECT_TRUE(Holds(spool.inbound() / "FOO.ZIP", new_version))
-        << "the new version is lost or changed";
-    EXPECT_TRUE(fs::is_empty(spool.toss_path()));
-    ExpectLines(spool.CollectionLines(), {DeletedDup(spool.files(), "FOO.ZIP")},
-                {ChangedLeft(spool.files(), "FOO.ZIP")});
-    EXPECT_EQ(spool.Ledger(),
-              std::vector<std::string>{LedgerText("FOO.ZIP", kOldStamp)});
+      EXPECT_EQ(run.status, kAuditedStatus);
+      EXPECT_TRUE(Holds(spool.inbound() / "FOO.ZIP", new_version))
+          << "the new version is lost or changed";
+      EXPECT_TRUE(fs::is_empty(spool.toss_path()));
+      ExpectLines(spool.CollectionLines(),
+                  {DeletedDup(spool.files(), "FOO.ZIP")},
+                  {ChangedLeft(spool.files(), "FOO.ZIP")});
+      EXPECT_EQ(spool.Ledger(),
+                std::vector<std::string>{LedgerText("FOO.ZIP", kOldStamp)});
 
-    EXPECT_EQ(spool.Run().status, kAuditedStatus);
-    EXPECT_TRUE(Holds(spool.toss_path() / "FOO.ZIP", new_version));
-    ExpectLines(spool.CollectionLines(),
-                {Moved(spool.files(), spool.toss(), "FOO.ZIP")});
-    EXPECT_EQ(spool.Ledger(),
-              (std::vector<std::string>{LedgerText("FOO.ZIP", kOldStamp),
-                                        LedgerText("FOO.ZIP", kNewStamp)}));
+      EXPECT_EQ(spool.Run().status, kAuditedStatus);
+      EXPECT_TRUE(Holds(spool.toss_path() / "FOO.ZIP", new_version));
+      ExpectLines(spool.CollectionLines(),
+                  {Moved(spool.files(), spool.toss(), "FOO.ZIP")});
+      EXPECT_EQ(spool.Ledger(),
+                (std::vector<std::string>{LedgerText("FOO.ZIP", kOldStamp),
+                                          LedgerText("FOO.ZIP", kNewStamp)}));
+    }
   }
 }
 

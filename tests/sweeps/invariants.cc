@@ -96,7 +96,8 @@ bool Writes(std::string_view operation) {
                                                      "Replace",
                                                      "Delete",
                                                      "DeleteIfSame",
-                                                     "DeleteIfAbandoned"};
+                                                     "DeleteIfAbandoned",
+                                                     "RestoreSetAsideFiles"};
   return writing.contains(operation);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/posix/posix_file_system.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -12,7 +13,9 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/posix/dos_errors.h"
 #include "platform/posix/dos_listing.h"
@@ -55,6 +58,26 @@ bool OnOneFileSystem(const std::string& first, const std::string& second) {
   struct stat b;
   return stat(first.c_str(), &a) != 0 || stat(second.c_str(), &b) != 0 ||
          a.st_dev == b.st_dev;
+}
+
+constexpr std::string_view kAsideEnd = ".kestrove-gone";
+
+// The name of the file set aside as `aside` by another process than the one
+// whose number is `process_id`; nothing for a name set aside by this one,
+// or no such name at all.
+std::optional<std::string_view> NameSetAsideByAnother(
+    std::string_view aside, std::string_view process_id) {
+  if (!aside.starts_with('.') || !aside.ends_with(kAsideEnd)) {
+    return std::nullopt;
+  }
+  aside.remove_prefix(1);
+  aside.remove_suffix(kAsideEnd.size());
+  const size_t token = aside.rfind('.');
+  if (token == 0 || token == std::string_view::npos ||
+      aside.substr(token + 1).starts_with(std::string(process_id) + "-")) {
+    return std::nullopt;
+  }
+  return aside.substr(0, token);
 }
 
 }  // namespace
@@ -490,8 +513,43 @@ Result<bool> PosixFileSystem::DeleteIfAbandoned(std::string_view path) {
 }
 
 std::string PosixFileSystem::AsideName(std::string_view name) {
-  return "." + std::string(name) + "." + process_id_ + "-" +
-         std::to_string(next_aside_++) + ".kestrove-gone";
+  std::string aside = ".";
+  aside += name;
+  aside += '.';
+  aside += process_id_;
+  aside += '-';
+  aside += std::to_string(next_aside_++);
+  aside += kAsideEnd;
+  return aside;
+}
+
+// A process that ended between setting a file aside and deleting it left
+// the file judged, which a later run finds again as it was, or what had
+// taken its name, which must not be lost: either goes back under its name,
+// unless something took the name since.
+Status PosixFileSystem::RestoreSetAsideFiles(std::string_view prefix) {
+  Result<HostDirectory> located = paths_.LocatePrefix(prefix);
+  if (!located.ok()) return Ok();
+  const HostDirectory directory = located.value();
+  DIR* stream = opendir(directory.path().c_str());
+  if (stream == nullptr) return Ok();
+  std::vector<std::pair<HostEntry, HostEntry>> found;
+  while (const dirent* entry = readdir(stream)) {
+    if (std::optional<std::string_view> name =
+            NameSetAsideByAnother(entry->d_name, process_id_)) {
+      found.push_back({{directory, entry->d_name, true},
+                       {directory, std::string(*name), false}});
+    }
+  }
+  closedir(stream);
+  for (const auto& [aside, name] : found) {
+    if (RenameInHeldDirectories(aside, name) == 0) {
+      paths_.index().NoteMoved(directory, aside.name, directory, name.name,
+                               DirectoryIndex::Timing::kNever);
+      NoteUnsynced(directory);
+    }
+  }
+  return Ok();
 }
 
 Result<std::string> PosixFileSystem::CurrentDirectory() {

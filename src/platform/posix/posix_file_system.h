@@ -76,6 +76,7 @@ class PosixFileSystem : public FileSystem {
   // goes back under its name.
   Result<bool> DeleteIfSame(std::string_view path, const FileIdentity& judged,
                             Durability durability) override;
+  Status RestoreSetAsideFiles(std::string_view prefix) override;
   Result<std::string> CurrentDirectory() override;
   Result<bool> LockCurrentDirectory() override;
   void UnlockCurrentDirectory() override;
@@ -237,6 +238,7 @@ class PosixFileSystem : public FileSystem {
   // made of.
   std::string process_id_;
   int next_aside_ = 0;
+
   std::map<int, OpenRaw> raws_;
   // The new files that a break removes, by host path: their break slots.
   std::map<std::string, int> armed_new_files_;

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -302,6 +303,26 @@ TEST_F(PosixFileSystemTest, DeleteIfSameDeletesOnlyTheFileJudged) {
     // The next case begins with a file of its own.
     std::filesystem::remove(file);
   }
+}
+
+// What a process ended in the middle of a deletion left set aside goes back
+// under its name, unless the name is taken again; what this process sets
+// aside is its own business.
+TEST_F(PosixFileSystemTest, PutsBackWhatAStoppedDeletionSetAside) {
+  const std::string ours = std::to_string(getpid());
+  scratch_.Write("in/.FOO.ZIP.1-0.kestrove-gone", "foo");
+  scratch_.Write("in/.BAR.ZIP.1-1.kestrove-gone", "bar set aside");
+  scratch_.Write("in/BAR.ZIP", "bar since");
+  scratch_.Write("in/.OWN.ZIP." + ours + "-0.kestrove-gone", "own");
+  scratch_.Write("in/.ODD.kestrove-gone", "no name of that kind");
+  ASSERT_TRUE(files_.RestoreSetAsideFiles("IN\\").ok());
+  EXPECT_EQ(scratch_.Read("in/FOO.ZIP"), "foo");
+  EXPECT_EQ(scratch_.Read("in/BAR.ZIP"), "bar since");
+  EXPECT_EQ(scratch_.Read("in/.BAR.ZIP.1-1.kestrove-gone"), "bar set aside");
+  EXPECT_TRUE(scratch_.Exists("in/.OWN.ZIP." + ours + "-0.kestrove-gone"));
+  EXPECT_TRUE(scratch_.Exists("in/.ODD.kestrove-gone"));
+  EXPECT_FALSE(scratch_.Exists("in/.FOO.ZIP.1-0.kestrove-gone"));
+  EXPECT_TRUE(files_.RestoreSetAsideFiles("NOPE\\").ok());
 }
 
 TEST_F(PosixFileSystemTest, TellsTheAttributesOfAnEntry) {

@@ -167,17 +167,28 @@ bool PosixFileSystem::StatusOf(OpenRaw& open, struct stat& status) {
 
 Result<RawFile> PosixFileSystem::OpenRawReadOnly(std::string_view path) {
   const std::string place = "open for reading " + std::string(path);
-  // Most often the name is spelled as on disk, and the open itself tells.
-  Result<HostEntry> entry = paths_.LocateAsSpelled(path);
-  if (!entry.ok()) return WithPlace(entry.error(), place);
   // Nothing is waited for: not a FIFO that took the file's place, nor the
   // lease another process watches the file with. Reads of a plain file do
-  // not care.
+  // not care. The open goes through the directory held open, as the rename
+  // that follows it on the rename path does.
+  Result<HostEntry> entry = IoError{kErrorFileNotFound, ""};
   const auto open_it = [&] {
-    return open(entry.value().path().c_str(),
-                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int directory_fd = HeldDirectory(entry.value().directory);
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    return directory_fd < 0
+               ? open(entry.value().path().c_str(), kFlags)
+               : openat(directory_fd, entry.value().name.c_str(), kFlags);
   };
-  int fd = open_it();
+  // Most often the name is spelled as on disk, and the open itself tells;
+  // else most often as the names kept of the directory spell it.
+  int fd = -1;
+  errno = ENOENT;
+  for (const Lookup lookup : {Lookup::kAsSpelled, Lookup::kKnown}) {
+    entry = LocateBy(lookup, path);
+    if (!entry.ok()) return WithPlace(entry.error(), place);
+    fd = open_it();
+    if (fd >= 0 || errno != ENOENT) break;
+  }
   if (fd < 0 && errno == ENOENT) {
     entry = paths_.Locate(path);
     if (!entry.ok()) return WithPlace(entry.error(), place);

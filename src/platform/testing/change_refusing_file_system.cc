@@ -53,6 +53,10 @@ Result<RawFile> ChangeRefusingFileSystem::OpenRawForUpdate(
   return Refuse("OpenRawForUpdate", path);
 }
 
+Status ChangeRefusingFileSystem::RestoreSetAsideFiles(std::string_view prefix) {
+  return Refuse("RestoreSetAsideFiles", prefix);
+}
+
 Result<bool> ChangeRefusingFileSystem::DeleteIfAbandoned(
     std::string_view path) {
   return Refuse("DeleteIfAbandoned", path);

@@ -33,6 +33,7 @@ class ChangeRefusingFileSystem : public FileSystemWrapper {
   Status Delete(std::string_view path, Durability durability) override;
   Result<bool> DeleteIfSame(std::string_view path, const FileIdentity& judged,
                             Durability durability) override;
+  Status RestoreSetAsideFiles(std::string_view prefix) override;
   // Refused: a look that changes nothing needs no lock, and holding one
   // would keep a real run waiting.
   Result<bool> LockCurrentDirectory() override;

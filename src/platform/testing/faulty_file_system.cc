@@ -220,6 +220,11 @@ Result<RawFile> FaultyFileSystem::OpenRawForUpdate(std::string_view path) {
       });
 }
 
+Status FaultyFileSystem::RestoreSetAsideFiles(std::string_view prefix) {
+  return Pass({"RestoreSetAsideFiles", Place("restore in", prefix), {prefix}},
+              [&] { return wrapped().RestoreSetAsideFiles(prefix); });
+}
+
 Result<bool> FaultyFileSystem::DeleteIfAbandoned(std::string_view path) {
   return Pass({"DeleteIfAbandoned", Place("delete", path), {path}},
               [&] { return wrapped().DeleteIfAbandoned(path); });

@@ -91,6 +91,7 @@ class FaultyFileSystem : public FileSystemWrapper {
   Status Delete(std::string_view path, Durability durability) override;
   Result<bool> DeleteIfSame(std::string_view path, const FileIdentity& judged,
                             Durability durability) override;
+  Status RestoreSetAsideFiles(std::string_view prefix) override;
   Result<std::string> CurrentDirectory() override;
   Result<bool> LockCurrentDirectory() override;
   Result<int64_t> FreeBytes(std::string_view directory) override;

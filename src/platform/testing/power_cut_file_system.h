@@ -39,6 +39,8 @@ namespace kestrove {
 // against the real one's own copy, the kernel copy of the Linux one.
 //
 // It asks the real file system for the host path of each file it watches.
+// The put-back of files that a deletion left set aside is passed on unseen:
+// no run is stopped in the middle of a deletion here, so none is left.
 class PowerCutFileSystem : public FileSystemWrapper {
  public:
   explicit PowerCutFileSystem(FileSystem& real) : FileSystemWrapper(real) {}

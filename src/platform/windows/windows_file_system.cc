@@ -345,6 +345,11 @@ Result<bool> WindowsFileSystem::DeleteIfAbandoned(std::string_view path) {
   return deleted;
 }
 
+// A deletion goes through a handle and sets nothing aside.
+Status WindowsFileSystem::RestoreSetAsideFiles(std::string_view) {
+  return Ok();
+}
+
 Result<std::string> WindowsFileSystem::CurrentDirectory() {
   const DWORD size = GetCurrentDirectoryW(0, nullptr);
   std::wstring directory(size, L'\0');

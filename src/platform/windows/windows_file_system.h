@@ -53,6 +53,7 @@ class WindowsFileSystem : public FileSystem {
   // is deleted is the file judged, or nothing.
   Result<bool> DeleteIfSame(std::string_view path, const FileIdentity& judged,
                             Durability durability) override;
+  Status RestoreSetAsideFiles(std::string_view prefix) override;
   Result<std::string> CurrentDirectory() override;
   Result<bool> LockCurrentDirectory() override;
   void UnlockCurrentDirectory() override;
