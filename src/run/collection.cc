@@ -135,6 +135,16 @@ bool CopyShowingProgress(RunServices& run, const std::string& source,
                          });
 }
 
+// Copies the file in hand into TOSS; false after a failure that the copy
+// logged, the source staying in place.
+bool CopiedIn(RunServices& run, const AuditSettings& settings,
+              const ListedFile& file, CollectionPass& pass) {
+  if (!std::exchange(pass.abandoned_copies_removed, true)) {
+    RemoveAbandonedCopies(run.files, settings.toss_dir);
+  }
+  return CopyShowingProgress(run, pass.source, pass.dest, file);
+}
+
 void MoveNewFile(RunServices& run, const RunClock& clock,
                  const AuditSettings& settings, HaveList& have_list,
                  const ListedFile& file, CollectionPass& pass) {
@@ -155,12 +165,7 @@ void MoveNewFile(RunServices& run, const RunClock& clock,
     return;
   }
   if (renamed == Renamed::kOtherFileSystem &&
-      !std::exchange(pass.abandoned_copies_removed, true)) {
-    RemoveAbandonedCopies(run.files, settings.toss_dir);
-  }
-  // A failed copy has logged its own line and leaves the source in place.
-  if (renamed == Renamed::kOtherFileSystem &&
-      !CopyShowingProgress(run, source, dest, file)) {
+      !CopiedIn(run, settings, file, pass)) {
     return;
   }
 

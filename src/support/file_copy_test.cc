@@ -314,6 +314,42 @@ class AppendedWhileCopied : public SystemFileSystem {
   bool leases = true;
 };
 
+// Only the file that was listed is copied: another one that took its name
+// since, or the same one written since, would be delivered and recorded
+// under a stamp that is not its own. It stays for a later run to judge.
+TEST(CopyFileCheckedTest, CopiesOnlyTheFileThatWasListed) {
+  const std::vector<std::pair<const char*, std::function<void(CopySetup<>&)>>>
+      changes = {
+          {"another file renamed in",
+           [](CopySetup<>& setup) {
+             setup.scratch.Write("IN/OTHER.DAT", "other bytes");
+             fs::rename(setup.scratch.path() / "IN/OTHER.DAT",
+                        setup.scratch.path() / "IN/SRC.DAT");
+           }},
+          {"written since",
+           [](CopySetup<>& setup) {
+             std::ofstream(setup.scratch.path() / "IN/SRC.DAT", std::ios::app)
+                 << " and more";
+           }},
+      };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    CopySetup<> setup;
+    setup.scratch.Write("IN/SRC.DAT", "source bytes");
+    setup.scratch.MakeDirectory("OUT");
+    const ListedFile judged = setup.Listed("IN\\SRC.DAT");
+    change(setup);
+    const std::string now = setup.scratch.Read("IN/SRC.DAT");
+
+    EXPECT_FALSE(setup.CopyAs(judged, "IN\\SRC.DAT", "OUT\\SRC.DAT",
+                              {2024, 3, 15, 13, 45, 58}));
+    EXPECT_EQ(setup.Log(),
+              " Changed since listed, left in place IN\\SRC.DAT\r\n");
+    EXPECT_TRUE(fs::is_empty(setup.scratch.path() / "OUT"));
+    EXPECT_EQ(setup.scratch.Read("IN/SRC.DAT"), now);
+  }
+}
+
 // A source still being written is not delivered: neither while another
 // process has it open, nor when it grew while it was copied.
 TEST(CopyFileCheckedTest, LeavesASourceThatIsStillBeingWritten) {
