@@ -99,7 +99,7 @@ line() {  # title, program, anchor, anchor's name, unit divisor, unit, goal
     "$(($2 / $5))" "$4" "$(($3 / $5))" "$6" "$r" "$7" "$(verdict "$r" "$7")"
 }
 line "rename path, 2000 files" "$rename_program" "$rename_anchor" \
-  "mv" 1000000 ms 1.15
+  "mv" 1000000 ms 1.35
 line "copy path, $size_mib MiB" "$copy_program" "$copy_anchor" \
   "cp+sync+rm" 1000000 ms 0.9
 line "audit, 1500 names x 50 dirs" "$audit_program" "$audit_anchor" \

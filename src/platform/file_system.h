@@ -190,6 +190,11 @@ class FileSystem {
   // system that deletes through a handle sets nothing aside. The moves
   // reach the disk with the next sync.
   virtual Status RestoreSetAsideFiles(std::string_view prefix) = 0;
+  // Whether another process has the plain file `path` open, as
+  // WriteSigns::open_elsewhere tells it, asking nothing else of the file and
+  // opening nothing that stays open; nothing where the system cannot tell,
+  // or when nothing can be opened there to look.
+  virtual Result<std::optional<bool>> OpenElsewhere(std::string_view path) = 0;
   // Drive, colon and path with backslashes; only a root ends in one.
   virtual Result<std::string> CurrentDirectory() = 0;
   // Takes the run lock of the current directory without waiting: one
@@ -289,10 +294,6 @@ class FileSystem {
                                         size_t most) = 0;
   // Which file the handle is open on, as it stands now.
   virtual Result<FileIdentity> IdentityOf(RawFile file) = 0;
-  // Whether another process has the file open, or has opened it since the
-  // handle's first OpenElsewhere or WriteSignsOf, as WriteSigns tells it,
-  // without asking for anything else of the file.
-  virtual Result<std::optional<bool>> OpenElsewhere(RawFile file) = 0;
   // The file's length in bytes, wherever its position stands.
   virtual Result<int64_t> Length(RawFile file) = 0;
   // Cuts the file to `length` bytes.

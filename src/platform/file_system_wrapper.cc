@@ -133,8 +133,9 @@ Result<FileIdentity> FileSystemWrapper::IdentityOf(RawFile file) {
   return wrapped_.IdentityOf(file);
 }
 
-Result<std::optional<bool>> FileSystemWrapper::OpenElsewhere(RawFile file) {
-  return wrapped_.OpenElsewhere(file);
+Result<std::optional<bool>> FileSystemWrapper::OpenElsewhere(
+    std::string_view path) {
+  return wrapped_.OpenElsewhere(path);
 }
 
 Result<int64_t> FileSystemWrapper::Length(RawFile file) {

@@ -12,7 +12,6 @@
 #include "run/run_output.h"
 #include "support/ascii_case.h"
 #include "support/file_copy.h"
-#include "support/held_file.h"
 #include "support/run_failure.h"
 #include "support/temporary_copy.h"
 #include "support/text_helpers.h"
@@ -86,17 +85,13 @@ bool RenameUnlessOtherFileSystem(RunServices& run, const std::string& source,
 
 // Whether another process has the file under `source` open, as one still
 // writing it has: such a file stays, as on the copy path, or the writer
-// would go on writing into TOSS. A file that cannot be opened to look is
-// renamed all the same, and the rename tells what became of it; where the
-// system cannot tell, the file's settling (MINAGE) speaks alone.
+// would go on writing into TOSS. A file that cannot be looked at is renamed
+// all the same, and the rename tells what became of it; where the system
+// cannot tell, the file's settling (MINAGE) speaks alone.
 bool StillBeingWritten(RunServices& run, const std::string& source) {
-  Result<RawFile> opened = run.files.OpenRawReadOnly(source);
-  if (!opened.ok()) return false;
-  HeldFile watched(run.files, opened.value());
-  const bool open_elsewhere =
-      OrFail(run.files.OpenElsewhere(watched.get())) == true;
-  OrFail(watched.Close());
-  return open_elsewhere;
+  const Result<std::optional<bool>> open_elsewhere =
+      run.files.OpenElsewhere(source);
+  return open_elsewhere.ok() && open_elsewhere.value() == true;
 }
 
 // How a move by rename went.

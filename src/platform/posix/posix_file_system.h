@@ -101,7 +101,7 @@ class PosixFileSystem : public FileSystem {
   Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
                                 std::span<char> buffer, size_t most) override;
   Result<FileIdentity> IdentityOf(RawFile file) override;
-  Result<std::optional<bool>> OpenElsewhere(RawFile file) override;
+  Result<std::optional<bool>> OpenElsewhere(std::string_view path) override;
   Result<int64_t> Length(RawFile file) override;
   Status Truncate(RawFile file, int64_t length) override;
   Result<WriteSigns> WriteSignsOf(RawFile file) override;
@@ -195,7 +195,7 @@ class PosixFileSystem : public FileSystem {
   bool LetGoOfLeases();
   // Whether another process has `open` open, or opened it since the first
   // look, where a lease can tell.
-  std::optional<bool> OpenElsewhere(OpenRaw& open);
+  std::optional<bool> WatchForOpens(OpenRaw& open);
   // Whether a lease on a file of `directory`, open as `fd`, sees every
   // other process's open; asked of the system once per directory.
   bool LeasesSeeEveryOpen(HostDirectory directory, int fd);

@@ -106,7 +106,7 @@ bool PosixFileSystem::LeasesSeeEveryOpen(HostDirectory directory, int fd) {
   return seen;
 }
 
-std::optional<bool> PosixFileSystem::OpenElsewhere(OpenRaw& open) {
+std::optional<bool> PosixFileSystem::WatchForOpens(OpenRaw& open) {
   if (open.lease == Lease::kNotTaken &&
       !LeasesSeeEveryOpen(open.entry.directory, open.fd)) {
     open.lease = Lease::kUnavailable;
@@ -274,10 +274,30 @@ Result<FileIdentity> PosixFileSystem::IdentityOf(RawFile file) {
   return FileIdentityOf(status);
 }
 
-Result<std::optional<bool>> PosixFileSystem::OpenElsewhere(RawFile file) {
-  OpenRaw* open = FindRaw(file);
-  if (open == nullptr) return InvalidHandleFailure("look at", file.id);
-  return OpenElsewhere(*open);
+// The file is opened only for the look, through the directory held open,
+// as the rename that most often follows goes; another process's lease on it
+// (a run that copies it) shows as an open elsewhere too.
+Result<std::optional<bool>> PosixFileSystem::OpenElsewhere(
+    std::string_view path) {
+  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  for (const Lookup lookup : {Lookup::kAsSpelled, Lookup::kKnown}) {
+    Result<HostEntry> entry = LocateBy(lookup, path);
+    if (!entry.ok()) return std::optional<bool>();
+    const int directory_fd = HeldDirectory(entry.value().directory);
+    const int fd =
+        directory_fd < 0
+            ? open(entry.value().path().c_str(), kFlags)
+            : openat(directory_fd, entry.value().name.c_str(), kFlags);
+    if (fd < 0 && errno == EWOULDBLOCK) return std::optional<bool>(true);
+    if (fd < 0) continue;
+    Lease lease = LeasesSeeEveryOpen(entry.value().directory, fd)
+                      ? Lease::kNotTaken
+                      : Lease::kUnavailable;
+    const std::optional<bool> elsewhere = LeaseShowsOpenElsewhere(fd, lease);
+    close(fd);
+    return elsewhere;
+  }
+  return std::optional<bool>();
 }
 
 Result<int64_t> PosixFileSystem::Length(RawFile file) {
@@ -368,7 +388,7 @@ Result<WriteSigns> PosixFileSystem::WriteSignsOf(RawFile file) {
   OpenRaw* open = FindRaw(file);
   if (open == nullptr) return InvalidHandleFailure("look at", file.id);
   const bool watched = open->lease == Lease::kHeld;
-  const std::optional<bool> elsewhere = OpenElsewhere(*open);
+  const std::optional<bool> elsewhere = WatchForOpens(*open);
   // Where nobody has opened the file since the lease was taken, nothing can
   // have written it: its signs are those it had then. Where somebody has,
   // the status taken at the open may be out of date.

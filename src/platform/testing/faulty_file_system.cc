@@ -287,10 +287,10 @@ Result<FileIdentity> FaultyFileSystem::IdentityOf(RawFile file) {
               [&] { return wrapped().IdentityOf(file); });
 }
 
-Result<std::optional<bool>> FaultyFileSystem::OpenElsewhere(RawFile file) {
-  const std::string_view path = PathOf(file);
+Result<std::optional<bool>> FaultyFileSystem::OpenElsewhere(
+    std::string_view path) {
   return Pass({"OpenElsewhere", Place("look at", path), {path}},
-              [&] { return wrapped().OpenElsewhere(file); });
+              [&] { return wrapped().OpenElsewhere(path); });
 }
 
 Result<int64_t> FaultyFileSystem::Length(RawFile file) {

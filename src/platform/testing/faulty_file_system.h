@@ -112,7 +112,7 @@ class FaultyFileSystem : public FileSystemWrapper {
   Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
                                 std::span<char> buffer, size_t most) override;
   Result<FileIdentity> IdentityOf(RawFile file) override;
-  Result<std::optional<bool>> OpenElsewhere(RawFile file) override;
+  Result<std::optional<bool>> OpenElsewhere(std::string_view path) override;
   Result<int64_t> Length(RawFile file) override;
   Status Truncate(RawFile file, int64_t length) override;
   Result<WriteSigns> WriteSignsOf(RawFile file) override;

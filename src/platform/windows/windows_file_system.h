@@ -78,7 +78,7 @@ class WindowsFileSystem : public FileSystem {
   Result<int64_t> Length(RawFile file) override;
   Status Truncate(RawFile file, int64_t length) override;
   Result<FileIdentity> IdentityOf(RawFile file) override;
-  Result<std::optional<bool>> OpenElsewhere(RawFile file) override;
+  Result<std::optional<bool>> OpenElsewhere(std::string_view path) override;
   Result<WriteSigns> WriteSignsOf(RawFile file) override;
   Status Flush(RawFile file) override;
   Status SetStamp(RawFile file, uint16_t date_word,

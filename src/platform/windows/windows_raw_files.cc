@@ -304,8 +304,8 @@ Result<FileIdentity> WindowsFileSystem::IdentityOf(RawFile file) {
   return details->identity;
 }
 
-Result<std::optional<bool>> WindowsFileSystem::OpenElsewhere(RawFile file) {
-  if (FindRaw(file) == nullptr) return InvalidHandleFailure("look at", file.id);
+// As WriteSignsOf: Windows cannot tell.
+Result<std::optional<bool>> WindowsFileSystem::OpenElsewhere(std::string_view) {
   return std::optional<bool>();
 }
 
