@@ -119,9 +119,7 @@ class OwnFilesTest : public ::testing::Test {
     return run;
   }
 
-  void ExpectTargetUntouched() {
-    EXPECT_EQ(dir_.Read(kTarget), kTargetBytes);
-  }
+  void ExpectTargetUntouched() { EXPECT_EQ(dir_.Read(kTarget), kTargetBytes); }
 
   ScratchDirectory dir_;
 };
