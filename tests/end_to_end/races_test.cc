@@ -785,12 +785,6 @@ TEST(RaceTest, TwoSpoolsCopyIntoOneTossAtOnce) {
             2);
 }
 
-// Returns once no process of `group` is left, as the kill of a run does
-// not wait for them.
-void AwaitGroupGone(pid_t group) {
-  while (kill(-group, 0) == 0) usleep(1000);
-}
-
 // A run killed while its copy had only the temporary name leaves the copy
 // behind, held by no one: the next run removes it and delivers the file.
 TEST(RaceTest, ACopyLeftByAKilledRunIsRemovedByTheNext) {
@@ -810,7 +804,6 @@ TEST(RaceTest, ACopyLeftByAKilledRunIsRemovedByTheNext) {
   trigger.Aim(group);
   EXPECT_EQ(started.Wait().status, 128 + SIGKILL);
   const std::optional<std::string> left = trigger.Finish();
-  AwaitGroupGone(group);
   ASSERT_TRUE(left.has_value()) << "the run made no temporary copy";
 
   EXPECT_EQ(spool.Run().status, kAuditedStatus);

@@ -225,6 +225,10 @@ ProgramRun StartedProgram::Wait() {
   }
   int wait_status = 0;
   waitpid(pid_, &wait_status, 0);
+  // faketime runs the program as its child: after a kill the program may
+  // outlive faketime for a moment, with the run lock and its files still
+  // open. The run is over once no process of its group is left.
+  while (kill(-pid_, 0) == 0) usleep(1000);
   RemoveFaketimeLeftovers(pid_);
   pid_ = -1;
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)

@@ -67,7 +67,7 @@ class StartedProgram {
   // Ends the run at once, as a power cut or an out-of-memory kill would,
   // with every process of it.
   void Kill();
-  // Waits for the run to end, once.
+  // Waits for the run to end, once: until no process of it is left.
   ProgramRun Wait();
 
  private:

@@ -191,6 +191,13 @@ class PosixFileSystem : public FileSystem {
   // `name` aside before it is deleted.
   std::string AsideName(std::string_view name);
 
+  // Opens the plain file `path` for reading, to look at it, not following a
+  // link and never waiting, through its directory held open: as spelled on
+  // disk, else as the names kept of its directory spell it, else as a full
+  // look-up finds it. -1, errno set, when it fails; `entry` is what was
+  // found last, or the look-up's failure.
+  int OpenForLooking(std::string_view path, Result<HostEntry>& entry);
+
   // Lets go of every lease the program holds: false when it held none.
   bool LetGoOfLeases();
   // Whether another process has `open` open, or opened it since the first

@@ -165,41 +165,44 @@ bool PosixFileSystem::StatusOf(OpenRaw& open, struct stat& status) {
   return fstat(open.fd, &status) == 0;
 }
 
+// Nothing is waited for: not a FIFO that took the file's place, nor the
+// lease another process watches the file with. Reads of a plain file do not
+// care.
 Result<RawFile> PosixFileSystem::OpenRawReadOnly(std::string_view path) {
   const std::string place = "open for reading " + std::string(path);
-  // Nothing is waited for: not a FIFO that took the file's place, nor the
-  // lease another process watches the file with. Reads of a plain file do
-  // not care. The open goes through the directory held open, as the rename
-  // that follows it on the rename path does.
   Result<HostEntry> entry = IoError{kErrorFileNotFound, ""};
-  const auto open_it = [&] {
+  int fd = OpenForLooking(path, entry);
+  if (!entry.ok()) return WithPlace(entry.error(), place);
+  // A file that this program watches itself, such as a source whose copy
+  // turns out to be a link to it, would break the program's own lease: the
+  // watches end first.
+  if (fd < 0 && errno == EWOULDBLOCK && LetGoOfLeases()) {
+    fd = OpenForLooking(path, entry);
+  }
+  if (fd < 0) return ErrnoFailure(errno, IoDirection::kOther, place);
+  return AddRaw(fd, path, IoDirection::kReading, entry.value());
+}
+
+int PosixFileSystem::OpenForLooking(std::string_view path,
+                                    Result<HostEntry>& entry) {
+  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  const auto open_entry = [&] {
     const int directory_fd = HeldDirectory(entry.value().directory);
-    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     return directory_fd < 0
                ? open(entry.value().path().c_str(), kFlags)
                : openat(directory_fd, entry.value().name.c_str(), kFlags);
   };
   // Most often the name is spelled as on disk, and the open itself tells;
   // else most often as the names kept of the directory spell it.
-  int fd = -1;
-  errno = ENOENT;
   for (const Lookup lookup : {Lookup::kAsSpelled, Lookup::kKnown}) {
     entry = LocateBy(lookup, path);
-    if (!entry.ok()) return WithPlace(entry.error(), place);
-    fd = open_it();
-    if (fd >= 0 || errno != ENOENT) break;
+    if (!entry.ok()) return -1;
+    const int fd = open_entry();
+    if (fd >= 0 || errno != ENOENT) return fd;
   }
-  if (fd < 0 && errno == ENOENT) {
-    entry = paths_.Locate(path);
-    if (!entry.ok()) return WithPlace(entry.error(), place);
-    fd = open_it();
-  }
-  // A file that this program watches itself, such as a source whose copy
-  // turns out to be a link to it, would break the program's own lease: the
-  // watches end first.
-  if (fd < 0 && errno == EWOULDBLOCK && LetGoOfLeases()) fd = open_it();
-  if (fd < 0) return ErrnoFailure(errno, IoDirection::kOther, place);
-  return AddRaw(fd, path, IoDirection::kReading, entry.value());
+  entry = paths_.Locate(path);
+  if (!entry.ok()) return -1;
+  return open_entry();
 }
 
 bool PosixFileSystem::LetGoOfLeases() {
@@ -274,30 +277,22 @@ Result<FileIdentity> PosixFileSystem::IdentityOf(RawFile file) {
   return FileIdentityOf(status);
 }
 
-// The file is opened only for the look, through the directory held open,
-// as the rename that most often follows goes; another process's lease on it
-// (a run that copies it) shows as an open elsewhere too.
+// The file is opened only for the look; another process's lease on it (a
+// run that copies it) shows as an open elsewhere too.
 Result<std::optional<bool>> PosixFileSystem::OpenElsewhere(
     std::string_view path) {
-  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  for (const Lookup lookup : {Lookup::kAsSpelled, Lookup::kKnown}) {
-    Result<HostEntry> entry = LocateBy(lookup, path);
-    if (!entry.ok()) return std::optional<bool>();
-    const int directory_fd = HeldDirectory(entry.value().directory);
-    const int fd =
-        directory_fd < 0
-            ? open(entry.value().path().c_str(), kFlags)
-            : openat(directory_fd, entry.value().name.c_str(), kFlags);
-    if (fd < 0 && errno == EWOULDBLOCK) return std::optional<bool>(true);
-    if (fd < 0) continue;
-    Lease lease = LeasesSeeEveryOpen(entry.value().directory, fd)
-                      ? Lease::kNotTaken
-                      : Lease::kUnavailable;
-    const std::optional<bool> elsewhere = LeaseShowsOpenElsewhere(fd, lease);
-    close(fd);
-    return elsewhere;
+  Result<HostEntry> entry = IoError{kErrorFileNotFound, ""};
+  const int fd = OpenForLooking(path, entry);
+  if (fd < 0) {
+    if (errno == EWOULDBLOCK) return std::optional<bool>(true);
+    return std::optional<bool>();
   }
-  return std::optional<bool>();
+  Lease lease = LeasesSeeEveryOpen(entry.value().directory, fd)
+                    ? Lease::kNotTaken
+                    : Lease::kUnavailable;
+  const std::optional<bool> elsewhere = LeaseShowsOpenElsewhere(fd, lease);
+  close(fd);
+  return elsewhere;
 }
 
 Result<int64_t> PosixFileSystem::Length(RawFile file) {
