@@ -477,7 +477,9 @@ TEST(RaceTest, InboundDirectorySwappedForAnotherMidRun) {
   const fs::path away = spool.dir().path() / "AWAY";
   std::vector<std::string> names;
   for (int i = 0; i < 50; ++i) {
-    names.push_back("F" + std::to_string(10 + i) + ".ZIP");
+    std::string name = "F";
+    name += std::to_string(10 + i);
+    names.push_back(name + ".ZIP");
   }
   const auto listed = [](const std::string& name) {
     return Old("listed " + name);
