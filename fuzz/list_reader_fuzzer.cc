@@ -40,7 +40,7 @@ std::vector<std::string> ModelLines(std::string_view text, size_t max_length) {
 
 std::vector<std::string> ReadLines(PosixFileSystem& files,
                                    const std::string& path, size_t max_length) {
-  Result<TextFile> file = OpenTextForReading(files, path);
+  Result<TextFile> file = OpenTextForReading(files, path, Links::kFollowed);
   Require(file.ok(), "the list opens");
   std::vector<std::string> lines;
   while (true) {
