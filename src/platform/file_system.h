@@ -30,12 +30,14 @@ struct FileIdentity {
 // One plain file of a listing: its upper-case 8.3 name, its name as the
 // directory spells it, its stamp, the later of the times its content and its
 // status last changed (seconds since 1970-01-01 UTC, which a touch cannot
-// set back), and which file it is.
+// set back), the time its status last changed (nanoseconds), and which file
+// it is.
 struct ListedFile {
   std::string name;
   std::string spelled;
   PackedStamp stamp = 0;
   int64_t changed = 0;
+  int64_t status_changed = 0;
   FileIdentity identity;
 };
 
@@ -179,16 +181,18 @@ class FileSystem {
   // Delete, of the plain file `path` names only while it is the file
   // `judged` tells, unchanged: false, with nothing deleted, when another
   // file, or anything else, stands there instead, such as a new version
-  // that a sender renamed onto the name. Whatever takes the name while the
-  // file is deleted stays.
+  // that a sender renamed onto the name, or nothing any more. Whatever takes
+  // the name while the file is deleted stays, under a name of its own when
+  // the name was taken yet again meanwhile (RestoreSetAsideFiles).
   virtual Result<bool> DeleteIfSame(std::string_view path,
                                     const FileIdentity& judged,
                                     Durability durability) = 0;
   // Puts back under their names the files of the directory `prefix` that a
-  // DeleteIfSame of another process set aside and left when that process
-  // ended before it was done, unless something took the name since; a
-  // system that deletes through a handle sets nothing aside. The moves
-  // reach the disk with the next sync.
+  // DeleteIfSame or Rename set aside and left when its process ended before
+  // it was done, unless something took the name since; a system that
+  // deletes through a handle sets nothing aside. To be called before this
+  // process deletes or renames anything there, as every file set aside
+  // there is then a leftover. The moves reach the disk with the next sync.
   virtual Status RestoreSetAsideFiles(std::string_view prefix) = 0;
   // Whether another process has the plain file `path` open, as
   // WriteSigns::open_elsewhere tells it, asking nothing else of the file and
@@ -240,8 +244,10 @@ class FileSystem {
   // removed then. Only a few files can be armed at once: error 4 (too many
   // open files) beyond them, with nothing created.
   //
-  // The file is held as in use, for every process, from its creation until
-  // its handle is closed: DeleteIfAbandoned leaves it.
+  // The file is held as in use, for every process, until its handle is
+  // closed: DeleteIfAbandoned leaves it. A system that can hold it only just
+  // after its creation makes it anew when another process removed it in
+  // between.
   virtual Result<RawFile> CreateNew(std::string_view path,
                                     const NewFileOptions& options) = 0;
   // Deletes the plain file `path` unless a process holds it as CreateNew

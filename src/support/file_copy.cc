@@ -94,17 +94,20 @@ bool SameBytes(FileSystem& files, RawFile source, RawFile dest) {
   }
 }
 
-// Whether `there`, listed on another file system than `source`, is the
-// source itself seen through a second mount, such as an overlay of the
-// inbound directory: the same inode number, length and times of change.
-// Deleting the source would take what TOSS shows along with it. A copy that
-// a run made has times of its own, set when it was made.
+// Whether `there`, which is not the source's own device and inode, is the
+// source itself seen through a second mount, such as an overlay or a FUSE
+// view of the inbound directory, which give devices and inode numbers of
+// their own: the same length and times of change. Deleting the source would
+// take what TOSS shows along with it. A copy that a run made has a change
+// time of its own, set when it was made. The same device and inode are
+// another name of the file, a hard link, which stays when the source goes.
 bool SameFileThroughAnotherMount(const ListedFile& there,
                                  const ListedFile& source) {
   const FileIdentity& a = there.identity;
   const FileIdentity& b = source.identity;
-  return a.device != b.device && a.inode == b.inode && a.length == b.length &&
-         a.modified == b.modified && there.changed == source.changed;
+  const bool another_name = a.device == b.device && a.inode == b.inode;
+  return !another_name && a.length == b.length && a.modified == b.modified &&
+         there.status_changed == source.status_changed;
 }
 
 // What stands in TOSS under the copy's name, when the copy cannot be made.
@@ -132,10 +135,11 @@ InToss WhatIsInToss(FileSystem& files, RawFile from, const ListedFile& source,
   }
   Result<RawFile> opened = files.OpenRawReadOnly(dest);
   if (!opened.ok()) return InToss::kSomethingElse;
+  HeldFile copy(files, opened.value());
   const bool same =
-      OrFail(files.Length(opened.value())) == source.identity.length &&
-      SameBytes(files, from, opened.value());
-  OrFail(files.CloseRaw(opened.value()));
+      OrFail(files.Length(copy.get())) == source.identity.length &&
+      SameBytes(files, from, copy.get());
+  OrFail(copy.Close());
   return same ? InToss::kCopiedBefore : InToss::kSomethingElse;
 }
 

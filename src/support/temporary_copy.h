@@ -9,8 +9,8 @@
 namespace kestrove {
 
 // The name under which a copy that is to be named `final_name` is made,
-// beside it: a hidden name that is no 8.3 name, so that no listing of the
-// program and no glob of a shell shows it.
+// beside it: a dot name that is no 8.3 name, so that no listing of the
+// program shows it, nor a glob of a Linux shell.
 std::string TemporaryCopyName(std::string_view final_name);
 
 // Whether `name` is one that TemporaryCopyName gives.

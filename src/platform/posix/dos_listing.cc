@@ -139,6 +139,8 @@ ListedFile ListedFileOf(std::string upper_name, std::string_view spelled,
   listed.stamp = stamps.Of(status.st_mtim.tv_sec);
   listed.changed =
       std::max<int64_t>(status.st_mtim.tv_sec, status.st_ctim.tv_sec);
+  listed.status_changed =
+      int64_t{status.st_ctim.tv_sec} * 1000000000 + status.st_ctim.tv_nsec;
   listed.identity = FileIdentityOf(status);
   return listed;
 }

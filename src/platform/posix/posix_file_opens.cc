@@ -113,15 +113,16 @@ Result<int> PosixFileSystem::CreateArmed(const std::string& host_path,
 Result<bool> PosixFileSystem::HoldNewFile(int fd, const std::string& host_path,
                                           const std::string& place) {
   struct stat held {};
-  if (flock(fd, LOCK_EX) == 0 && fstat(fd, &held) == 0 && held.st_nlink > 0) {
-    return true;
-  }
+  const bool locked = flock(fd, LOCK_EX) == 0 && fstat(fd, &held) == 0;
+  if (locked && held.st_nlink > 0) return true;
   const int error = errno;
   const BreakHeldBack held_back;
-  if (held.st_nlink > 0) unlink(host_path.c_str());
+  // Only a file that another process removed is gone; one that could not
+  // be held is this process's to remove.
+  if (!locked) unlink(host_path.c_str());
   EndArming(host_path);
   close(fd);
-  if (held.st_nlink > 0) return ErrnoFailure(error, IoDirection::kOther, place);
+  if (!locked) return ErrnoFailure(error, IoDirection::kOther, place);
   return false;
 }
 

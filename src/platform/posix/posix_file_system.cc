@@ -33,17 +33,44 @@ bool IsHiddenName(std::string_view name) {
   return name.starts_with('.') && name != "." && name != "..";
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the name `from` of a file that `to` names too, as a rename by a
+// hard link leaves it. An unlink by name would take a new version that a
+// sender renamed onto `from` since: the name is set aside as `aside`, a name
+// of this process's own, first, and unlinked there only while it is still
+// the file linked; anything else goes back, or stays set aside when the
+// name was taken again (RestoreSetAsideFiles).
+void RemoveLinkedName(const std::string& from, const std::string& to,
+                      const std::string& aside) {
+  struct stat linked;
+  struct stat set_aside;
+  if (lstat(to.c_str(), &linked) != 0 ||
+      rename(from.c_str(), aside.c_str()) != 0) {
+    return;
+  }
+  if (lstat(aside.c_str(), &set_aside) == 0 && SameFile(linked, set_aside)) {
+    unlink(aside.c_str());
+  } else if (link(aside.c_str(), from.c_str()) == 0) {
+    unlink(aside.c_str());
+  }
+}
+
 // Renames without ever replacing `to`. Where the file system cannot refuse
 // to replace in the rename itself, a hard link does it, and without hard
 // links a test just before the rename. Gives 0 or the errno of the failure.
-int RenameWithoutReplacing(const std::string& from, const std::string& to) {
+int RenameWithoutReplacing(const std::string& from, const std::string& to,
+                           const std::string& aside) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
                 RENAME_NOREPLACE) == 0) {
     return 0;
   }
   if (errno != EINVAL && errno != ENOSYS) return errno;
   if (link(from.c_str(), to.c_str()) == 0) {
-    return unlink(from.c_str()) == 0 ? 0 : errno;
+    RemoveLinkedName(from, to, aside);
+    return 0;
   }
   if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return errno;
   struct stat existing;
@@ -62,21 +89,16 @@ bool OnOneFileSystem(const std::string& first, const std::string& second) {
 
 constexpr std::string_view kAsideEnd = ".kestrove-gone";
 
-// The name of the file set aside as `aside` by another process than the one
-// whose number is `process_id`; nothing for a name set aside by this one,
-// or no such name at all.
-std::optional<std::string_view> NameSetAsideByAnother(
-    std::string_view aside, std::string_view process_id) {
+// The name of the file set aside as `aside` (AsideName); nothing for a name
+// of another kind.
+std::optional<std::string_view> NameSetAside(std::string_view aside) {
   if (!aside.starts_with('.') || !aside.ends_with(kAsideEnd)) {
     return std::nullopt;
   }
   aside.remove_prefix(1);
   aside.remove_suffix(kAsideEnd.size());
   const size_t token = aside.rfind('.');
-  if (token == 0 || token == std::string_view::npos ||
-      aside.substr(token + 1).starts_with(std::string(process_id) + "-")) {
-    return std::nullopt;
-  }
+  if (token == 0 || token == std::string_view::npos) return std::nullopt;
   return aside.substr(0, token);
 }
 
@@ -322,17 +344,26 @@ int PosixFileSystem::RenameInHeldDirectories(const HostEntry& from,
                                              const HostEntry& to) {
   const int from_fd = HeldDirectory(from.directory);
   const int to_fd = HeldDirectory(to.directory);
-  if (from_fd < 0 || to_fd < 0) {
-    return RenameWithoutReplacing(from.path(), to.path());
+  if (from_fd >= 0 && to_fd >= 0) {
+    if (renameat2(from_fd, from.name.c_str(), to_fd, to.name.c_str(),
+                  RENAME_NOREPLACE) == 0) {
+      return 0;
+    }
+    // A directory that was removed and made again since it was opened
+    // holds no entries: its path then tells.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOENT) return errno;
   }
-  if (renameat2(from_fd, from.name.c_str(), to_fd, to.name.c_str(),
-                RENAME_NOREPLACE) == 0) {
-    return 0;
-  }
-  // A directory that was removed and made again since it was opened holds
-  // no entries: its path then tells.
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOENT) return errno;
-  return RenameWithoutReplacing(from.path(), to.path());
+  const HostEntry aside{from.directory, AsideName(from.name), false};
+  return RenameWithoutReplacing(from.path(), to.path(), aside.path());
+}
+
+int PosixFileSystem::SetAside(const HostEntry& entry, const HostEntry& aside) {
+  const int directory_fd = HeldDirectory(entry.directory);
+  const int moved = directory_fd < 0
+                        ? rename(entry.path().c_str(), aside.path().c_str())
+                        : renameat(directory_fd, entry.name.c_str(),
+                                   directory_fd, aside.name.c_str());
+  return moved == 0 ? 0 : errno;
 }
 
 int PosixFileSystem::HeldDirectory(HostDirectory directory) {
@@ -451,7 +482,7 @@ Result<bool> PosixFileSystem::DeleteIfSame(std::string_view path,
   // The name set aside under is this process's own for a moment: the names
   // kept of the directory hear only of the outcome.
   const HostEntry aside{entry.directory, AsideName(entry.name), true};
-  const int set_aside = RenameInHeldDirectories(entry, aside);
+  const int set_aside = SetAside(entry, aside);
   // A file gone since the look is no longer this call's to delete.
   if (set_aside == ENOENT) return false;
   if (set_aside != 0) {
@@ -464,8 +495,10 @@ Result<bool> PosixFileSystem::DeleteIfSame(std::string_view path,
     // another file have taken the name since, this one keeps the name it
     // was set aside under rather than be lost.
     if (RenameInHeldDirectories(aside, entry) != 0) {
-      paths_.index().NoteMoved(entry.directory, entry.name, aside.directory,
-                               aside.name, DirectoryIndex::Timing::kNever);
+      // Both names stand now, and the directory is read again when next
+      // looked at.
+      paths_.index().NoteAdded(aside.directory, aside.name,
+                               DirectoryIndex::Timing::kNever);
     }
     return false;
   }
@@ -490,8 +523,11 @@ Result<bool> PosixFileSystem::DeleteIfAbandoned(std::string_view path) {
   if (!located.ok()) return WithPlace(located.error(), place);
   const HostEntry& entry = located.value();
   if (!entry.exists) return false;
-  const int fd = open(entry.path().c_str(),
-                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // Where flock is made of byte-range locks (NFS, CIFS), an exclusive one
+  // needs a file open for writing; a file that cannot be so opened counts
+  // as held.
+  const int fd =
+      open(entry.path().c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat opened;
   struct stat named;
@@ -535,8 +571,7 @@ Status PosixFileSystem::RestoreSetAsideFiles(std::string_view prefix) {
   if (stream == nullptr) return Ok();
   std::vector<std::pair<HostEntry, HostEntry>> found;
   while (const dirent* entry = readdir(stream)) {
-    if (std::optional<std::string_view> name =
-            NameSetAsideByAnother(entry->d_name, process_id_)) {
+    if (std::optional<std::string_view> name = NameSetAside(entry->d_name)) {
       found.push_back({{directory, entry->d_name, true},
                        {directory, std::string(*name), false}});
     }

@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -173,6 +172,9 @@ class PosixFileSystem : public FileSystem {
   int StatusInHeldDirectory(const HostEntry& entry, struct stat& status);
   // RenameWithoutReplacing through the held directories of both entries.
   int RenameInHeldDirectories(const HostEntry& from, const HostEntry& to);
+  // Renames `entry` to `aside`, a name of this process's own, replacing
+  // whatever stands there, as every file system can; 0 or the errno.
+  int SetAside(const HostEntry& entry, const HostEntry& aside);
 
   // The descriptor of `entry` opened with `flags` for writing; a read-only
   // file that existed before is refused. `place` names the open in errors.

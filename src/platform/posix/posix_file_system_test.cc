@@ -306,8 +306,8 @@ TEST_F(PosixFileSystemTest, DeleteIfSameDeletesOnlyTheFileJudged) {
 }
 
 // What a process ended in the middle of a deletion left set aside goes back
-// under its name, unless the name is taken again; what this process sets
-// aside is its own business.
+// under its name, unless the name is taken again, whichever process it was:
+// in a container every run may have the same number.
 TEST_F(PosixFileSystemTest, PutsBackWhatAStoppedDeletionSetAside) {
   const std::string ours = std::to_string(getpid());
   scratch_.Write("in/.FOO.ZIP.1-0.kestrove-gone", "foo");
@@ -319,7 +319,7 @@ TEST_F(PosixFileSystemTest, PutsBackWhatAStoppedDeletionSetAside) {
   EXPECT_EQ(scratch_.Read("in/FOO.ZIP"), "foo");
   EXPECT_EQ(scratch_.Read("in/BAR.ZIP"), "bar since");
   EXPECT_EQ(scratch_.Read("in/.BAR.ZIP.1-1.kestrove-gone"), "bar set aside");
-  EXPECT_TRUE(scratch_.Exists("in/.OWN.ZIP." + ours + "-0.kestrove-gone"));
+  EXPECT_EQ(scratch_.Read("in/OWN.ZIP"), "own");
   EXPECT_TRUE(scratch_.Exists("in/.ODD.kestrove-gone"));
   EXPECT_FALSE(scratch_.Exists("in/.FOO.ZIP.1-0.kestrove-gone"));
   EXPECT_TRUE(files_.RestoreSetAsideFiles("NOPE\\").ok());

@@ -20,6 +20,7 @@ std::optional<FileDetails> DetailsOf(HANDLE handle) {
   details.identity.inode =
       (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
   details.last_write = information.ftLastWriteTime;
+  details.status_changed = static_cast<int64_t>(basic.ChangeTime.QuadPart);
   details.changed = std::max(FileTimeCount(information.ftLastWriteTime),
                              static_cast<int64_t>(basic.ChangeTime.QuadPart));
   details.length = static_cast<int64_t>(

@@ -19,6 +19,9 @@ struct FileDetails {
   // When its content or its attributes, name or times last changed, which
   // no SetFileTime can set back.
   int64_t changed = 0;
+  // When its attributes, name or times last changed, alone (a FILETIME
+  // count).
+  int64_t status_changed = 0;
   int64_t length = 0;
 };
 

@@ -52,6 +52,7 @@ ListedFile ListedFileOf(const FileDetails& details, std::string upper,
   file.spelled = Narrow(spelled);
   file.stamp = PackFileTime(details.last_write);
   file.changed = EpochSeconds(details.changed);
+  file.status_changed = EpochNanoseconds(details.status_changed);
   file.identity = details.identity;
   return file;
 }
