@@ -1,6 +1,7 @@
 #include "support/temporary_copy.h"
 
 #include "support/dos_path.h"
+#include "support/run_failure.h"
 
 namespace kestrove {
 namespace {
@@ -63,9 +64,28 @@ Result<TemporaryCopy> StartCopy(FileSystem& files, std::string_view final_path,
   return copy;
 }
 
+namespace {
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+}  // namespace
+
+// The rename goes by name: whoever can write in TOSS may have renamed a file
+// of theirs onto the temporary name meanwhile. What got the final name is
+// therefore looked at; another file than the copy goes back under the
+// temporary name, which the copy's discard or a later run's sweep clears,
+// and is never delivered.
 Status CommitCopy(FileSystem& files, const TemporaryCopy& copy) {
+  const FileIdentity made = OrFail(files.IdentityOf(copy.file));
   Status renamed = files.Rename(copy.path, copy.final_path);
   if (!renamed.ok()) return renamed;
+  const Result<FileIdentity> named = files.PlainFileIdentity(copy.final_path);
+  if (!named.ok() || !SameFile(named.value(), made)) {
+    (void)files.Rename(copy.final_path, copy.path);
+    return IoError{kErrorAccessDenied, "create " + copy.final_path};
+  }
   // The source goes next: its copy's name must be on disk first. What was
   // deferred elsewhere, such as the deletion of the last source, may wait.
   return files.SyncDirectoryOf(copy.final_path);

@@ -39,8 +39,10 @@ Result<TemporaryCopy> StartCopy(FileSystem& files, std::string_view final_path,
 
 // Puts a flushed copy under its final name in one step, durably, never
 // replacing anything that stands there by then (error 5 or 80, the copy
-// staying under its temporary name). Changes deferred in other directories
-// stay deferred.
+// staying under its temporary name), nor delivering another file that was
+// renamed onto the temporary name (error 5, that file going back under the
+// temporary name). Changes deferred in other directories stay deferred. A
+// handle that fails to tell the copy's identity raises RunFailure.
 Status CommitCopy(FileSystem& files, const TemporaryCopy& copy);
 
 // Removes a copy that was not committed; a copy that stays is removed by a

@@ -787,6 +787,57 @@ TEST(RaceTest, TwoSpoolsCopyIntoOneTossAtOnce) {
             2);
 }
 
+// Someone who may write in TOSS renames a file of theirs onto the run's
+// temporary copy as it is made, as another user could. The run's commit
+// goes by name, but what it delivers must be its own copy: their file is
+// never delivered or recorded under FOO.ZIP's stamp, the source stays, and
+// the next run delivers it.
+TEST(RaceTest, AFileRenamedOntoTheTemporaryCopyIsNeverDelivered) {
+  for (const Sender sender : Senders()) {
+    SCOPED_TRACE(sender == Sender::kOtherUser ? "another user" : "one user");
+    const Spool spool(kCopyPath.files, kCopyPath.toss);
+    OpenTo(sender, spool.toss_path());
+    // Large enough that the copy is still being made when the file comes.
+    const Version listed = LargeFile(size_t{16} << 20);
+    const Version theirs = New("a file of someone else's");
+    spool.Deliver("FOO.ZIP", listed);
+    Deliver(spool.toss_path() / "theirs.part", theirs);
+    // Once bytes reach the copy, it is held: their file takes its name but
+    // not its place in the run.
+    TriggerWatch written = TemporaryCopyIn(spool.toss_path());
+    written.events = IN_MODIFY;
+    InotifyTrigger trigger(std::move(written), [&](TriggerMoment& moment) {
+      moment.StopRun();
+      const int error = RenameAs(sender, spool.toss_path() / "theirs.part",
+                                 spool.toss_path() / moment.name());
+      return error == 0 ? "renamed onto the copy" : strerror(error);
+    });
+    ProgramRun run;
+    EXPECT_EQ(RunTriggered(spool, trigger, run), "renamed onto the copy");
+
+    EXPECT_EQ(run.status, kAuditedStatus);
+    EXPECT_FALSE(Holds(spool.toss_path() / "FOO.ZIP", theirs))
+        << "their file was delivered";
+    // The run's own copy arrived, when it got its name before their file
+    // came; else nothing did, and the source waits for the next run.
+    if (Exists(spool.toss_path() / "FOO.ZIP")) {
+      EXPECT_TRUE(Holds(spool.toss_path() / "FOO.ZIP", listed));
+      ExpectLines(spool.CollectionLines(),
+                  {Moved(spool.files(), spool.toss(), "FOO.ZIP")});
+    } else {
+      EXPECT_TRUE(Holds(spool.inbound() / "FOO.ZIP", listed));
+      ExpectLines(spool.CollectionLines(), {" Copy Routine could not Creat " +
+                                            spool.toss() + "FOO.ZIP"});
+      EXPECT_EQ(spool.Ledger(), std::vector<std::string>{});
+      EXPECT_EQ(spool.Run().status, kAuditedStatus);
+    }
+    EXPECT_TRUE(Holds(spool.toss_path() / "FOO.ZIP", listed));
+    EXPECT_FALSE(Exists(spool.inbound() / "FOO.ZIP"));
+    EXPECT_EQ(spool.Ledger(),
+              std::vector<std::string>{LedgerText("FOO.ZIP", kOldStamp)});
+  }
+}
+
 // A run killed while its copy had only the temporary name leaves the copy
 // behind, held by no one: the next run removes it and delivers the file.
 TEST(RaceTest, ACopyLeftByAKilledRunIsRemovedByTheNext) {
