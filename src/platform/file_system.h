@@ -25,6 +25,10 @@ struct FileIdentity {
   int64_t modified = 0;
 
   bool operator==(const FileIdentity&) const = default;
+  // Whether both are of one file, whatever it held at each look.
+  bool SameFileAs(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode;
+  }
 };
 
 // One plain file of a listing: its upper-case 8.3 name, its name as the

@@ -79,6 +79,13 @@ void RemoveLeftoverTemporaryFiles(RunServices& run) {
 
 // The temporary file, created where nothing stood, and removed by a break
 // until it takes the target's place.
+// Whether `path` is still the file `identity` tells of.
+bool IsFileOf(RunServices& run, std::string_view path,
+              const FileIdentity& identity) {
+  const Result<FileIdentity> now = run.files.PlainFileIdentity(path);
+  return now.ok() && now.value().SameFileAs(identity);
+}
+
 std::pair<TextFile, std::string> CreateTemporaryFile(RunServices& run) {
   NewFileOptions options;
   options.removed_on_break = true;
@@ -155,14 +162,29 @@ void RefuseReadOnlyLedger(RunServices& run) {
   }
 }
 
+// Whoever may write in the current directory may rename a file of theirs
+// onto the temporary name: only the file written here may take the target's
+// place. One that took it all the same, between the last look and the
+// replace, goes: a missing ledger only lets second deliveries pass, while
+// one made up could have new files deleted as second deliveries.
 void ReplaceWithLines(RunServices& run, std::string_view target,
                       const std::function<void(TextFile&)>& write_lines) {
   RemoveLeftoverTemporaryFiles(run);
   auto [temporary, name] = CreateTemporaryFile(run);
+  const std::string place = "replace " + std::string(target) + " with " + name;
   try {
+    const FileIdentity written = OrFail(temporary.Identity());
     write_lines(temporary);
     OrFail(temporary.Close());
+    if (!IsFileOf(run, name, written)) {
+      throw RunFailure(kErrorAccessDenied, place);
+    }
     OrFail(run.files.Replace(name, target));
+    const Result<FileIdentity> placed = run.files.PlainFileIdentity(target);
+    if (placed.ok() && !placed.value().SameFileAs(written)) {
+      DeleteFileQuiet(run.files, target);
+      throw RunFailure(kErrorAccessDenied, place);
+    }
   } catch (const RunFailure&) {
     // Half a ledger is of no use to anyone.
     DeleteFileQuiet(run.files, name);

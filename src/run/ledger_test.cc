@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system_wrapper.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/recording_console.h"
@@ -245,6 +246,47 @@ void SaveTwoEntriesThrough(FileSystem& files) {
   SaveHaveList(run.services, run.have_list);
 }
 
+// A file system on which someone renames a file of theirs onto the file
+// that a Replace puts in place, just before it does, or just after.
+class SubstitutingFileSystem : public FileSystemWrapper {
+ public:
+  enum class When { kBefore, kAfter };
+  SubstitutingFileSystem(FileSystem& real, const ScratchDirectory& scratch,
+                         When when)
+      : FileSystemWrapper(real), scratch_(scratch), when_(when) {}
+
+  Status Replace(std::string_view from, std::string_view to) override {
+    if (when_ == When::kBefore) Substitute(from);
+    Status replaced = wrapped().Replace(from, to);
+    if (when_ == When::kAfter) Substitute(to);
+    return replaced;
+  }
+
+ private:
+  void Substitute(std::string_view onto) {
+    scratch_.Write("forged", "FORGED.ZIP             1     45000\r\n");
+    std::filesystem::rename(scratch_.path() / "forged",
+                            scratch_.path() / std::string(onto));
+  }
+
+  const ScratchDirectory& scratch_;
+  When when_;
+};
+
+// The ledger that a save leaves is the one it wrote, or none: never a file
+// that someone renamed onto its temporary file.
+TEST_F(LedgerTest, SaveNeverPutsAnotherFileInTheLedgersPlace) {
+  for (const auto when : {SubstitutingFileSystem::When::kBefore,
+                          SubstitutingFileSystem::When::kAfter}) {
+    SCOPED_TRACE(static_cast<int>(when));
+    scratch_.Write(kLedgerFile, "OLD.ZIP                1     45000\r\n");
+    SubstitutingFileSystem substituting(files_, scratch_, when);
+    EXPECT_THROW(SaveTwoEntriesThrough(substituting), RunFailure);
+    EXPECT_TRUE(!scratch_.Exists(kLedgerFile) ||
+                scratch_.Read(kLedgerFile).find("FORGED") == std::string::npos);
+  }
+}
+
 TEST_F(LedgerTest, SaveThatFailsOrStopsAnywhereLeavesOneWholeLedger) {
   const std::string old_ledger = "OLD.ZIP                1     45000\r\n";
   const std::string new_ledger =
@@ -259,10 +301,12 @@ TEST_F(LedgerTest, SaveThatFailsOrStopsAnywhereLeavesOneWholeLedger) {
     scratch_.Write(kLedgerFile, old_ledger);
     FaultyFileSystem failing(files_);
     failing.FailOperation(n, kErrorDiskWrite);
-    // The ledger is saved by then; the record of moves that stays is read
+    // The ledger is saved by then, and the look that it is the file written
+    // only refuses one that is not; the record of moves that stays is read
     // again by the next run. A listing that fails leaves only the temporary
     // files of killed runs, whose names the next save passes over.
     if (counting.trace()[n - 1].ends_with("Delete Kestrove.Hav.journal") ||
+        counting.trace()[n - 1].ends_with("PlainFileIdentity Kestrove.Hav") ||
         counting.trace()[n - 1].ends_with("ListLeftOut ")) {
       EXPECT_NO_THROW(SaveTwoEntriesThrough(failing));
       EXPECT_EQ(scratch_.Read(kLedgerFile), new_ledger);

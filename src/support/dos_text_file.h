@@ -87,6 +87,8 @@ class TextFile {
   // Hands the held lines to the system and lets go of the file, whatever
   // the result.
   Status Close();
+  // Which file is open.
+  Result<FileIdentity> Identity() { return files_->IdentityOf(file_.file); }
 
  private:
   // Whether lines go to the system one by one or are held.

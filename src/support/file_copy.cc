@@ -105,8 +105,7 @@ bool SameFileThroughAnotherMount(const ListedFile& there,
                                  const ListedFile& source) {
   const FileIdentity& a = there.identity;
   const FileIdentity& b = source.identity;
-  const bool another_name = a.device == b.device && a.inode == b.inode;
-  return !another_name && a.length == b.length && a.modified == b.modified &&
+  return !a.SameFileAs(b) && a.length == b.length && a.modified == b.modified &&
          there.status_changed == source.status_changed;
 }
 

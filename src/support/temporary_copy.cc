@@ -64,14 +64,6 @@ Result<TemporaryCopy> StartCopy(FileSystem& files, std::string_view final_path,
   return copy;
 }
 
-namespace {
-
-bool SameFile(const FileIdentity& a, const FileIdentity& b) {
-  return a.device == b.device && a.inode == b.inode;
-}
-
-}  // namespace
-
 // The rename goes by name: whoever can write in TOSS may have renamed a file
 // of theirs onto the temporary name meanwhile. What got the final name is
 // therefore looked at; another file than the copy goes back under the
@@ -82,7 +74,7 @@ Status CommitCopy(FileSystem& files, const TemporaryCopy& copy) {
   Status renamed = files.Rename(copy.path, copy.final_path);
   if (!renamed.ok()) return renamed;
   const Result<FileIdentity> named = files.PlainFileIdentity(copy.final_path);
-  if (!named.ok() || !SameFile(named.value(), made)) {
+  if (!named.ok() || !named.value().SameFileAs(made)) {
     (void)files.Rename(copy.final_path, copy.path);
     return IoError{kErrorAccessDenied, "create " + copy.final_path};
   }
