@@ -220,29 +220,10 @@ Result<FileIdentity> PosixFileSystem::PlainFileIdentity(std::string_view path) {
 
 Result<HostEntry> PosixFileSystem::LocateExisting(std::string_view path,
                                                   struct stat& status) {
-  // Most often the name is spelled as on disk, and the file itself tells;
-  // else most often as the program itself last renamed it. A name that the
-  // names kept of its directory do not show is not there, as a copy's
-  // target most often is not.
-  for (const Lookup lookup : {Lookup::kAsSpelled, Lookup::kKnown}) {
-    Result<HostEntry> entry = LocateBy(lookup, path);
-    if (!entry.ok()) return entry;
-    if (!entry.value().exists && lookup == Lookup::kKnown) {
-      return IoError{kErrorFileNotFound, ""};
-    }
-    if (StatusInHeldDirectory(entry.value(), status) == 0) {
-      entry.value().exists = true;
-      return entry;
-    }
-    if (errno != ENOENT) return ErrnoFailure(errno, IoDirection::kOther, "");
-  }
-  Result<HostEntry> entry = paths_.Locate(path);
-  if (!entry.ok()) return entry;
-  if (!entry.value().exists) return IoError{kErrorFileNotFound, ""};
-  if (lstat(entry.value().path().c_str(), &status) != 0) {
-    return ErrnoFailure(errno, IoDirection::kOther, "");
-  }
-  return entry;
+  return LocateFor(path, [&](const HostEntry& entry, Reach reach) {
+    return reach == Reach::kByPath ? lstat(entry.path().c_str(), &status)
+                                   : StatusInHeldDirectory(entry, status);
+  });
 }
 
 bool PosixFileSystem::SameDirectory(std::string_view first,

@@ -1,6 +1,7 @@
 #ifndef KESTROVE_PLATFORM_POSIX_POSIX_FILE_SYSTEM_H_
 #define KESTROVE_PLATFORM_POSIX_POSIX_FILE_SYSTEM_H_
 
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -136,9 +137,19 @@ class PosixFileSystem : public FileSystem {
   // one spelled as asked that someone took since. A name they show taken is
   // looked up again, as they may be out of date. Errors carry no place.
   Result<HostEntry> LocateNewEntry(std::string_view path);
+  // How `act` of LocateFor reaches an entry: through the directory held
+  // open, or, once a full look-up found the directory made anew, by path.
+  enum class Reach { kThroughHeldDirectory, kByPath };
+  // The entry `path` names that `act` (a system call on it, 0 or -1 with
+  // errno set) succeeds on: as spelled on disk first, else as the names
+  // kept of its directory spell it, which tell of an absent name without
+  // asking, else, where they were out of date, as a full look-up finds it.
+  // Error 2 when there is none, the errno of `act` when it fails otherwise;
+  // errors carry no place.
+  template <typename Act>
+  Result<HostEntry> LocateFor(std::string_view path, Act act);
   // The existing entry `path` names, with its status not following a link,
-  // looked for as spelled, then among the names kept of its directory, which
-  // tell of an absent name without asking; errors carry no place.
+  // as LocateFor finds it.
   Result<HostEntry> LocateExisting(std::string_view path, struct stat& status);
   // The existing entry `path` names, with its status not following a link;
   // errors carry no place.
@@ -194,10 +205,9 @@ class PosixFileSystem : public FileSystem {
   std::string AsideName(std::string_view name);
 
   // Opens the plain file `path` for reading, to look at it, not following a
-  // link and never waiting, through its directory held open: as spelled on
-  // disk, else as the names kept of its directory spell it, else as a full
-  // look-up finds it. -1, errno set, when it fails; `entry` is what was
-  // found last, or the look-up's failure.
+  // link and never waiting, through its directory held open, as LocateFor
+  // finds it. -1, errno set, when it fails; `entry` is what was opened, or
+  // the failure.
   int OpenForLooking(std::string_view path, Result<HostEntry>& entry);
 
   // Lets go of every lease the program holds: false when it held none.
@@ -254,6 +264,29 @@ class PosixFileSystem : public FileSystem {
   int next_handle_ = 1;
   int lock_fd_ = -1;  // the open current directory while the run lock is held
 };
+
+template <typename Act>
+Result<HostEntry> PosixFileSystem::LocateFor(std::string_view path, Act act) {
+  for (const Lookup lookup : {Lookup::kAsSpelled, Lookup::kKnown}) {
+    Result<HostEntry> entry = LocateBy(lookup, path);
+    if (!entry.ok()) return entry;
+    if (!entry.value().exists && lookup == Lookup::kKnown) {
+      return IoError{kErrorFileNotFound, ""};
+    }
+    if (act(entry.value(), Reach::kThroughHeldDirectory) == 0) {
+      entry.value().exists = true;
+      return entry;
+    }
+    if (errno != ENOENT) return ErrnoFailure(errno, IoDirection::kOther, "");
+  }
+  Result<HostEntry> entry = paths_.Locate(path);
+  if (!entry.ok()) return entry;
+  if (!entry.value().exists) return IoError{kErrorFileNotFound, ""};
+  if (act(entry.value(), Reach::kByPath) != 0) {
+    return ErrnoFailure(errno, IoDirection::kOther, "");
+  }
+  return entry;
+}
 
 }  // namespace kestrove
 

@@ -172,37 +172,31 @@ Result<RawFile> PosixFileSystem::OpenRawReadOnly(std::string_view path) {
   const std::string place = "open for reading " + std::string(path);
   Result<HostEntry> entry = IoError{kErrorFileNotFound, ""};
   int fd = OpenForLooking(path, entry);
-  if (!entry.ok()) return WithPlace(entry.error(), place);
   // A file that this program watches itself, such as a source whose copy
   // turns out to be a link to it, would break the program's own lease: the
   // watches end first.
   if (fd < 0 && errno == EWOULDBLOCK && LetGoOfLeases()) {
     fd = OpenForLooking(path, entry);
   }
-  if (fd < 0) return ErrnoFailure(errno, IoDirection::kOther, place);
+  if (!entry.ok()) return WithPlace(entry.error(), place);
   return AddRaw(fd, path, IoDirection::kReading, entry.value());
 }
 
 int PosixFileSystem::OpenForLooking(std::string_view path,
                                     Result<HostEntry>& entry) {
   constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  const auto open_entry = [&] {
-    const int directory_fd = HeldDirectory(entry.value().directory);
-    return directory_fd < 0
-               ? open(entry.value().path().c_str(), kFlags)
-               : openat(directory_fd, entry.value().name.c_str(), kFlags);
-  };
-  // Most often the name is spelled as on disk, and the open itself tells;
-  // else most often as the names kept of the directory spell it.
-  for (const Lookup lookup : {Lookup::kAsSpelled, Lookup::kKnown}) {
-    entry = LocateBy(lookup, path);
-    if (!entry.ok()) return -1;
-    const int fd = open_entry();
-    if (fd >= 0 || errno != ENOENT) return fd;
-  }
-  entry = paths_.Locate(path);
-  if (!entry.ok()) return -1;
-  return open_entry();
+  int fd = -1;
+  int error = ENOENT;
+  entry = LocateFor(path, [&](const HostEntry& found, Reach reach) {
+    const int directory_fd =
+        reach == Reach::kByPath ? -1 : HeldDirectory(found.directory);
+    fd = directory_fd < 0 ? open(found.path().c_str(), kFlags)
+                          : openat(directory_fd, found.name.c_str(), kFlags);
+    error = errno;
+    return fd < 0 ? -1 : 0;
+  });
+  errno = error;
+  return fd;
 }
 
 bool PosixFileSystem::LetGoOfLeases() {
