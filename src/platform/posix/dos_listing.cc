@@ -145,9 +145,23 @@ ListedFile ListedFileOf(std::string upper_name, std::string_view spelled,
   return listed;
 }
 
-// What a DOS-named candidate is, when it is not a plain file.
+// What a DOS-named candidate is, when it is not a plain file. The type the
+// directory gives answers where it is known, so that a directory of many
+// files is not asked about each one.
 std::optional<LeftOutKind> KindLeftOut(int directory_fd,
                                        const Candidate& candidate) {
+  switch (candidate.type) {
+    case DT_REG:
+      return std::nullopt;
+    case DT_LNK:
+      return LeftOutKind::kLink;
+    case DT_DIR:
+      return LeftOutKind::kDirectory;
+    case DT_UNKNOWN:
+      break;
+    default:
+      return LeftOutKind::kSystem;
+  }
   struct stat status {};
   if (fstatat(directory_fd, candidate.name.c_str(), &status,
               AT_SYMLINK_NOFOLLOW) != 0 ||
