@@ -77,8 +77,6 @@ void RemoveLeftoverTemporaryFiles(RunServices& run) {
   }
 }
 
-// The temporary file, created where nothing stood, and removed by a break
-// until it takes the target's place.
 // Whether `path` is still the file `identity` tells of.
 bool IsFileOf(RunServices& run, std::string_view path,
               const FileIdentity& identity) {
@@ -86,6 +84,8 @@ bool IsFileOf(RunServices& run, std::string_view path,
   return now.ok() && now.value().SameFileAs(identity);
 }
 
+// The temporary file, created where nothing stood, and removed by a break
+// until it takes the target's place.
 std::pair<TextFile, std::string> CreateTemporaryFile(RunServices& run) {
   NewFileOptions options;
   options.removed_on_break = true;
