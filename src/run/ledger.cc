@@ -186,7 +186,9 @@ void ReplaceWithLines(RunServices& run, std::string_view target,
       throw RunFailure(kErrorAccessDenied, place);
     }
   } catch (const RunFailure&) {
-    // Half a ledger is of no use to anyone.
+    // Half a ledger is of no use to anyone. The file is let go of first, if
+    // it is still open: on Windows an open file keeps its name until then.
+    (void)temporary.Close();
     DeleteFileQuiet(run.files, name);
     throw;
   }
