@@ -13,7 +13,20 @@ SET KESTROVE_DIR=%~1
 IF "%KESTROVE_DIR%"=="" SET KESTROVE_DIR=%~dp0
 IF NOT EXIST "%KESTROVE_DIR%\" GOTO NODIRECTORY
 CD /D "%KESTROVE_DIR%"
-SET REPORT=%TEMP%\kestrove-report-%RANDOM%.txt
+REM The report line goes to a folder of this run's own in %TEMP%: MD makes
+REM a folder or fails, so two runs never share one, even when started in
+REM the same second, for which %RANDOM% gives them the same numbers.
+SET TRIES=0
+:NEWFOLDER
+SET /A TRIES+=1
+IF %TRIES% GTR 100 GOTO NOFOLDER
+SET REPORT_FOLDER=%TEMP%\kestrove-%RANDOM%
+REM Some cmd.exe leave ERRORLEVEL as it was when MD succeeds; "(CALL )"
+REM sets it to 0 first.
+(CALL )
+MD "%REPORT_FOLDER%" 2>NUL
+IF ERRORLEVEL 1 GOTO NEWFOLDER
+SET REPORT=%REPORT_FOLDER%\REPORT.TXT
 REM The console lines are in Kestrove.Log too; standard output holds only
 REM the report line of a failed run.
 "%KESTROVE%" >"%REPORT%"
@@ -54,7 +67,7 @@ REM A failed run (its number shares the range of the counts) is told by
 REM its report line.
 SET REPORT_LINE=
 FOR /F "usebackq delims=" %%L IN ("%REPORT%") DO SET "REPORT_LINE=%%L"
-DEL "%REPORT%"
+RD /S /Q "%REPORT_FOLDER%"
 IF DEFINED REPORT_LINE GOTO FAILED
 GOTO SAY_%OUTCOME%
 
@@ -95,4 +108,8 @@ EXIT /B 6
 
 :NODIRECTORY
 ECHO kestrove: no directory %KESTROVE_DIR%
+EXIT /B 6
+
+:NOFOLDER
+ECHO kestrove: no folder for the report line could be made in %TEMP%
 EXIT /B 6

@@ -95,7 +95,39 @@ TEST(ExampleBatchFile, SaysWhatTheStatusMeans) {
     const ProgramRun run =
         RunProgram(dir.path(), "2026-12-22 10:00:00", options);
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.output.substr(0, c.says.size()), c.says) << run.output;
+    EXPECT_EQ(run.output.substr(0, c.says.size()), c.says)
+        << run.output << run.console;
+  }
+}
+
+// Runs started in the same second, as the Task Scheduler starts its tasks,
+// each tell their own outcome: %RANDOM% gives every one of them the same
+// numbers.
+TEST(ExampleBatchFile, RunsSideBySideEachTellTheirOwnOutcome) {
+  // An array, which ends its scratch directories last made first made, as
+  // each one goes back to the working directory of its making.
+  ScratchDirectory dirs[6];
+  std::vector<StartedProgram> started;
+  for (std::size_t i = 0; i < std::size(dirs); ++i) {
+    if (i % 2 == 0) {
+      dirs[i].Write("Kestrove.Cfg",
+                    DosLines({"FILES IN\\", "TOSS OUT\\", "UPLIST EXPECTED.LST",
+                              "AUDIT *.ZIP"}));
+      dirs[i].MakeDirectory("IN");
+      dirs[i].MakeDirectory("OUT");
+      WriteDelivery(dirs[i], "EXPECTED.LST", DosLines({"FOO.ZIP"}),
+                    "2026-12-22 07:00:00");
+    }
+    InstallBatchFile(dirs[i]);
+    RunOptions options;
+    options.wrap = {"cmd", "/c", "KESTRUN.BAT", "."};
+    started.push_back(
+        StartProgram(dirs[i].path(), "2026-12-22 10:00:00", options));
+  }
+  for (std::size_t i = 0; i < std::size(dirs); ++i) {
+    const ProgramRun run = started[i].Wait();
+    // Every other one has no configuration.
+    EXPECT_EQ(run.status, i % 2 == 0 ? 0 : 3) << run.output;
   }
 }
 
