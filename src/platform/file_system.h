@@ -203,6 +203,14 @@ class FileSystem {
   // opening nothing that stays open; nothing where the system cannot tell,
   // or when nothing can be opened there to look.
   virtual Result<std::optional<bool>> OpenElsewhere(std::string_view path) = 0;
+  // Holds a break of the process (Process::InstallBreakHandler) back until
+  // the matching EndBreakHold: one that comes meanwhile ends the process
+  // when the last hold ends, so that the changes made in between, such as a
+  // move and the mark that records it, are one step for a break. Holds
+  // nest. A break is held back inside every operation that must be one
+  // step for it, as CreateNew says.
+  virtual void BeginBreakHold() = 0;
+  virtual void EndBreakHold() = 0;
   // Drive, colon and path with backslashes; only a root ends in one.
   virtual Result<std::string> CurrentDirectory() = 0;
   // Takes the run lock of the current directory without waiting: one

@@ -133,6 +133,10 @@ Result<FileIdentity> FileSystemWrapper::IdentityOf(RawFile file) {
   return wrapped_.IdentityOf(file);
 }
 
+void FileSystemWrapper::BeginBreakHold() { wrapped_.BeginBreakHold(); }
+
+void FileSystemWrapper::EndBreakHold() { wrapped_.EndBreakHold(); }
+
 Result<std::optional<bool>> FileSystemWrapper::OpenElsewhere(
     std::string_view path) {
   return wrapped_.OpenElsewhere(path);

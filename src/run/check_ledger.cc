@@ -20,7 +20,6 @@ struct LedgerCount {
   size_t lines = 0;
   size_t kept = 0;
   size_t past_its_day = 0;
-  size_t without_dot = 0;
   size_t not_parsed = 0;
   size_t beyond_limit = 0;
 };
@@ -45,9 +44,6 @@ void CountDropped(CheckState& check, LedgerCount& count, LedgerDrop drop) {
       check.Problem(std::string(kLedgerFile) + " line " + Number(count.lines) +
                     ": not a name, a stamp and a day, a run drops it");
       return;
-    case LedgerDrop::kNameWithoutDot:
-      ++count.without_dot;
-      return;
     case LedgerDrop::kPastItsDay:
       ++count.past_its_day;
       return;
@@ -58,7 +54,6 @@ void ShowCount(CheckState& check, const LedgerCount& count) {
   check.Plan("ledger: lines=" + Number(count.lines) +
              " kept=" + Number(count.kept) +
              " past-their-day=" + Number(count.past_its_day) +
-             " without-dot=" + Number(count.without_dot) +
              " not-parsed=" + Number(count.not_parsed) +
              " beyond-limit=" + Number(count.beyond_limit));
   if (count.beyond_limit > 0) {
@@ -97,10 +92,11 @@ void CheckLedger(CheckState& check) {
 }
 
 void CheckRecordedMoves(CheckState& check) {
-  const std::optional<int32_t> added = AddRecordedMoves(
-      check.run.services, check.run.clock, check.run.have_list);
-  if (!added) return;
-  check.Plan("ledger: recorded-moves=" + IntToText(*added) +
+  const std::optional<RecoveredMoves> recovered =
+      AddRecordedMoves(check.run.services, check.run.clock, check.run.settings,
+                       check.run.have_list);
+  if (!recovered) return;
+  check.Plan("ledger: recorded-moves=" + IntToText(recovered->added) +
              " of a stopped run, a run adds them first");
 }
 

@@ -291,7 +291,7 @@ TEST_F(CheckTest, TellsWhatARunWouldDoWithEachFileAndName) {
       Check(SoundWith({"AUDIT *.TXT", "CRITICAL P*.ZIP"}));
 
   const std::vector<std::string> plan = {
-      "ledger: lines=3 kept=1 past-their-day=1 without-dot=0 not-parsed=1 "
+      "ledger: lines=3 kept=1 past-their-day=1 not-parsed=1 "
       "beyond-limit=0",
       "file: delete second-delivery IN\\AGAIN.ZIP",
       "file: move copy IN\\NEW.ZIP to OUT\\NEW.ZIP",

@@ -11,6 +11,7 @@
 #include "run/program_files.h"
 #include "run/run_output.h"
 #include "support/ascii_case.h"
+#include "support/break_hold.h"
 #include "support/file_copy.h"
 #include "support/run_failure.h"
 #include "support/temporary_copy.h"
@@ -43,12 +44,14 @@ bool Settled(const RunClock& clock, const AuditSettings& settings,
   return age < 0 || age >= settings.min_age_seconds;
 }
 
-// What one collection keeps from file to file: the paths and the progress
-// line of the file in hand, filled anew for each file of the directory in
-// strings that keep their storage, so that a large directory costs no
-// allocation per file; and whether TOSS was cleared of the copies that
-// stopped runs left there, which the first copy into it does.
+// What one collection keeps from file to file: the record of its moves;
+// the paths and the progress line of the file in hand, filled anew for each
+// file of the directory in strings that keep their storage, so that a large
+// directory costs no allocation per file; and whether TOSS was cleared of
+// the copies that stopped runs left there, which the first copy into it
+// does.
 struct CollectionPass {
+  MoveRecord record;
   std::string source;  // the file's path in the inbound directory
   std::string dest;
   std::string progress;
@@ -72,17 +75,6 @@ void DeleteDuplicate(RunServices& run, const std::string& source,
   DeleteAsListed(run, source, file);
 }
 
-// True when the file was renamed; false when the two directories turned out
-// to lie on different file systems, which only a copy can bridge. Any other
-// failure ends the run with the file still in the inbound directory.
-bool RenameUnlessOtherFileSystem(RunServices& run, const std::string& source,
-                                 const std::string& dest) {
-  Status renamed = run.files.Rename(source, dest);
-  if (renamed.ok()) return true;
-  if (renamed.error().code == kErrorNotSameDevice) return false;
-  throw RunFailure(renamed.error());
-}
-
 // Whether another process has the file under `source` open, as one still
 // writing it has: such a file stays, as on the copy path, or the writer
 // would go on writing into TOSS. A file that cannot be looked at is renamed
@@ -92,17 +84,6 @@ bool StillBeingWritten(RunServices& run, const std::string& source) {
   const Result<std::optional<bool>> open_elsewhere =
       run.files.OpenElsewhere(source);
   return open_elsewhere.ok() && open_elsewhere.value() == true;
-}
-
-// How a move by rename went.
-enum class Renamed { kMoved, kOtherFileSystem, kStillBeingWritten };
-
-Renamed RenameUnlessWritten(RunServices& run, const std::string& source,
-                            const std::string& dest) {
-  if (StillBeingWritten(run, source)) return Renamed::kStillBeingWritten;
-  return RenameUnlessOtherFileSystem(run, source, dest)
-             ? Renamed::kMoved
-             : Renamed::kOtherFileSystem;
 }
 
 // Whether what the rename moved is the plain file that was listed. Anything
@@ -121,13 +102,48 @@ bool RenamedAsListed(RunServices& run, const ListedFile& file,
   return false;
 }
 
-bool CopyShowingProgress(RunServices& run, const std::string& source,
-                         const std::string& dest, const ListedFile& file) {
+// How a move by rename went.
+enum class Renamed { kMoved, kNotMoved, kOtherFileSystem };
+
+// Renames the file in hand into TOSS and marks the move, as one step for a
+// break. The two directories may turn out to lie on different file systems,
+// which only a copy can bridge; any other failure ends the run with the
+// file still in the inbound directory.
+Renamed RenameAndMark(RunServices& run, const ListedFile& file,
+                      CollectionPass& pass) {
+  const BreakHold held(run.files);
+  Status renamed = run.files.Rename(pass.source, pass.dest);
+  if (!renamed.ok()) {
+    if (renamed.error().code == kErrorNotSameDevice) {
+      return Renamed::kOtherFileSystem;
+    }
+    throw RunFailure(renamed.error());
+  }
+  if (!RenamedAsListed(run, file, pass.source, pass.dest)) {
+    return Renamed::kNotMoved;
+  }
+  MarkMoved(pass.record, file, MoveWay::kRenamed);
+  return Renamed::kMoved;
+}
+
+Renamed RenameUnlessWritten(RunServices& run, const ListedFile& file,
+                            CollectionPass& pass) {
+  if (StillBeingWritten(run, pass.source)) {
+    LogStillBeingWritten(run.log, pass.source);
+    return Renamed::kNotMoved;
+  }
+  return RenameAndMark(run, file, pass);
+}
+
+bool CopyShowingProgress(RunServices& run, const ListedFile& file,
+                         CollectionPass& pass) {
   CopyProgress progress(run);
-  return CopyFileChecked(run.files, run.log, source, dest, file,
-                         [&progress](int64_t copied, int64_t size) {
-                           progress.Update(copied, size);
-                         });
+  return CopyFileChecked(
+      run.files, run.log, pass.source, pass.dest, file,
+      [&progress](int64_t copied, int64_t size) {
+        progress.Update(copied, size);
+      },
+      [&] { MarkMoved(pass.record, file, MoveWay::kCopied); });
 }
 
 // Copies the file in hand into TOSS; false after a failure that the copy
@@ -137,7 +153,7 @@ bool CopiedIn(RunServices& run, const AuditSettings& settings,
   if (!std::exchange(pass.abandoned_copies_removed, true)) {
     RemoveAbandonedCopies(run.files, settings.toss_dir);
   }
-  return CopyShowingProgress(run, pass.source, pass.dest, file);
+  return CopyShowingProgress(run, file, pass);
 }
 
 void MoveNewFile(RunServices& run, const RunClock& clock,
@@ -150,15 +166,9 @@ void MoveNewFile(RunServices& run, const RunClock& clock,
   ShowProgress(run, pass.progress);
 
   const Renamed renamed = MovesByRename(settings)
-                              ? RenameUnlessWritten(run, source, dest)
+                              ? RenameUnlessWritten(run, file, pass)
                               : Renamed::kOtherFileSystem;
-  if (renamed == Renamed::kStillBeingWritten) {
-    LogStillBeingWritten(run.log, source);
-    return;
-  }
-  if (renamed == Renamed::kMoved && !RenamedAsListed(run, file, source, dest)) {
-    return;
-  }
+  if (renamed == Renamed::kNotMoved) return;
   if (renamed == Renamed::kOtherFileSystem &&
       !CopiedIn(run, settings, file, pass)) {
     return;
@@ -215,11 +225,12 @@ void CollectInbound(RunServices& run, const RunClock& clock,
   (void)run.files.RestoreSetAsideFiles(settings.files_dir);
   const InboundSurroundings around = SurroundingsOf(run, settings);
   const std::vector<ListedFile> files = InboundFiles(run, settings, around);
-  RecordMovesAhead(run, clock, settings, have_list, files);
   CollectionPass pass;
+  pass.record = RecordMovesAhead(run, clock, settings, have_list, files);
   for (const ListedFile& file : files) {
     CollectFile(run, clock, settings, have_list, around, file, pass);
   }
+  CloseMoveRecord(pass.record);
 }
 
 InboundAction ChooseInboundAction(const RunClock& clock,

@@ -167,8 +167,9 @@ void RefuseReadOnlyLedger(RunServices& run) {
 // place. One that took it all the same, between the last look and the
 // replace, goes: a missing ledger only lets second deliveries pass, while
 // one made up could have new files deleted as second deliveries.
-void ReplaceWithLines(RunServices& run, std::string_view target,
-                      const std::function<void(TextFile&)>& write_lines) {
+FileIdentity ReplaceWithLines(
+    RunServices& run, std::string_view target,
+    const std::function<void(TextFile&)>& write_lines) {
   RemoveLeftoverTemporaryFiles(run);
   auto [temporary, name] = CreateTemporaryFile(run);
   const std::string place = "replace " + std::string(target) + " with " + name;
@@ -185,6 +186,7 @@ void ReplaceWithLines(RunServices& run, std::string_view target,
       DeleteFileQuiet(run.files, target);
       throw RunFailure(kErrorAccessDenied, place);
     }
+    return written;
   } catch (const RunFailure&) {
     // Half a ledger is of no use to anyone. The file is let go of first, if
     // it is still open: on Windows an open file keeps its name until then.
@@ -200,10 +202,9 @@ std::variant<HaveEntry, LedgerDrop> ReadLedgerLine(std::string_view line,
   UpperCaseAscii(upper);
   const std::vector<std::string> words = SplitWords(upper);
   if (words.size() < 3) return LedgerDrop::kTooFewWords;
+  // A name without a dot is a file without extension (README), whose
+  // second delivery is one like any other.
   const std::string_view name = WordAt(words, 1).substr(0, kLedgerWordLength);
-  if (name.find('.') == std::string_view::npos) {
-    return LedgerDrop::kNameWithoutDot;
-  }
   const int32_t day =
       TextToIntOrZero(WordAt(words, 3).substr(0, kLedgerWordLength));
   // Lines of the day before yesterday or earlier are dropped. The day is

@@ -30,9 +30,8 @@ void SaveHaveList(RunServices& run, const HaveList& have_list);
 
 // Why a ledger line is dropped when the ledger is loaded.
 enum class LedgerDrop {
-  kTooFewWords,     // not a name, a stamp and a day
-  kNameWithoutDot,  // a file without extension: written, never loaded
-  kPastItsDay,      // of the day before yesterday or earlier
+  kTooFewWords,  // not a name, a stamp and a day
+  kPastItsDay,   // of the day before yesterday or earlier
 };
 
 // The entry a ledger line holds, or why it is dropped.
@@ -47,9 +46,11 @@ void RefuseReadOnlyLedger(RunServices& run);
 // created where nothing stood under a name that no listing shows, which
 // then takes the place of `target` in one step and durably: after a stop or
 // a power cut `target` is as it was or holds every line. A break or a
-// failure before then removes the temporary file.
-void ReplaceWithLines(RunServices& run, std::string_view target,
-                      const std::function<void(TextFile&)>& write_lines);
+// failure before then removes the temporary file. Gives the identity of the
+// file now in the target's place.
+FileIdentity ReplaceWithLines(
+    RunServices& run, std::string_view target,
+    const std::function<void(TextFile&)>& write_lines);
 
 // The entry a ledger line holds, or nullopt for a line that is dropped.
 std::optional<HaveEntry> ParseLedgerLine(std::string_view line,

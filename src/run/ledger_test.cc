@@ -62,13 +62,12 @@ TEST(LedgerLineTest, KeepsCurrentLinesAndDropsTheRest) {
       {"lowest stamp", "FOO.ZIP -2147483648 45000", kToday,
        Entry("FOO.ZIP", kLowestStamp, 45000)},
       {"two words", "FOO.ZIP 45000", kToday, std::nullopt},
-      {"no dot in the name", "README 1 45000", kToday, std::nullopt},
+      {"a file without extension", "README 1 45000", kToday,
+       Entry("README", 1, 45000)},
       {"13 characters cut to 12", "ABCDEFGHI.ZIP 1 45000", kToday,
        Entry("ABCDEFGHI.ZI", 1, 45000)},
-      {"dot as the 40th character", std::string(39, 'A') + ".Z 1 45000", kToday,
-       Entry(std::string(12, 'A'), 1, 45000)},
-      {"dot after the 40th character", std::string(40, 'A') + ".Z 1 45000",
-       kToday, std::nullopt},
+      {"a first word of 42 characters", std::string(40, 'A') + ".Z 1 45000",
+       kToday, Entry(std::string(12, 'A'), 1, 45000)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,7 +142,9 @@ TEST_F(LedgerTest, EveryLineEndEndsALine) {
             "A.ZIP                  3     45000\r\n");
 }
 
-TEST_F(LedgerTest, SavedEntriesLoadBackExceptNamesWithoutDot) {
+// A file without extension is recorded like any other, also in a ledger
+// that an earlier version of the program wrote.
+TEST_F(LedgerTest, SavedEntriesLoadBackNamesWithoutDotAmongThem) {
   Add(Entry("FOO.ZIP", 12345, kToday - 1));
   Add(Entry("README", 7, kToday));
   Add(Entry("BAR.ARC", kLowestStamp, kToday));
@@ -154,6 +155,7 @@ TEST_F(LedgerTest, SavedEntriesLoadBackExceptNamesWithoutDot) {
             "BAR.ARC      -2147483648     45000\r\n");
   EXPECT_EQ(Loaded(),
             (std::vector<HaveEntry>{Entry("FOO.ZIP", 12345, kToday - 1),
+                                    Entry("README", 7, kToday),
                                     Entry("BAR.ARC", kLowestStamp, kToday)}));
 }
 

@@ -1,6 +1,9 @@
 #include "run/move_journal.h"
 
+#include <charconv>
 #include <map>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include "run/ledger.h"
@@ -14,15 +17,42 @@
 namespace kestrove {
 namespace {
 
-std::vector<RecordedMove> ReadRecordedMoves(const RunClock& clock,
-                                            TextFile& journal) {
+constexpr std::string_view kRenamedWord = "+R";
+constexpr std::string_view kCopiedWord = "+C";
+
+// What a stopped run left: its entries, and the marks of its moves by file.
+struct StoppedRunRecord {
   std::vector<RecordedMove> moves;
+  std::map<std::pair<std::string, PackedStamp>, MoveMark> marks;
+};
+
+StoppedRunRecord ReadRecord(const RunClock& clock, TextFile& journal) {
+  StoppedRunRecord record;
   while (!OrFail(journal.AtEnd())) {
-    std::optional<RecordedMove> move = ParseRecordedMove(
-        OrFail(journal.ReadLine(kMoveRecordLineLength)), clock.today);
-    if (move) moves.push_back(std::move(*move));
+    const std::string line = OrFail(journal.ReadLine(kMoveRecordLineLength));
+    if (std::optional<MoveMark> mark = ParseMoveMark(line)) {
+      std::pair key(mark->name, mark->stamp);
+      record.marks.insert_or_assign(std::move(key), std::move(*mark));
+    } else if (std::optional<RecordedMove> move =
+                   ParseRecordedMove(line, clock.today)) {
+      record.moves.push_back(std::move(*move));
+    }
   }
-  return moves;
+  return record;
+}
+
+// What a look at a directory tells of a file: there, not there, or nothing,
+// when the directory cannot be reached or looked at.
+enum class Seen { kThere, kNotThere, kCannotTell };
+
+bool IsAbsence(const IoError& error) {
+  return error.code == kErrorFileNotFound || error.code == kErrorPathNotFound;
+}
+
+// A directory that is not there any more, or whose drive letter names
+// nothing now: nothing can be learnt there, and it must not stop the runs.
+bool IsOutOfReach(const IoError& error) {
+  return error.code == kErrorPathNotFound || error.code == kErrorInvalidDrive;
 }
 
 // The plain files of each destination directory, listed once. A listing
@@ -50,90 +80,189 @@ class Destinations {
 };
 
 // Whether the recorded file lies in its destination under its name and with
-// its stamp. One that is not there never moved, or its move did not reach
-// the disk: it is still in the inbound directory and must not be taken for a
-// second delivery there. Only a certain answer counts: a file that is there
+// its stamp. A destination out of reach tells nothing. A failure to look
+// stops the run, and the record stays for a later run: a file that is there
 // but that the listing does not show (the listing failed, or it is a link)
-// stops the run, and the record stays for a later run.
-bool Arrived(RunServices& run, Destinations& destinations,
-             const RecordedMove& move) {
+// too.
+Seen InToss(RunServices& run, Destinations& destinations,
+            const RecordedMove& move) {
   const std::string path = move.toss_dir + move.entry.name;
   Result<FileAttributes> attributes = run.files.Attributes(path);
-  if (!attributes.ok() && (attributes.error().code == kErrorFileNotFound ||
-                           attributes.error().code == kErrorPathNotFound)) {
-    return false;
+  if (!attributes.ok() && attributes.error().code == kErrorFileNotFound) {
+    return Seen::kNotThere;
+  }
+  if (!attributes.ok() && IsOutOfReach(attributes.error())) {
+    return Seen::kCannotTell;
   }
   const FileAttributes found = OrFail(std::move(attributes));
-  if (found.directory || found.system) return false;
+  if (found.directory || found.system) return Seen::kNotThere;
   for (const ListedFile& file : destinations.FilesIn(move.toss_dir)) {
-    if (file.name == move.entry.name) return file.stamp == move.entry.stamp;
+    if (file.name == move.entry.name) {
+      return file.stamp == move.entry.stamp ? Seen::kThere : Seen::kNotThere;
+    }
   }
   throw RunFailure(kErrorAccessDenied, "list " + move.toss_dir + "*.*");
 }
 
-int32_t AddMovesThatArrived(RunServices& run,
-                            const std::vector<RecordedMove>& moves,
-                            HaveList& have_list) {
+// Whether the very file that the stopped run renamed still lies in FILES:
+// its rename did not reach the disk before a power cut. Another file under
+// the name is a new delivery; anything else there, or a failure to look,
+// tells nothing, as only a file that moved may be recorded.
+Seen RenamedFileInFiles(RunServices& run, const AuditSettings& settings,
+                        const MoveMark& mark) {
+  const Result<FileIdentity> found =
+      run.files.PlainFileIdentity(settings.files_dir + mark.name);
+  if (found.ok()) {
+    return found.value() == mark.renamed ? Seen::kThere : Seen::kNotThere;
+  }
+  return IsAbsence(found.error()) ? Seen::kNotThere : Seen::kCannotTell;
+}
+
+// How the evidence of one entry decides, as the table in the header says.
+enum class Verdict { kMoved, kMovedNotInToss, kNotMoved, kCannotTell };
+
+Verdict Judge(RunServices& run, const AuditSettings& settings,
+              Destinations& destinations, const StoppedRunRecord& record,
+              const RecordedMove& move) {
+  const Seen in_toss = InToss(run, destinations, move);
+  if (in_toss == Seen::kThere) return Verdict::kMoved;
+  const auto marked = record.marks.find({move.entry.name, move.entry.stamp});
+  if (marked == record.marks.end()) {
+    return in_toss == Seen::kNotThere ? Verdict::kNotMoved
+                                      : Verdict::kCannotTell;
+  }
+  const MoveMark& mark = marked->second;
+  if (mark.way == MoveWay::kCopied) return Verdict::kMovedNotInToss;
+  switch (RenamedFileInFiles(run, settings, mark)) {
+    case Seen::kThere:
+      return Verdict::kNotMoved;
+    case Seen::kNotThere:
+      return Verdict::kMovedNotInToss;
+    case Seen::kCannotTell:
+      break;
+  }
+  return Verdict::kCannotTell;
+}
+
+RecoveredMoves AddMovesThatWereMade(RunServices& run,
+                                    const AuditSettings& settings,
+                                    const StoppedRunRecord& record,
+                                    HaveList& have_list) {
   Destinations destinations(run.files);
-  int32_t added = 0;
-  for (const RecordedMove& move : moves) {
+  RecoveredMoves recovered;
+  for (const RecordedMove& move : record.moves) {
     const HaveEntry& entry = move.entry;
-    if (have_list.Contains(entry.name, entry.stamp) ||
-        !Arrived(run, destinations, move)) {
+    if (have_list.Contains(entry.name, entry.stamp)) continue;
+    const Verdict verdict = Judge(run, settings, destinations, record, move);
+    if (verdict == Verdict::kNotMoved) continue;
+    const std::string toss_path = move.toss_dir + entry.name;
+    if (verdict == Verdict::kCannotTell) {
+      recovered.undecided.push_back(toss_path);
       continue;
     }
     // What the table cannot hold is left out as the entries beyond the
     // loaded ones are.
     if (!have_list.Add(entry)) break;
-    ++added;
+    ++recovered.added;
+    if (verdict == Verdict::kMovedNotInToss) {
+      recovered.added_not_in_toss.push_back(toss_path);
+    }
   }
-  return added;
+  return recovered;
+}
+
+// The record just put in place, open for appending its marks: only the
+// file that was written, should someone have put another in its place.
+TextFile OpenForMarks(RunServices& run, const FileIdentity& written) {
+  TextFile marks = OrFail(OpenTextForAppending(run.files, kMoveJournalFile));
+  if (!OrFail(marks.Identity()).SameFileAs(written)) {
+    (void)marks.Close();
+    throw RunFailure(kErrorAccessDenied,
+                     "open for appending " + std::string(kMoveJournalFile));
+  }
+  return marks;
+}
+
+void AppendNumber(std::string& line, int64_t number) {
+  line += ' ';
+  line += std::to_string(number);
+}
+
+template <typename Number>
+bool ReadNumber(std::string_view word, Number& number) {
+  const auto [end, error] =
+      std::from_chars(word.data(), word.data() + word.size(), number);
+  return error == std::errc() && end == word.data() + word.size();
 }
 
 }  // namespace
 
-void RecordMovesAhead(RunServices& run, const RunClock& clock,
-                      const AuditSettings& settings, const HaveList& have_list,
-                      const std::vector<ListedFile>& files) {
+MoveRecord RecordMovesAhead(RunServices& run, const RunClock& clock,
+                            const AuditSettings& settings,
+                            const HaveList& have_list,
+                            const std::vector<ListedFile>& files) {
   std::vector<const ListedFile*> new_files;
   new_files.reserve(files.size());
   for (const ListedFile& file : files) {
     if (!have_list.Contains(file.name, file.stamp)) new_files.push_back(&file);
   }
-  if (new_files.empty()) return;
+  if (new_files.empty()) return {};
   RefuseReadOnlyLedger(run);
-  ReplaceWithLines(run, kMoveJournalFile, [&](TextFile& journal) {
-    for (const ListedFile* file : new_files) {
-      OrFail(journal.WriteLineBuiltBy([&](std::string& line) {
-        AppendRecordedMove(line, {file->name, file->stamp, clock.today},
-                           settings.toss_dir);
-      }));
-    }
-  });
+  const FileIdentity written =
+      ReplaceWithLines(run, kMoveJournalFile, [&](TextFile& journal) {
+        for (const ListedFile* file : new_files) {
+          OrFail(journal.WriteLineBuiltBy([&](std::string& line) {
+            AppendRecordedMove(line, {file->name, file->stamp, clock.today},
+                               settings.toss_dir);
+          }));
+        }
+      });
+  return {OpenForMarks(run, written)};
+}
+
+void MarkMoved(MoveRecord& record, const ListedFile& file, MoveWay way) {
+  if (!record.marks) return;
+  OrFail(record.marks->WriteLine(
+      FormatMoveMark({way, file.name, file.stamp, file.identity})));
+}
+
+void CloseMoveRecord(MoveRecord& record) {
+  if (!record.marks) return;
+  OrFail(record.marks->Close());
+  record.marks.reset();
 }
 
 void RecoverRecordedMoves(RunServices& run, const RunClock& clock,
-                          HaveList& have_list) {
-  const std::optional<int32_t> added = AddRecordedMoves(run, clock, have_list);
-  if (!added) return;
+                          const AuditSettings& settings, HaveList& have_list) {
+  const std::optional<RecoveredMoves> recovered =
+      AddRecordedMoves(run, clock, settings, have_list);
+  if (!recovered) return;
   // Saved at once, so that the ledger on disk records these files from the
   // start of this run on, whatever stops it later.
   SaveHaveList(run, have_list);
-  AppendLogLine(run, " Recorded " + IntToText(*added) +
+  AppendLogLine(run, " Recorded " + IntToText(recovered->added) +
                          " file(s) moved by a run that was stopped");
+  for (const std::string& path : recovered->added_not_in_toss) {
+    AppendLogLine(run, {" Recorded as moved, no longer in TOSS ", path});
+  }
+  for (const std::string& path : recovered->undecided) {
+    AppendLogLine(run, {" Not recorded, cannot tell whether it moved ", path});
+  }
 }
 
-std::optional<int32_t> AddRecordedMoves(RunServices& run, const RunClock& clock,
-                                        HaveList& have_list) {
+std::optional<RecoveredMoves> AddRecordedMoves(RunServices& run,
+                                               const RunClock& clock,
+                                               const AuditSettings& settings,
+                                               HaveList& have_list) {
   Result<TextFile> opened =
       OpenTextForReading(run.files, kMoveJournalFile, Links::kRefused);
   if (!opened.ok() && opened.error().code == kErrorFileNotFound) {
     return std::nullopt;
   }
   TextFile journal = OrFail(std::move(opened));
-  const std::vector<RecordedMove> moves = ReadRecordedMoves(clock, journal);
+  const StoppedRunRecord record = ReadRecord(clock, journal);
   OrFail(journal.Close());
-  return AddMovesThatArrived(run, moves, have_list);
+  return AddMovesThatWereMade(run, settings, record, have_list);
 }
 
 std::string FormatRecordedMove(const RecordedMove& move) {
@@ -157,12 +286,50 @@ void AppendRecordedMove(std::string& line, const HaveEntry& entry,
 
 std::optional<RecordedMove> ParseRecordedMove(std::string_view line,
                                               DayNumber today) {
+  // A mark's words would read as an entry of a file named like its first.
+  if (line.starts_with('+')) return std::nullopt;
   std::optional<HaveEntry> entry = ParseLedgerLine(line, today);
   if (!entry) return std::nullopt;
   std::string upper(line);
   UpperCaseAscii(upper);
   return RecordedMove{std::move(*entry),
                       std::string(WordAt(SplitWords(upper), 4))};
+}
+
+std::string FormatMoveMark(const MoveMark& mark) {
+  std::string line(mark.way == MoveWay::kRenamed ? kRenamedWord : kCopiedWord);
+  line += ' ';
+  line += mark.name;
+  AppendNumber(line, mark.stamp);
+  if (mark.way == MoveWay::kRenamed) {
+    line += ' ' + std::to_string(mark.renamed.device);
+    line += ' ' + std::to_string(mark.renamed.inode);
+    AppendNumber(line, mark.renamed.length);
+    AppendNumber(line, mark.renamed.modified);
+  }
+  return line;
+}
+
+std::optional<MoveMark> ParseMoveMark(std::string_view line) {
+  const std::vector<std::string> words = SplitWords(line);
+  MoveMark mark;
+  const std::string_view way = WordAt(words, 1);
+  if (way == kCopiedWord && words.size() == 3) {
+    mark.way = MoveWay::kCopied;
+  } else if (way == kRenamedWord && words.size() == 7) {
+    mark.way = MoveWay::kRenamed;
+  } else {
+    return std::nullopt;
+  }
+  mark.name = WordAt(words, 2);
+  const bool read = ReadNumber(WordAt(words, 3), mark.stamp) &&
+                    (mark.way == MoveWay::kCopied ||
+                     (ReadNumber(WordAt(words, 4), mark.renamed.device) &&
+                      ReadNumber(WordAt(words, 5), mark.renamed.inode) &&
+                      ReadNumber(WordAt(words, 6), mark.renamed.length) &&
+                      ReadNumber(WordAt(words, 7), mark.renamed.modified)));
+  if (!read) return std::nullopt;
+  return mark;
 }
 
 }  // namespace kestrove

@@ -91,8 +91,10 @@ TEST_F(MoveJournalTest, RecordsEveryFileTheLedgerDoesNotKnowAheadOfTheMoves) {
   Deliver("IN/DUP.ZIP");
   const PackedStamp stamp = StampOf("IN\\NEW.ZIP");
   ASSERT_TRUE(run_.have_list.Add({"DUP.ZIP", stamp, kToday - 1}));
-  RecordMovesAhead(run_.services, run_.clock, run_.settings, run_.have_list,
-                   files_.ListFiles("IN\\*.*", ListingDetail::kWithStamps));
+  MoveRecord record =
+      RecordMovesAhead(run_.services, run_.clock, run_.settings, run_.have_list,
+                       files_.ListFiles("IN\\*.*", ListingDetail::kWithStamps));
+  CloseMoveRecord(record);
   EXPECT_EQ(scratch_.Read(std::string(kMoveJournalFile)),
             DosLines({FormatRecordedMove(MoveOf("NEW.ZIP", stamp, "OUT\\"))}));
 
@@ -119,39 +121,132 @@ TEST_F(MoveJournalTest, ReadOnlyLedgerStopsTheRunBeforeTheRecord) {
   EXPECT_FALSE(scratch_.Exists(std::string(kMoveJournalFile)));
 }
 
-// What a stopped run recorded counts only where the file lies in its
-// destination under its name and with its stamp; everything else is still
-// in the inbound directory, or no delivery of the recorded one.
-TEST_F(MoveJournalTest, RecoveryRecordsOnlyTheFilesThatArrived) {
-  Deliver("OUT/ARRIVED.ZIP");
-  Deliver("IN/WAITING.ZIP");
+TEST(MoveMarkTest, MarkReadsBackAndIsNoEntryOfAnyReader) {
+  MoveMark renamed;
+  renamed.name = "README";
+  renamed.stamp = -5;
+  renamed.renamed = {18446744073709551615u, 42, 7, -1};
+  MoveMark copied;
+  copied.way = MoveWay::kCopied;
+  copied.name = "FOO.ZIP";
+  copied.stamp = 1570127872;
+  for (const MoveMark& mark : {renamed, copied}) {
+    const std::string line = FormatMoveMark(mark);
+    SCOPED_TRACE(line);
+    EXPECT_EQ(ParseMoveMark(line), mark);
+    EXPECT_EQ(ParseRecordedMove(line, kToday), std::nullopt);
+  }
+  EXPECT_EQ(FormatMoveMark(copied), "+C FOO.ZIP 1570127872");
+  EXPECT_EQ(ParseMoveMark("+R FOO.ZIP 1 2 3"), std::nullopt);
+  EXPECT_EQ(ParseMoveMark("+C FOO.ZIP 1x"), std::nullopt);
+  EXPECT_EQ(ParseMoveMark("FOO.ZIP 1 46377 OUT\\"), std::nullopt);
+}
+
+// Each row of the table of evidence, one file each: what the stopped run
+// marked, whether the file lies in TOSS, and what stands in FILES under its
+// name. Only a file whose move the evidence shows is recorded.
+TEST_F(MoveJournalTest, RecoveryRecordsExactlyTheMovesItsEvidenceShows) {
+  enum class Mark { kNone, kRenamed, kCopied };
+  enum class Files { kNothing, kTheRenamedFile, kAnotherFile };
+  struct Row {
+    const char* name;
+    Mark mark;
+    bool in_toss;
+    Files files;
+    const char* toss_dir;
+    bool recorded;
+  };
+  const std::vector<Row> rows = {
+      {"MOVED.ZIP", Mark::kNone, true, Files::kNothing, "OUT\\", true},
+      {"COPIED.ZIP", Mark::kCopied, false, Files::kNothing, "OUT\\", true},
+      {"COPIED2.ZIP", Mark::kCopied, false, Files::kTheRenamedFile, "OUT\\",
+       true},
+      {"TAKEN.ZIP", Mark::kRenamed, false, Files::kNothing, "OUT\\", true},
+      {"AGAIN.ZIP", Mark::kRenamed, false, Files::kAnotherFile, "OUT\\", true},
+      {"UNDONE.ZIP", Mark::kRenamed, false, Files::kTheRenamedFile, "OUT\\",
+       false},
+      {"WAITING.ZIP", Mark::kNone, false, Files::kTheRenamedFile, "OUT\\",
+       false},
+      {"WITHDRAWN.ZIP", Mark::kNone, false, Files::kNothing, "OUT\\", false},
+      {"FAR.ZIP", Mark::kNone, false, Files::kNothing, "Q:\\OUT\\", false},
+      {"FARCOPY.ZIP", Mark::kCopied, false, Files::kNothing, "Q:\\OUT\\", true},
+  };
+  std::vector<std::string> lines;
+  std::vector<std::string> marks;
+  const PackedStamp stamp = [&] {
+    Deliver("IN/STAMP.ZIP");
+    return StampOf("IN\\STAMP.ZIP");
+  }();
+  for (const Row& row : rows) {
+    const std::string name = row.name;
+    if (row.in_toss) Deliver("OUT/" + name);
+    MoveMark mark;
+    mark.name = name;
+    mark.stamp = stamp;
+    if (row.files != Files::kNothing) {
+      Deliver("IN/" + name);
+      mark.renamed = files_.PlainFileIdentity("IN\\" + name).value();
+      if (row.files == Files::kAnotherFile) ++mark.renamed.inode;
+    }
+    lines.push_back(FormatRecordedMove(MoveOf(name, stamp, row.toss_dir)));
+    if (row.mark != Mark::kNone) {
+      mark.way =
+          row.mark == Mark::kCopied ? MoveWay::kCopied : MoveWay::kRenamed;
+      marks.push_back(FormatMoveMark(mark));
+    }
+  }
+  lines.insert(lines.end(), marks.begin(), marks.end());
+  scratch_.Write(std::string(kMoveJournalFile), DosLines(lines));
+
+  RecoverRecordedMoves(run_.services, run_.clock, run_.settings,
+                       run_.have_list);
+
+  std::vector<HaveEntry> expected;
+  for (const Row& row : rows) {
+    if (row.recorded) expected.push_back({row.name, stamp, kToday});
+  }
+  EXPECT_EQ(Entries(), expected);
+  EXPECT_FALSE(scratch_.Exists(std::string(kMoveJournalFile)));
+  EXPECT_EQ(
+      scratch_.Read(kLogFile),
+      DosLines({" Recorded 6 file(s) moved by a run that was stopped",
+                " Recorded as moved, no longer in TOSS OUT\\COPIED.ZIP",
+                " Recorded as moved, no longer in TOSS OUT\\COPIED2.ZIP",
+                " Recorded as moved, no longer in TOSS OUT\\TAKEN.ZIP",
+                " Recorded as moved, no longer in TOSS OUT\\AGAIN.ZIP",
+                " Recorded as moved, no longer in TOSS Q:\\OUT\\FARCOPY.ZIP",
+                " Not recorded, cannot tell whether it moved "
+                "Q:\\OUT\\FAR.ZIP"}));
+}
+
+// A file in TOSS under another stamp, or a directory of its name, is no
+// arrival; one the ledger knows already is not recorded twice.
+TEST_F(MoveJournalTest, RecoveryTakesNoOtherFileForTheRecordedOne) {
   Deliver("OUT/OTHER.ZIP", kOtherTime);
   scratch_.MakeDirectory("OUT/DIR.ZIP");
   Deliver("OUT/KNOWN.ZIP");
-  const PackedStamp stamp = StampOf("OUT\\ARRIVED.ZIP");
+  const PackedStamp stamp = StampOf("OUT\\KNOWN.ZIP");
   ASSERT_TRUE(run_.have_list.Add({"KNOWN.ZIP", stamp, kToday - 1}));
   std::vector<std::string> lines;
-  for (const char* name :
-       {"ARRIVED.ZIP", "WAITING.ZIP", "OTHER.ZIP", "DIR.ZIP", "KNOWN.ZIP"}) {
+  for (const char* name : {"OTHER.ZIP", "DIR.ZIP", "KNOWN.ZIP"}) {
     lines.push_back(FormatRecordedMove(MoveOf(name, stamp, "OUT\\")));
   }
   scratch_.Write(std::string(kMoveJournalFile), DosLines(lines));
 
-  RecoverRecordedMoves(run_.services, run_.clock, run_.have_list);
+  RecoverRecordedMoves(run_.services, run_.clock, run_.settings,
+                       run_.have_list);
 
-  const std::vector<HaveEntry> expected = {{"KNOWN.ZIP", stamp, kToday - 1},
-                                           {"ARRIVED.ZIP", stamp, kToday}};
+  const std::vector<HaveEntry> expected = {{"KNOWN.ZIP", stamp, kToday - 1}};
   EXPECT_EQ(Entries(), expected);
-  EXPECT_EQ(
-      scratch_.Read(kLedgerFile),
-      DosLines({FormatLedgerLine(expected[0]), FormatLedgerLine(expected[1])}));
-  EXPECT_FALSE(scratch_.Exists(std::string(kMoveJournalFile)));
+  EXPECT_EQ(scratch_.Read(kLedgerFile),
+            DosLines({FormatLedgerLine(expected[0])}));
   EXPECT_EQ(scratch_.Read(kLogFile),
-            DosLines({" Recorded 1 file(s) moved by a run that was stopped"}));
+            DosLines({" Recorded 0 file(s) moved by a run that was stopped"}));
 }
 
 TEST_F(MoveJournalTest, WithoutARecordRecoveryDoesNothing) {
-  RecoverRecordedMoves(run_.services, run_.clock, run_.have_list);
+  RecoverRecordedMoves(run_.services, run_.clock, run_.settings,
+                       run_.have_list);
   EXPECT_FALSE(scratch_.Exists(kLedgerFile));
   EXPECT_EQ(scratch_.Read(kLogFile), "");
 }

@@ -96,7 +96,7 @@ int FullRun(RunContext& context) {
   LoadHaveList(run, clock, have_list);
   // A stop from here on leaves this run's moves to its record of moves,
   // which the next run takes in before it collects.
-  RecoverRecordedMoves(run, clock, have_list);
+  RecoverRecordedMoves(run, clock, settings, have_list);
   ClearScreen(run);
   CollectInbound(run, clock, settings, have_list);
   AuditUpList(run, clock, settings, have_list, context.outcome);

@@ -15,7 +15,8 @@ namespace kestrove {
 inline constexpr size_t kConfigLineLength = 80;
 inline constexpr size_t kListLineLength = 80;
 inline constexpr size_t kLedgerLineLength = 80;
-inline constexpr size_t kMoveRecordLineLength = 80;
+// A mark of the record of moves holds four 64-bit numbers.
+inline constexpr size_t kMoveRecordLineLength = 160;
 
 // The longest text that the trimming and padding routines give back.
 inline constexpr size_t kFieldLength = 80;

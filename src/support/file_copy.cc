@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/ascii_case.h"
+#include "support/break_hold.h"
 #include "support/dos_path.h"
 #include "support/held_file.h"
 #include "support/run_failure.h"
@@ -185,7 +186,8 @@ std::string SpelledAsOnDisk(std::string_view dest, std::string_view spelled) {
 
 bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
                      std::string_view dest, const ListedFile& judged,
-                     const CopyProgressHook& progress) {
+                     const CopyProgressHook& progress,
+                     const ArrivalHook& arrived) {
   // Asking for write access keeps read-only sources out, as DOS did.
   Result<RawFile> opened_source = files.OpenRawForUpdate(source);
   if (!opened_source.ok()) {
@@ -223,7 +225,9 @@ bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
   if (!started.ok()) {
     const InToss there = WhatIsInToss(files, from.get(), judged, dest);
     OrFail(from.Close());
-    return TakenAsCopied(log, there, source, dest);
+    if (!TakenAsCopied(log, there, source, dest)) return false;
+    arrived();
+    return true;
   }
   const TemporaryCopy& copy = started.value();
   HeldFile to(files, copy.file);
@@ -234,8 +238,12 @@ bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
     // so that a power cut can leave two copies but never none.
     OrFail(files.Flush(to.get()));
   }
-  const bool committed =
-      end == CopyEnd::kWhole && Committed(CommitCopy(files, copy));
+  bool committed = false;
+  if (end == CopyEnd::kWhole) {
+    const BreakHold held(files);
+    committed = Committed(CommitCopy(files, copy));
+    if (committed) arrived();
+  }
   OrFail(from.Close());
   if (!committed) DiscardCopy(files, copy);
   OrFail(to.Close());

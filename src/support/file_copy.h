@@ -15,9 +15,15 @@ namespace kestrove {
 // follow, how many bytes have arrived so far and how many the source held
 // when the copy began.
 using CopyProgressHook = std::function<void(int64_t copied, int64_t size)>;
+// Told once the copy stands under its final name, or one made before was
+// found there. A break is held back from before the copy takes the name
+// until the hook returns: what the hook records of the arrival is one step
+// with it for a break.
+using ArrivalHook = std::function<void()>;
 
 // Copies the plain file `source`, the file `judged` as a listing saw it,
-// to `dest` in 50000-byte blocks, telling `progress` on the way: the copy
+// to `dest` in 50000-byte blocks, telling `progress` on the way and
+// `arrived` at the end: the copy
 // appears under `dest` whole, with the listed stamp and on disk, or not at
 // all. True when it did, and when a copy made before stands there already.
 // False after a failure written to `log` (source not openable or no plain
@@ -29,7 +35,8 @@ using CopyProgressHook = std::function<void(int64_t copied, int64_t size)>;
 // writes that fail outright raise RunFailure.
 bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
                      std::string_view dest, const ListedFile& judged,
-                     const CopyProgressHook& progress);
+                     const CopyProgressHook& progress,
+                     const ArrivalHook& arrived);
 
 // Log that the file under `path` is no longer the one judged, or that
 // another process still writes it; either way it stays for a later run.

@@ -59,14 +59,21 @@ struct CopySetup {
             const DateTimeParts& parts = {2024, 3, 15, 13, 45, 58}) {
     return CopyAs(Listed(source), source, dest, parts);
   }
+  // Every copy tells of its arrival once when it says it arrived, and
+  // never else.
   bool CopyAs(ListedFile judged, std::string_view source, std::string_view dest,
               const DateTimeParts& parts) {
     progress.clear();
     judged.stamp = PackStamp(parts);
-    return CopyFileChecked(files, log, source, dest, judged,
-                           [this](int64_t copied, int64_t size) {
-                             progress.push_back({copied, size});
-                           });
+    int arrivals = 0;
+    const bool copied = CopyFileChecked(
+        files, log, source, dest, judged,
+        [this](int64_t copied, int64_t size) {
+          progress.push_back({copied, size});
+        },
+        [&arrivals] { ++arrivals; });
+    EXPECT_EQ(arrivals, copied ? 1 : 0);
+    return copied;
   }
   // The source as a listing sees it now; a name that lists nothing is
   // judged as no file at all.

@@ -568,6 +568,10 @@ Status PosixFileSystem::RestoreSetAsideFiles(std::string_view prefix) {
   return Ok();
 }
 
+void PosixFileSystem::BeginBreakHold() { HoldBreakBack(); }
+
+void PosixFileSystem::EndBreakHold() { LetBreakThrough(); }
+
 Result<std::string> PosixFileSystem::CurrentDirectory() {
   Result<std::string> text = paths_.CurrentDirectoryText();
   if (!text.ok()) return WithPlace(text.error(), "get the current directory");

@@ -102,6 +102,8 @@ class PosixFileSystem : public FileSystem {
                                 std::span<char> buffer, size_t most) override;
   Result<FileIdentity> IdentityOf(RawFile file) override;
   Result<std::optional<bool>> OpenElsewhere(std::string_view path) override;
+  void BeginBreakHold() override;
+  void EndBreakHold() override;
   Result<int64_t> Length(RawFile file) override;
   Status Truncate(RawFile file, int64_t length) override;
   Result<WriteSigns> WriteSignsOf(RawFile file) override;

@@ -27,13 +27,27 @@ RemovedOnBreak removed_on_break[kSlots];
 
 constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// While a break is held back the handler only notes it, and the last hold
+// to end acts on it: a flag costs no call to the system, where masking the
+// signals would cost two for each hold.
+volatile sig_atomic_t break_holds = 0;
+volatile sig_atomic_t break_waiting = 0;
+
 // Ends the process at once: what was written stays as it is, except the
 // files armed to go, and nothing that is not async-signal-safe runs.
-void EndOnBreak(int) {
+void EndNow() {
   for (RemovedOnBreak& slot : removed_on_break) {
     if (slot.armed) unlink(slot.path);
   }
   _exit(kBreakStatus);
+}
+
+void EndOnBreak(int) {
+  if (break_holds > 0) {
+    break_waiting = 1;
+    return;
+  }
+  EndNow();
 }
 
 bool Arm(int slot, const std::string& host_path) {
@@ -50,6 +64,9 @@ bool Arm(int slot, const std::string& host_path) {
 void Handle(int signal_number, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
+  // A break held back returns from the handler: what it came in the middle
+  // of goes on.
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   sigaction(signal_number, &action, nullptr);
 }
@@ -68,14 +85,18 @@ void KeepNewFileOnBreak(int slot) {
   if (slot >= 0 && slot < kSlots) removed_on_break[slot].armed = 0;
 }
 
-BreakHeldBack::BreakHeldBack() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (int signal_number : kBreakSignals) sigaddset(&held, signal_number);
-  sigprocmask(SIG_BLOCK, &held, &before_);
+void HoldBreakBack() {
+  break_holds = break_holds + 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
-BreakHeldBack::~BreakHeldBack() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+// A break that comes after the count reaches 0 ends the process itself.
+void LetBreakThrough() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  break_holds = break_holds - 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (break_holds == 0 && break_waiting) EndNow();
+}
 
 void IgnoreSignal(int signal_number) { Handle(signal_number, SIG_IGN); }
 

@@ -1,8 +1,6 @@
 #ifndef KESTROVE_PLATFORM_POSIX_POSIX_PROCESS_H_
 #define KESTROVE_PLATFORM_POSIX_POSIX_PROCESS_H_
 
-#include <signal.h>
-
 #include <string>
 #include <string_view>
 
@@ -18,18 +16,20 @@ int RemoveNewFileOnBreak(const std::string& host_path);
 // The file of `slot` is no longer removed by a break; -1 does nothing.
 void KeepNewFileOnBreak(int slot);
 
-// Holds the break signals back for its lifetime: a break that comes
-// meanwhile takes effect when it ends. A change and the arming or disarming
-// of its file's removal done under it are one step for a break.
+// Holds a break back until the matching LetBreakThrough: a break that comes
+// meanwhile ends the process when the last hold ends. Changes made in
+// between, such as a file's creation and the arming of its removal, are one
+// step for a break. Holds nest.
+void HoldBreakBack();
+void LetBreakThrough();
+
+// Holds a break back for its lifetime.
 class BreakHeldBack {
  public:
-  BreakHeldBack();
-  ~BreakHeldBack();
+  BreakHeldBack() { HoldBreakBack(); }
+  ~BreakHeldBack() { LetBreakThrough(); }
   BreakHeldBack(const BreakHeldBack&) = delete;
   BreakHeldBack& operator=(const BreakHeldBack&) = delete;
-
- private:
-  sigset_t before_;
 };
 
 // The signal `signal_number` no longer reaches the process.

@@ -350,6 +350,10 @@ Status WindowsFileSystem::RestoreSetAsideFiles(std::string_view) {
   return Ok();
 }
 
+void WindowsFileSystem::BeginBreakHold() { HoldBreakBack(); }
+
+void WindowsFileSystem::EndBreakHold() { LetBreakThrough(); }
+
 Result<std::string> WindowsFileSystem::CurrentDirectory() {
   const DWORD size = GetCurrentDirectoryW(0, nullptr);
   std::wstring directory(size, L'\0');

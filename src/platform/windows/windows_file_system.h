@@ -79,6 +79,8 @@ class WindowsFileSystem : public FileSystem {
   Status Truncate(RawFile file, int64_t length) override;
   Result<FileIdentity> IdentityOf(RawFile file) override;
   Result<std::optional<bool>> OpenElsewhere(std::string_view path) override;
+  void BeginBreakHold() override;
+  void EndBreakHold() override;
   Result<WriteSigns> WriteSignsOf(RawFile file) override;
   Status Flush(RawFile file) override;
   Status SetStamp(RawFile file, uint16_t date_word,

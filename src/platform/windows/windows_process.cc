@@ -52,9 +52,9 @@ void KeepNewFileOnBreak(const std::wstring& path) {
   new_files_removed_on_break.erase(path);
 }
 
-BreakHeldBack::BreakHeldBack() { removed_on_break_lock.lock(); }
+void HoldBreakBack() { removed_on_break_lock.lock(); }
 
-BreakHeldBack::~BreakHeldBack() { removed_on_break_lock.unlock(); }
+void LetBreakThrough() { removed_on_break_lock.unlock(); }
 
 // Windows never hands a closed standard handle's place to a file opened
 // later, but a run without standard streams still writes its console lines

@@ -13,13 +13,18 @@ namespace kestrove {
 void RemoveNewFileOnBreak(const std::wstring& path);
 void KeepNewFileOnBreak(const std::wstring& path);
 
-// Holds a break back for its lifetime: the handler, which runs in a thread
-// of its own, waits until it ends. A change and the arming or disarming of
-// its file's removal done under it are one step for a break.
+// Holds a break back until the matching LetBreakThrough: the handler, which
+// runs in a thread of its own, waits until the last hold ends. Changes made
+// in between, such as a file's creation and the arming of its removal, are
+// one step for a break. Holds nest.
+void HoldBreakBack();
+void LetBreakThrough();
+
+// Holds a break back for its lifetime.
 class BreakHeldBack {
  public:
-  BreakHeldBack();
-  ~BreakHeldBack();
+  BreakHeldBack() { HoldBreakBack(); }
+  ~BreakHeldBack() { LetBreakThrough(); }
   BreakHeldBack(const BreakHeldBack&) = delete;
   BreakHeldBack& operator=(const BreakHeldBack&) = delete;
 };
