@@ -4,14 +4,14 @@
 # budget of each path:
 #   rename path, new files of 1 KiB:           at most 7 calls per file: the
 #     rename, the identity that checks it, the log line, and the open,
-#     lease and close that tell whether another process still writes it
-#   copy path, TOSS on another file system:    at most 27 calls per file,
+#     lease and close that tell whether another process still writes it;
+#     the mark in the record of moves is a store into memory
+#   copy path, TOSS on another file system:    at most 23 calls per file,
 #     the kernel copy calls (copy_file_range, sendfile, splice) aside; of
 #     them, the source is set aside and looked at before it is unlinked
-#     (2), the copy is held against other runs' sweeps (2) and made and
-#     put in place with the break held back (4), its name is looked for
-#     before it is made (1), and what got the name is checked to be the
-#     copy (2)
+#     (2), the copy is held against other runs' sweeps (2), its name is
+#     looked for before it is made (1), and what got the name is checked to
+#     be the copy (2); a break is held back by a flag, which costs no call
 #   audit, names searched in PATHLST directories: at most 1 call per entry
 #     of a PATHLST directory, besides opening, reading and closing each
 #     directory once; the calls per directory and per audited name are
@@ -126,7 +126,7 @@ delivered_all 1000 "$other/OUT"
 deliver_here_and_there 2000 && copy_big=$(count_calls)
 delivered_all 2000 "$other/OUT"
 report "copy path, per file (kernel copy aside)" "$copy_small" "$copy_big" \
-  1000 2000 "$kernel_copy" 27
+  1000 2000 "$kernel_copy" 23
 
 # The audit: 100 names, none received, searched in 10 PATHLST directories
 # whose entries match none. Reading a directory is getdents64; the budget

@@ -316,6 +316,15 @@ class FileSystem {
   virtual Result<int64_t> Length(RawFile file) = 0;
   // Cuts the file to `length` bytes.
   virtual Status Truncate(RawFile file, int64_t length) = 0;
+  // Makes the file, open for reading and writing, `length` bytes long, its
+  // room taken on the disk now (a full disk fails here, not at a write),
+  // and maps those bytes into memory for writing until the handle is
+  // closed, once per handle. What the process stores there is in the file
+  // at once, as the bytes of a WriteBlock are, and outlives the process
+  // however it ends, at the cost of no call to the system; it reaches the
+  // disk with a Flush. Nobody else may cut the file meanwhile.
+  virtual Result<std::span<char>> MapForWriting(RawFile file,
+                                                int64_t length) = 0;
   // What shows, now, that the file is still being written. The first call
   // may begin a watch on the file that lasts until the handle is closed, and
   // that keeps other processes' opens of the file waiting until then or

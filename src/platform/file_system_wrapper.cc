@@ -150,6 +150,11 @@ Status FileSystemWrapper::Truncate(RawFile file, int64_t length) {
   return wrapped_.Truncate(file, length);
 }
 
+Result<std::span<char>> FileSystemWrapper::MapForWriting(RawFile file,
+                                                         int64_t length) {
+  return wrapped_.MapForWriting(file, length);
+}
+
 Result<WriteSigns> FileSystemWrapper::WriteSignsOf(RawFile file) {
   return wrapped_.WriteSignsOf(file);
 }

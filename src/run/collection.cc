@@ -230,7 +230,7 @@ void CollectInbound(RunServices& run, const RunClock& clock,
   for (const ListedFile& file : files) {
     CollectFile(run, clock, settings, have_list, around, file, pass);
   }
-  CloseMoveRecord(pass.record);
+  CloseMoveRecord(run.files, pass.record);
 }
 
 InboundAction ChooseInboundAction(const RunClock& clock,

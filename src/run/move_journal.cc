@@ -1,5 +1,6 @@
 #include "run/move_journal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <string>
@@ -171,16 +172,31 @@ RecoveredMoves AddMovesThatWereMade(RunServices& run,
   return recovered;
 }
 
-// The record just put in place, open for appending its marks: only the
-// file that was written, should someone have put another in its place.
-TextFile OpenForMarks(RunServices& run, const FileIdentity& written) {
-  TextFile marks = OrFail(OpenTextForAppending(run.files, kMoveJournalFile));
-  if (!OrFail(marks.Identity()).SameFileAs(written)) {
-    (void)marks.Close();
-    throw RunFailure(kErrorAccessDenied,
-                     "open for appending " + std::string(kMoveJournalFile));
+// The room a mark may take: "+R", a name, a stamp, four 64-bit numbers,
+// their blanks and the line's end.
+constexpr size_t kMarkRoom = 120;
+
+// The record just put in place, with room for a mark of each of its
+// `entries` mapped behind them: only the file that was written, should
+// someone have put another in its place.
+MoveRecord OpenForMarks(RunServices& run, const FileIdentity& written,
+                        size_t entries) {
+  MoveRecord record;
+  record.file = OrFail(run.files.OpenRawForUpdate(kMoveJournalFile));
+  try {
+    if (!OrFail(run.files.IdentityOf(record.file)).SameFileAs(written)) {
+      throw RunFailure(kErrorAccessDenied, "open for reading and writing " +
+                                               std::string(kMoveJournalFile));
+    }
+    const int64_t length = OrFail(run.files.Length(record.file));
+    const std::span<char> mapped = OrFail(run.files.MapForWriting(
+        record.file, length + static_cast<int64_t>(entries * kMarkRoom)));
+    record.room = mapped.subspan(static_cast<size_t>(length));
+  } catch (const RunFailure&) {
+    (void)run.files.CloseRaw(record.file);
+    throw;
   }
-  return marks;
+  return record;
 }
 
 void AppendNumber(std::string& line, int64_t number) {
@@ -217,19 +233,25 @@ MoveRecord RecordMovesAhead(RunServices& run, const RunClock& clock,
           }));
         }
       });
-  return {OpenForMarks(run, written)};
+  return OpenForMarks(run, written, new_files.size());
 }
 
+// Each file moves once, so the room, made for a mark of every entry, never
+// runs out; a mark that would not fit is left out, which only leaves the
+// move to the evidence in TOSS.
 void MarkMoved(MoveRecord& record, const ListedFile& file, MoveWay way) {
-  if (!record.marks) return;
-  OrFail(record.marks->WriteLine(
-      FormatMoveMark({way, file.name, file.stamp, file.identity})));
+  std::string line = FormatMoveMark({way, file.name, file.stamp, file.identity});
+  line += "\r\n";
+  const std::span<char> free = record.room.subspan(record.marked);
+  if (line.size() > free.size()) return;
+  std::copy(line.begin(), line.end(), free.begin());
+  record.marked += line.size();
 }
 
-void CloseMoveRecord(MoveRecord& record) {
-  if (!record.marks) return;
-  OrFail(record.marks->Close());
-  record.marks.reset();
+void CloseMoveRecord(FileSystem& files, MoveRecord& record) {
+  if (record.room.empty()) return;
+  record.room = {};
+  OrFail(files.CloseRaw(record.file));
 }
 
 void RecoverRecordedMoves(RunServices& run, const RunClock& clock,

@@ -2,6 +2,7 @@
 #define KESTROVE_RUN_MOVE_JOURNAL_H_
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,10 @@ namespace kestrove {
 // A move can reach the disk at any moment after it is made, before the
 // ledger that records it is saved, so the entries of the files a run is
 // about to move are on disk before the first of them moves. Each move then
-// appends its mark, right after it and as one step with it for a break: a
-// mark is not synced, but it outlives a process killed in any way. The run
+// writes its mark, right after it and as one step with it for a break,
+// into room behind the entries that the record's file maps into memory: a
+// mark costs no call to the system and is not synced, but it outlives a
+// process killed in any way. The run
 // that follows a stop adds the files that the stopped run moved to the
 // ledger, whether or not they still lie in TOSS (a consumer may have taken
 // them), and only then deletes the record; a normal save deletes it too.
@@ -51,9 +54,12 @@ namespace kestrove {
 enum class MoveWay { kRenamed, kCopied };
 
 // The record of the run under way, open for its marks from RecordMovesAhead
-// on; without a file when the run had nothing to move.
+// on: the room for them, in the file behind its entries, and how much of it
+// they take. No room when the run has nothing to move.
 struct MoveRecord {
-  std::optional<TextFile> marks;
+  RawFile file;
+  std::span<char> room;
+  size_t marked = 0;
 };
 
 // Before the first move: the entry of every listed file that the ledger does
@@ -66,12 +72,12 @@ MoveRecord RecordMovesAhead(RunServices& run, const RunClock& clock,
                             const std::vector<ListedFile>& files);
 
 // Right after the listed `file` was moved into TOSS as `way` says, a break
-// held back since before the move: appends its mark.
+// held back since before the move: writes its mark.
 void MarkMoved(MoveRecord& record, const ListedFile& file, MoveWay way);
 
 // After the last move: lets go of the record, which stays until the ledger
 // is saved.
-void CloseMoveRecord(MoveRecord& record);
+void CloseMoveRecord(FileSystem& files, MoveRecord& record);
 
 // Right after the ledger is loaded: when a stopped run left its record of
 // moves, every file of it that the evidence shows moved gets its entry, the

@@ -86,22 +86,35 @@ class MoveJournalTest : public RunInScratchTest {
   }
 };
 
+// The entries go ahead of the moves; behind them each move's mark takes
+// room that the record has from the start, the rest of which stays zeros.
 TEST_F(MoveJournalTest, RecordsEveryFileTheLedgerDoesNotKnowAheadOfTheMoves) {
   Deliver("IN/NEW.ZIP");
   Deliver("IN/DUP.ZIP");
   const PackedStamp stamp = StampOf("IN\\NEW.ZIP");
   ASSERT_TRUE(run_.have_list.Add({"DUP.ZIP", stamp, kToday - 1}));
-  MoveRecord record =
-      RecordMovesAhead(run_.services, run_.clock, run_.settings, run_.have_list,
-                       files_.ListFiles("IN\\*.*", ListingDetail::kWithStamps));
-  CloseMoveRecord(record);
+  const std::vector<ListedFile> listed =
+      files_.ListFiles("IN\\*.*", ListingDetail::kWithStamps);
+  MoveRecord record = RecordMovesAhead(run_.services, run_.clock,
+                                       run_.settings, run_.have_list, listed);
+  const std::string entries =
+      DosLines({FormatRecordedMove(MoveOf("NEW.ZIP", stamp, "OUT\\"))});
   EXPECT_EQ(scratch_.Read(std::string(kMoveJournalFile)),
-            DosLines({FormatRecordedMove(MoveOf("NEW.ZIP", stamp, "OUT\\"))}));
+            entries + std::string(120, '\0'));
+  const ListedFile& moved = listed.at(1);
+  ASSERT_EQ(moved.name, "NEW.ZIP");
+  MarkMoved(record, moved, MoveWay::kRenamed);
+  CloseMoveRecord(files_, record);
+  const std::string mark = DosLines({FormatMoveMark(
+      {MoveWay::kRenamed, "NEW.ZIP", stamp, moved.identity})});
+  EXPECT_EQ(scratch_.Read(std::string(kMoveJournalFile)),
+            entries + mark + std::string(120 - mark.size(), '\0'));
 
   fs::remove(scratch_.path() / kMoveJournalFile);
   fs::remove(scratch_.path() / "IN/NEW.ZIP");
-  RecordMovesAhead(run_.services, run_.clock, run_.settings, run_.have_list,
-                   files_.ListFiles("IN\\*.*", ListingDetail::kWithStamps));
+  record = RecordMovesAhead(
+      run_.services, run_.clock, run_.settings, run_.have_list,
+      files_.ListFiles("IN\\*.*", ListingDetail::kWithStamps));
   EXPECT_FALSE(scratch_.Exists(std::string(kMoveJournalFile)))
       << "a run with nothing to move writes no record";
 }

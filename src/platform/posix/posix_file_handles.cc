@@ -46,6 +46,7 @@ RawFile PosixFileSystem::AddRaw(int fd, std::string_view path,
                             std::move(entry),
                             std::nullopt,
                             Lease::kNotTaken,
+                            {},
                             {}});
   return RawFile{id};
 }

@@ -113,6 +113,7 @@ PosixFileSystem::PosixFileSystem() : process_id_(std::to_string(getpid())) {
 
 PosixFileSystem::~PosixFileSystem() {
   for (auto& [id, file] : raws_) {
+    Unmap(file);
     close(file.fd);
   }
   RemoveArmedFiles();

@@ -106,6 +106,8 @@ class PosixFileSystem : public FileSystem {
   void EndBreakHold() override;
   Result<int64_t> Length(RawFile file) override;
   Status Truncate(RawFile file, int64_t length) override;
+  Result<std::span<char>> MapForWriting(RawFile file,
+                                        int64_t length) override;
   Result<WriteSigns> WriteSignsOf(RawFile file) override;
   Status Flush(RawFile file) override;
   Status SetStamp(RawFile file, uint16_t date_word,
@@ -125,6 +127,8 @@ class PosixFileSystem : public FileSystem {
     // (WriteSignsOf), and the file's signs when it was taken.
     Lease lease = Lease::kNotTaken;
     WriteSigns leased_signs;
+    // The bytes MapForWriting mapped, unmapped when the file is closed.
+    std::span<char> mapped;
   };
 
   enum class Overwrite { kNever, kAllowed };
@@ -197,6 +201,7 @@ class PosixFileSystem : public FileSystem {
   // The status of `open` now: the one taken at its open while no byte has
   // moved, else asked of the system. False, errno set, when that fails.
   bool StatusOf(OpenRaw& open, struct stat& status);
+  static void Unmap(OpenRaw& open);
   // The descriptor of the plain file `path` opened for update, not following
   // a link and without waiting, and its status.
   Result<int> OpenPlainForUpdate(std::string_view path, HostEntry& entry,

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -310,6 +311,28 @@ Status PosixFileSystem::Truncate(RawFile file, int64_t length) {
   return Ok();
 }
 
+Result<std::span<char>> PosixFileSystem::MapForWriting(RawFile file,
+                                                       int64_t length) {
+  OpenRaw* open = FindRaw(file);
+  if (open == nullptr) return InvalidHandleFailure("map", file.id);
+  const std::string place = "map " + open->path;
+  if (!open->mapped.empty() || length <= 0) {
+    return ErrnoFailure(EINVAL, IoDirection::kWriting, place);
+  }
+  // A store into a page of a hole that a full disk cannot fill would end
+  // the process with SIGBUS: the room is taken first.
+  const int error = posix_fallocate(open->fd, 0, length);
+  if (error != 0) return ErrnoFailure(error, IoDirection::kWriting, place);
+  open->opened_status.reset();
+  void* bytes = mmap(nullptr, static_cast<size_t>(length),
+                     PROT_READ | PROT_WRITE, MAP_SHARED, open->fd, 0);
+  if (bytes == MAP_FAILED) {
+    return ErrnoFailure(errno, IoDirection::kWriting, place);
+  }
+  open->mapped = {static_cast<char*>(bytes), static_cast<size_t>(length)};
+  return open->mapped;
+}
+
 Result<CopiedBytes> PosixFileSystem::CopyPiece(RawFile source, RawFile dest,
                                                std::span<char> buffer,
                                                size_t most) {
@@ -393,9 +416,16 @@ Result<WriteSigns> PosixFileSystem::WriteSignsOf(RawFile file) {
   return signs;
 }
 
+void PosixFileSystem::Unmap(OpenRaw& open) {
+  if (open.mapped.empty()) return;
+  munmap(open.mapped.data(), open.mapped.size());
+  open.mapped = {};
+}
+
 Status PosixFileSystem::CloseRaw(RawFile file) {
   OpenRaw* open = FindRaw(file);
   if (open == nullptr) return InvalidHandleFailure("close", file.id);
+  Unmap(*open);
   const int closed = close(open->fd);
   const int error = errno;
   const std::string place = "close " + open->path;

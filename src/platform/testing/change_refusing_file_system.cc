@@ -86,6 +86,11 @@ Status ChangeRefusingFileSystem::Truncate(RawFile, int64_t) {
   return Refuse("Truncate", "");
 }
 
+Result<std::span<char>> ChangeRefusingFileSystem::MapForWriting(RawFile,
+                                                                int64_t) {
+  return Refuse("MapForWriting", "");
+}
+
 Status ChangeRefusingFileSystem::Flush(RawFile) { return Refuse("Flush", ""); }
 
 Status ChangeRefusingFileSystem::SetStamp(RawFile, uint16_t, uint16_t) {

@@ -305,6 +305,13 @@ Status FaultyFileSystem::Truncate(RawFile file, int64_t length) {
               [&] { return wrapped().Truncate(file, length); });
 }
 
+Result<std::span<char>> FaultyFileSystem::MapForWriting(RawFile file,
+                                                        int64_t length) {
+  const std::string_view path = PathOf(file);
+  return Pass({"MapForWriting", Place("map", path), {path}},
+              [&] { return wrapped().MapForWriting(file, length); });
+}
+
 Result<WriteSigns> FaultyFileSystem::WriteSignsOf(RawFile file) {
   const std::string_view path = PathOf(file);
   return Pass({"WriteSignsOf", Place("look at", path), {path}},

@@ -98,6 +98,7 @@ WindowsFileSystem::WindowsFileSystem() {
 
 WindowsFileSystem::~WindowsFileSystem() {
   for (auto& [id, file] : raws_) {
+    Unmap(file);
     CloseHandle(file.handle);
   }
   // New files that no run put in place.

@@ -77,6 +77,8 @@ class WindowsFileSystem : public FileSystem {
                                 std::span<char> buffer, size_t most) override;
   Result<int64_t> Length(RawFile file) override;
   Status Truncate(RawFile file, int64_t length) override;
+  Result<std::span<char>> MapForWriting(RawFile file,
+                                        int64_t length) override;
   Result<FileIdentity> IdentityOf(RawFile file) override;
   Result<std::optional<bool>> OpenElsewhere(std::string_view path) override;
   void BeginBreakHold() override;
@@ -98,6 +100,8 @@ class WindowsFileSystem : public FileSystem {
     NativePath entry;
     // Every write goes to the end of the file.
     bool appending = false;
+    // The view MapForWriting mapped, unmapped when the file is closed.
+    std::span<char> mapped;
   };
 
   // Opens `entry` with `access`, `disposition` and `flags`, sharing it with
@@ -114,6 +118,7 @@ class WindowsFileSystem : public FileSystem {
     return armed_new_files_.contains(path);
   }
 
+  static void Unmap(OpenRaw& open);
   RawFile AddRaw(Handle handle, std::string_view path, IoDirection direction,
                  NativePath entry);
   OpenRaw* FindRaw(RawFile file);

@@ -48,7 +48,7 @@ RawFile WindowsFileSystem::AddRaw(Handle handle, std::string_view path,
                                   IoDirection direction, NativePath entry) {
   const RawFile file{next_handle_++};
   raws_.emplace(file.id, OpenRaw{handle, std::string(path), direction,
-                                 std::move(entry), false});
+                                 std::move(entry), false, {}});
   return file;
 }
 
@@ -349,9 +349,44 @@ Status WindowsFileSystem::SetStamp(RawFile file, uint16_t date_word,
   return Ok();
 }
 
+Result<std::span<char>> WindowsFileSystem::MapForWriting(RawFile file,
+                                                         int64_t length) {
+  OpenRaw* open = FindRaw(file);
+  if (open == nullptr) return InvalidHandleFailure("map", file.id);
+  const std::string place = "map " + open->path;
+  if (!open->mapped.empty() || length <= 0) {
+    return WindowsFailure(ERROR_INVALID_PARAMETER, IoDirection::kWriting,
+                          place);
+  }
+  // The section makes the file that long, its room taken on the disk.
+  const auto size = static_cast<uint64_t>(length);
+  const HANDLE section = CreateFileMappingW(
+      open->handle, nullptr, PAGE_READWRITE, static_cast<DWORD>(size >> 32),
+      static_cast<DWORD>(size & 0xFFFFFFFFu), nullptr);
+  if (section == nullptr) {
+    return WindowsFailure(GetLastError(), IoDirection::kWriting, place);
+  }
+  void* bytes = MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, size);
+  const DWORD error = GetLastError();
+  // The view keeps the section.
+  CloseHandle(section);
+  if (bytes == nullptr) {
+    return WindowsFailure(error, IoDirection::kWriting, place);
+  }
+  open->mapped = {static_cast<char*>(bytes), static_cast<size_t>(size)};
+  return open->mapped;
+}
+
+void WindowsFileSystem::Unmap(OpenRaw& open) {
+  if (open.mapped.empty()) return;
+  UnmapViewOfFile(open.mapped.data());
+  open.mapped = {};
+}
+
 Status WindowsFileSystem::CloseRaw(RawFile file) {
   OpenRaw* open = FindRaw(file);
   if (open == nullptr) return InvalidHandleFailure("close", file.id);
+  Unmap(*open);
   const bool closed = CloseHandle(open->handle);
   const DWORD error = GetLastError();
   const std::string place = "close " + open->path;
