@@ -240,7 +240,8 @@ MoveRecord RecordMovesAhead(RunServices& run, const RunClock& clock,
 // runs out; a mark that would not fit is left out, which only leaves the
 // move to the evidence in TOSS.
 void MarkMoved(MoveRecord& record, const ListedFile& file, MoveWay way) {
-  std::string line = FormatMoveMark({way, file.name, file.stamp, file.identity});
+  std::string line =
+      FormatMoveMark({way, file.name, file.stamp, file.identity});
   line += "\r\n";
   const std::span<char> free = record.room.subspan(record.marked);
   if (line.size() > free.size()) return;

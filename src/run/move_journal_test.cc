@@ -95,8 +95,8 @@ TEST_F(MoveJournalTest, RecordsEveryFileTheLedgerDoesNotKnowAheadOfTheMoves) {
   ASSERT_TRUE(run_.have_list.Add({"DUP.ZIP", stamp, kToday - 1}));
   const std::vector<ListedFile> listed =
       files_.ListFiles("IN\\*.*", ListingDetail::kWithStamps);
-  MoveRecord record = RecordMovesAhead(run_.services, run_.clock,
-                                       run_.settings, run_.have_list, listed);
+  MoveRecord record = RecordMovesAhead(run_.services, run_.clock, run_.settings,
+                                       run_.have_list, listed);
   const std::string entries =
       DosLines({FormatRecordedMove(MoveOf("NEW.ZIP", stamp, "OUT\\"))});
   EXPECT_EQ(scratch_.Read(std::string(kMoveJournalFile)),
@@ -105,16 +105,16 @@ TEST_F(MoveJournalTest, RecordsEveryFileTheLedgerDoesNotKnowAheadOfTheMoves) {
   ASSERT_EQ(moved.name, "NEW.ZIP");
   MarkMoved(record, moved, MoveWay::kRenamed);
   CloseMoveRecord(files_, record);
-  const std::string mark = DosLines({FormatMoveMark(
-      {MoveWay::kRenamed, "NEW.ZIP", stamp, moved.identity})});
+  const std::string mark = DosLines(
+      {FormatMoveMark({MoveWay::kRenamed, "NEW.ZIP", stamp, moved.identity})});
   EXPECT_EQ(scratch_.Read(std::string(kMoveJournalFile)),
             entries + mark + std::string(120 - mark.size(), '\0'));
 
   fs::remove(scratch_.path() / kMoveJournalFile);
   fs::remove(scratch_.path() / "IN/NEW.ZIP");
-  record = RecordMovesAhead(
-      run_.services, run_.clock, run_.settings, run_.have_list,
-      files_.ListFiles("IN\\*.*", ListingDetail::kWithStamps));
+  record =
+      RecordMovesAhead(run_.services, run_.clock, run_.settings, run_.have_list,
+                       files_.ListFiles("IN\\*.*", ListingDetail::kWithStamps));
   EXPECT_FALSE(scratch_.Exists(std::string(kMoveJournalFile)))
       << "a run with nothing to move writes no record";
 }

@@ -106,8 +106,7 @@ class PosixFileSystem : public FileSystem {
   void EndBreakHold() override;
   Result<int64_t> Length(RawFile file) override;
   Status Truncate(RawFile file, int64_t length) override;
-  Result<std::span<char>> MapForWriting(RawFile file,
-                                        int64_t length) override;
+  Result<std::span<char>> MapForWriting(RawFile file, int64_t length) override;
   Result<WriteSigns> WriteSignsOf(RawFile file) override;
   Status Flush(RawFile file) override;
   Status SetStamp(RawFile file, uint16_t date_word,

@@ -33,6 +33,29 @@ TEST(PosixProcessTest, BreakSignalsEndWith255AndNoReport) {
   }
 }
 
+// A break that comes while it is held back ends the process once the last
+// of the nested holds ends, after what was done under them: a move and its
+// mark are one step for a break.
+TEST(PosixProcessTest, BreakHeldBackEndsTheProcessWhenTheLastHoldEnds) {
+  ScratchDirectory scratch;
+  const ChildRun run = RunInChild([] {
+    PosixProcess process;
+    process.InstallBreakHandler();
+    PosixFileSystem files;
+    files.BeginBreakHold();
+    files.BeginBreakHold();
+    raise(SIGTERM);
+    files.EndBreakHold();
+    std::filesystem::create_directory("UNDER-BOTH-HOLDS");
+    files.EndBreakHold();
+    std::filesystem::create_directory("AFTER-THE-HOLDS");
+    _exit(0);
+  });
+  EXPECT_EQ(run.exit_status, 255);
+  EXPECT_TRUE(scratch.Exists("UNDER-BOTH-HOLDS"));
+  EXPECT_FALSE(scratch.Exists("AFTER-THE-HOLDS"));
+}
+
 // A break in the middle of a copy takes the copy with it; one after the
 // copy got its name leaves it.
 TEST(PosixProcessTest, BreakRemovesTheCopyBeingMade) {

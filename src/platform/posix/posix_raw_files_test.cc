@@ -7,11 +7,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,40 @@ TEST_F(PosixRawFilesTest, AFullFileTakesAShortWrite) {
   EXPECT_EXIT(WriteBeyondTheSizeLimit(files_, source),
               ::testing::ExitedWithCode(0), "wrote 1000 then 0");
   EXPECT_TRUE(files_.CloseRaw(source).ok());
+}
+
+// Maps 4096 bytes of the file, which holds "head", stores "mark" behind the
+// head, and dies by SIGKILL; or, under a file-size limit of 1000 bytes,
+// tells on standard error how the map failed.
+[[noreturn]] void StoreThroughAMapThenDie(FileSystem& files, bool limited) {
+  signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit = {1000, 1000};
+  if (limited) setrlimit(RLIMIT_FSIZE, &limit);
+  const RawFile file = files.OpenRawForUpdate("RECORD").value();
+  const Result<std::span<char>> mapped = files.MapForWriting(file, 4096);
+  if (!mapped.ok()) {
+    std::fprintf(stderr, "%s", mapped.error().place.c_str());
+    std::exit(0);
+  }
+  const std::string mark = "mark";
+  std::copy(mark.begin(), mark.end(), mapped.value().begin() + 4);
+  raise(SIGKILL);
+  std::exit(1);
+}
+
+// What is stored into the map is in the file at once and outlives a
+// killed process; the room is taken before the first store, so a file that
+// cannot grow fails at the map, never at a store.
+TEST_F(PosixRawFilesTest, StoresIntoAMapOutliveAKilledProcess) {
+  scratch_.Write("RECORD", "head");
+  EXPECT_EXIT(StoreThroughAMapThenDie(files_, false),
+              ::testing::KilledBySignal(SIGKILL), "");
+  EXPECT_EQ(scratch_.Read("RECORD"), "headmark" + std::string(4088, '\0'));
+
+  scratch_.Write("RECORD", "head");
+  EXPECT_EXIT(StoreThroughAMapThenDie(files_, true),
+              ::testing::ExitedWithCode(0), "^map RECORD$");
+  EXPECT_EQ(scratch_.Read("RECORD"), "head");
 }
 
 TEST_F(PosixRawFilesTest, SetsTheStampThatTheWordsName) {

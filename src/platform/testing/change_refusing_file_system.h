@@ -51,8 +51,7 @@ class ChangeRefusingFileSystem : public FileSystemWrapper {
   Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
                                 std::span<char> buffer, size_t most) override;
   Status Truncate(RawFile file, int64_t length) override;
-  Result<std::span<char>> MapForWriting(RawFile file,
-                                        int64_t length) override;
+  Result<std::span<char>> MapForWriting(RawFile file, int64_t length) override;
   Status Flush(RawFile file) override;
   Status SetStamp(RawFile file, uint16_t date_word,
                   uint16_t time_word) override;

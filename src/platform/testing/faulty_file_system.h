@@ -115,8 +115,7 @@ class FaultyFileSystem : public FileSystemWrapper {
   Result<std::optional<bool>> OpenElsewhere(std::string_view path) override;
   Result<int64_t> Length(RawFile file) override;
   Status Truncate(RawFile file, int64_t length) override;
-  Result<std::span<char>> MapForWriting(RawFile file,
-                                        int64_t length) override;
+  Result<std::span<char>> MapForWriting(RawFile file, int64_t length) override;
   Result<WriteSigns> WriteSignsOf(RawFile file) override;
   Status Flush(RawFile file) override;
   Status SetStamp(RawFile file, uint16_t date_word,

@@ -77,8 +77,7 @@ class WindowsFileSystem : public FileSystem {
                                 std::span<char> buffer, size_t most) override;
   Result<int64_t> Length(RawFile file) override;
   Status Truncate(RawFile file, int64_t length) override;
-  Result<std::span<char>> MapForWriting(RawFile file,
-                                        int64_t length) override;
+  Result<std::span<char>> MapForWriting(RawFile file, int64_t length) override;
   Result<FileIdentity> IdentityOf(RawFile file) override;
   Result<std::optional<bool>> OpenElsewhere(std::string_view path) override;
   void BeginBreakHold() override;

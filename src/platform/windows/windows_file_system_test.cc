@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +91,22 @@ TEST_F(WindowsFileSystemTest,
   if (linked)
     expected.insert(expected.begin(), {"LINK.ZIP", LeftOutKind::kLink});
   EXPECT_EQ(files_.ListLeftOut("IN\\"), expected);
+}
+
+// The map makes the file as long as asked, and what is stored there is in
+// the file at once, for any other reader, before the handle is closed.
+TEST_F(WindowsFileSystemTest, StoresIntoAMapAreInTheFileAtOnce) {
+  scratch_.Write("RECORD", "head");
+  const RawFile file = files_.OpenRawForUpdate("RECORD").value();
+  const Result<std::span<char>> mapped = files_.MapForWriting(file, 4096);
+  ASSERT_TRUE(mapped.ok());
+  ASSERT_EQ(mapped.value().size(), 4096u);
+  const std::string mark = "mark";
+  std::copy(mark.begin(), mark.end(), mapped.value().begin() + 4);
+  EXPECT_EQ(scratch_.Read("RECORD"), "headmark" + std::string(4088, '\0'));
+  EXPECT_FALSE(files_.MapForWriting(file, 4096).ok()) << "a second map";
+  EXPECT_TRUE(files_.CloseRaw(file).ok());
+  EXPECT_EQ(scratch_.Read("RECORD").size(), 4096u);
 }
 
 TEST_F(WindowsFileSystemTest, TheReadOnlyAttributeIsTheRealOne) {

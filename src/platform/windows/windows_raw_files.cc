@@ -47,8 +47,10 @@ bool Seek(HANDLE handle, int64_t offset, DWORD from) {
 RawFile WindowsFileSystem::AddRaw(Handle handle, std::string_view path,
                                   IoDirection direction, NativePath entry) {
   const RawFile file{next_handle_++};
-  raws_.emplace(file.id, OpenRaw{handle, std::string(path), direction,
-                                 std::move(entry), false, {}});
+  raws_.emplace(
+      file.id,
+      OpenRaw{
+          handle, std::string(path), direction, std::move(entry), false, {}});
   return file;
 }
 
