@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,7 +18,9 @@
 #include "platform/posix/posix_file_system.h"
 #include "platform/testing/faulty_file_system.h"
 #include "run/ledger.h"
+#include "run/move_journal.h"
 #include "run/program_files.h"
+#include "support/temporary_copy.h"
 #include "testing/dos_lines.h"
 #include "testing/program_run.h"
 
@@ -101,6 +105,22 @@ bool Writes(std::string_view operation) {
   return writing.contains(operation);
 }
 
+// Whether the trace entry renames a file onto the name `name`: a move into
+// TOSS by rename, or a copy's commit there. Only the name is compared, as
+// the directories that a scene names by their host path differ from scene
+// to scene; a run renames no other file onto a name of a delivery.
+bool RenamesOnto(std::string_view trace_entry, std::string_view name) {
+  if (OperationOf(trace_entry) != "Rename") return false;
+  const std::string_view to =
+      trace_entry.substr(trace_entry.find_last_of(' ') + 1);
+  return to.substr(to.find_last_of("\\/") + 1) == name;
+}
+
+bool WritesRecordOfMoves(std::string_view trace_entry) {
+  return OperationOf(trace_entry) == "WriteBlock" &&
+         trace_entry.ends_with(" " + std::string(kMoveJournalFile));
+}
+
 // The paths of a trace entry ("12 Rename IN\A.ZIP OUT\A.ZIP").
 std::vector<std::string> PathsOf(std::string_view trace_entry) {
   std::vector<std::string> paths;
@@ -140,6 +160,26 @@ class Checker {
   bool WholeInToss(const Delivery& delivery) const {
     return scene_.Tossed(delivery.name) == delivery.bytes;
   }
+  static bool HoldsWhole(const std::map<std::string, std::string>& files,
+                         const Delivery& delivery) {
+    const auto found = files.find(delivery.name);
+    return found != files.end() && found->second == delivery.bytes;
+  }
+  bool TakenWhole(const Delivery& delivery) const {
+    return HoldsWhole(moment_.consumer.taken_from_toss, delivery);
+  }
+  bool Withdrawn(const Delivery& delivery) const {
+    return HoldsWhole(moment_.consumer.withdrawn, delivery);
+  }
+  // Whole in TOSS, or taken from there by the consumer.
+  bool PassedOn(const Delivery& delivery) const {
+    return WholeInToss(delivery) || TakenWhole(delivery);
+  }
+  // Taken by the consumer after a move that this run cannot know of.
+  bool MayGoUnrecorded(const Delivery& delivery) const {
+    return TakenWhole(delivery) &&
+           moment_.unmarked_moves.contains(delivery.name);
+  }
   bool Recorded(const Delivery& delivery) const {
     return Records(ledger_.entries, delivery);
   }
@@ -156,14 +196,27 @@ class Checker {
         Fail(delivery.name + " is damaged in the inbound directory");
       }
       if (delivery.second_delivery) {
-        if (!WholeInToss(delivery)) {
+        if (!PassedOn(delivery)) {
           Fail(delivery.name +
-               ", a second delivery, has no whole copy in TOSS");
+               ", a second delivery, has no whole copy in TOSS nor with the "
+               "consumer");
         }
-      } else if (inbound != delivery.bytes && !WholeInToss(delivery)) {
-        Fail(delivery.name + " is lost: whole in neither directory");
+      } else if (inbound != delivery.bytes && !PassedOn(delivery) &&
+                 !Withdrawn(delivery)) {
+        Fail(delivery.name +
+             " is lost: whole in neither directory nor with the consumer");
       }
     }
+  }
+
+  // The copy that a stop cut short of a file then withdrawn from FILES: it
+  // stays until a run copies into TOSS again, which clears the copies that
+  // stopped runs left (RemoveAbandonedCopies).
+  bool CopyOfWithdrawnFile(std::string_view name) const {
+    return std::ranges::any_of(moment_.consumer.withdrawn,
+                               [&](const auto& file) {
+                                 return name == TemporaryCopyName(file.first);
+                               });
   }
 
   // Under its final name a file is whole from the moment it appears there:
@@ -175,7 +228,7 @@ class Checker {
          fs::directory_iterator(scene_.toss_directory(), ignored)) {
       const std::string name = entry.path().filename().string();
       if (name.starts_with(".")) {
-        if (moment_.expect_reference_state) {
+        if (moment_.expect_reference_state && !CopyOfWithdrawnFile(name)) {
           Fail("a temporary copy is left in TOSS: " + name);
         }
         continue;
@@ -213,10 +266,10 @@ class Checker {
     }
     for (const Delivery& delivery : scene_.deliveries()) {
       if (!delivery.second_delivery && Recorded(delivery) &&
-          !WholeInToss(delivery)) {
+          !PassedOn(delivery)) {
         Fail(delivery.name +
-             " is recorded but not whole in TOSS: the next run would delete "
-             "it as a second delivery");
+             " is recorded but not whole in TOSS, nor taken from there: the "
+             "next run would delete it as a second delivery");
       }
     }
   }
@@ -237,10 +290,9 @@ class Checker {
       const std::string moved = std::string(kMovedLabel) + scene_.files_dir() +
                                 delivery.name + " to " + scene_.toss_dir() +
                                 delivery.name;
-      if (std::ranges::find(log_, moved) != log_.end() &&
-          !WholeInToss(delivery)) {
+      if (std::ranges::find(log_, moved) != log_.end() && !PassedOn(delivery)) {
         Fail("the log says " + delivery.name +
-             " was moved, but it is not whole in TOSS");
+             " was moved, but it is not whole in TOSS, nor taken from there");
       }
     }
   }
@@ -291,7 +343,7 @@ class Checker {
           !Recorded(delivery)) {
         Fail(delivery.name + " was moved, but the saved ledger lacks it");
       }
-      if (status == 0 && !(WholeInToss(delivery) && Recorded(delivery))) {
+      if (status == 0 && !(PassedOn(delivery) && Recorded(delivery))) {
         Fail("status 0, but " + delivery.name +
              " was not passed on and recorded");
       }
@@ -317,20 +369,68 @@ class Checker {
       if (scene_.Inbound(delivery.name)) {
         Fail(delivery.name + " is still in the inbound directory");
       }
-      if (delivery.second_delivery) continue;
-      if (!WholeInToss(delivery)) {
-        Fail(delivery.name + " is not whole in TOSS");
-      } else if (!Recorded(delivery)) {
+      if (!delivery.second_delivery) CheckPassedOnAndRecorded(delivery);
+    }
+    CheckSecondDeliveriesDeleted();
+    if (Sorted(ledger_.entries) != Sorted(ExpectedEntries())) {
+      Fail("Kestrove.Hav is not that of an uninterrupted run: " +
+           Shown(scene_.Here(kLedgerFile)));
+    }
+  }
+
+  // A file withdrawn from FILES was never passed on; CheckLedger and the
+  // reports see that it is not recorded.
+  void CheckPassedOnAndRecorded(const Delivery& delivery) {
+    if (WholeInToss(delivery)) {
+      if (!Recorded(delivery)) {
         Fail(delivery.name + " is in TOSS, but the ledger does not record it");
       } else if (!moment_.stamps_may_differ.contains(delivery.name) &&
                  scene_.TossedStamp(delivery.name) != delivery.stamp) {
         Fail(delivery.name + " in TOSS does not carry its delivery's stamp");
       }
+    } else if (TakenWhole(delivery)) {
+      if (!Recorded(delivery) && !MayGoUnrecorded(delivery)) {
+        Fail(delivery.name +
+             " was moved by the stopped run and taken from TOSS, but the "
+             "ledger does not record it");
+      }
+    } else if (!Withdrawn(delivery)) {
+      Fail(delivery.name + " is not whole in TOSS");
     }
-    if (Sorted(ledger_.entries) != Sorted(scene_.final_entries())) {
-      Fail("Kestrove.Hav is not that of an uninterrupted run: " +
-           Shown(scene_.Here(kLedgerFile)));
+  }
+
+  // A file that this run knows as received goes the way of a second
+  // delivery: deleted, not moved into TOSS again.
+  void CheckSecondDeliveriesDeleted() {
+    for (const Delivery& delivery : scene_.deliveries()) {
+      if (!moment_.inbound_again.contains(delivery.name) ||
+          MayGoUnrecorded(delivery)) {
+        continue;
+      }
+      if (std::ranges::any_of(moment_.trace, [&](const std::string& entry) {
+            return RenamesOnto(entry, delivery.name);
+          })) {
+        Fail(delivery.name +
+             ", in FILES again after the stopped run passed it on, was moved "
+             "again rather than deleted as a second delivery");
+      }
     }
+  }
+
+  // The ledger of an uninterrupted run, less the entries of the files that
+  // were withdrawn and of those that this run may not know.
+  std::vector<HaveEntry> ExpectedEntries() const {
+    std::vector<HaveEntry> expected;
+    for (const HaveEntry& entry : scene_.final_entries()) {
+      const auto delivery =
+          std::ranges::find(scene_.deliveries(), entry.name, &Delivery::name);
+      const bool left_out =
+          delivery != scene_.deliveries().end() &&
+          (Withdrawn(*delivery) ||
+           (MayGoUnrecorded(*delivery) && !Recorded(*delivery)));
+      if (!left_out) expected.push_back(entry);
+    }
+    return expected;
   }
 
   const Scene& scene_;
@@ -339,6 +439,67 @@ class Checker {
   const std::vector<std::string> log_;
   std::vector<std::string> problems_;
 };
+
+// The deliveries that lie whole in TOSS.
+std::set<std::string> DeliveriesWholeInToss(const Scene& scene) {
+  std::set<std::string> names;
+  for (const Delivery& delivery : scene.deliveries()) {
+    if (scene.Tossed(delivery.name) == delivery.bytes) {
+      names.insert(delivery.name);
+    }
+  }
+  return names;
+}
+
+// Whether the stop at operation `k` of `trace` fell after the last rename
+// onto `name` and before the mark of that move was whole: the next write of
+// the record of moves. A move that no write of the record follows in the
+// clean run is left unmarked by no stop.
+bool StopCutMarkOff(const std::vector<std::string>& trace, int k,
+                    std::string_view name) {
+  // Operations 1 to k - 1 were made; the one at k was not, or not wholly.
+  const auto made = trace.begin() + (k - 1);
+  const auto move = std::find_if(
+      std::make_reverse_iterator(made), trace.rend(),
+      [&](const std::string& entry) { return RenamesOnto(entry, name); });
+  if (move == trace.rend()) return false;
+  const auto mark = std::find_if(
+      move.base(), trace.end(),
+      [](const std::string& entry) { return WritesRecordOfMoves(entry); });
+  return mark != trace.end() && mark >= made;
+}
+
+// Whether the record of moves on disk holds the mark of `delivery`'s move.
+bool MarkedOnDisk(const Scene& scene, const Delivery& delivery) {
+  const std::vector<std::string> lines =
+      SplitDosLines(scene.Here(kMoveJournalFile).value_or(""));
+  return std::ranges::any_of(lines, [&](const std::string& line) {
+    const std::optional<MoveMark> mark = ParseMoveMark(line);
+    return mark && mark->name == delivery.name && mark->stamp == delivery.stamp;
+  });
+}
+
+// The new files that the stopped run left whole in TOSS, unrecorded, and
+// without a mark that the next run finds.
+std::set<std::string> UnmarkedMoves(const Scene& scene,
+                                    const std::vector<std::string>& trace,
+                                    int k, MarksLeft marks) {
+  const LedgerReading ledger = ReadLedger(scene);
+  std::set<std::string> names;
+  for (const Delivery& delivery : scene.deliveries()) {
+    if (delivery.second_delivery ||
+        scene.Tossed(delivery.name) != delivery.bytes ||
+        Records(ledger.entries, delivery)) {
+      continue;
+    }
+    const bool unmarked = marks == MarksLeft::kAsOnDisk
+                              ? !MarkedOnDisk(scene, delivery)
+                              : delivery.moved_without_mark ||
+                                    StopCutMarkOff(trace, k, delivery.name);
+    if (unmarked) names.insert(delivery.name);
+  }
+  return names;
+}
 
 }  // namespace
 
@@ -355,29 +516,48 @@ std::vector<std::string> BrokenInvariants(const Scene& scene,
   return Checker(scene, moment).Problems();
 }
 
-std::vector<std::string> BrokenAfterStop(const Scene& scene,
-                                         FileSystem& stopping,
-                                         const std::vector<std::string>& trace,
-                                         int k) {
+StoppedRun StopThenConsume(const Scene& scene, FileSystem& stopping,
+                           const std::vector<std::string>& trace, int k,
+                           MarksLeft marks, const Consumer& consumer) {
+  StoppedRun stopped;
   Moment moment;
   moment.end = scene.RunInChild(stopping);
   if (moment.end.way != RunEnd::Way::kStopped) {
-    return {"the run was not stopped at operation " + std::to_string(k)};
+    stopped.problems.push_back("the run was not stopped at operation " +
+                               std::to_string(k));
+    return stopped;
   }
+  stopped.stopped = true;
   // The operations before the stop are those of the clean run, whose
   // writes CleanTrace checked in its own scene.
   moment.stale_reports_allowed = ReportsDeletedFrom(trace, k);
-  std::vector<std::string> problems;
-  AppendProblems(problems, "after the stop: ", BrokenInvariants(scene, moment));
-  AppendProblems(problems, "", BrokenAfterRerun(scene));
-  return problems;
+  AppendProblems(stopped.problems,
+                 "after the stop: ", BrokenInvariants(scene, moment));
+  const std::set<std::string> in_toss = DeliveriesWholeInToss(scene);
+  stopped.rerun.unmarked_moves = UnmarkedMoves(scene, trace, k, marks);
+  stopped.rerun.consumer = Consume(scene, consumer);
+  for (const std::string& name : in_toss) {
+    if (scene.Inbound(name)) stopped.rerun.inbound_again.insert(name);
+  }
+  return stopped;
 }
 
-std::vector<std::string> BrokenAfterRerun(
-    const Scene& scene, std::set<std::string> stamps_may_differ) {
-  Moment moment;
+std::vector<std::string> BrokenAfterStop(const Scene& scene,
+                                         FileSystem& stopping,
+                                         const std::vector<std::string>& trace,
+                                         int k, MarksLeft marks,
+                                         const Consumer& consumer) {
+  StoppedRun stopped =
+      StopThenConsume(scene, stopping, trace, k, marks, consumer);
+  if (!stopped.stopped) return stopped.problems;
+  AppendProblems(stopped.problems, "",
+                 BrokenAfterRerun(scene, std::move(stopped.rerun)));
+  return stopped.problems;
+}
+
+std::vector<std::string> BrokenAfterRerun(const Scene& scene, Moment allowed) {
+  Moment moment = std::move(allowed);
   moment.expect_reference_state = true;
-  moment.stamps_may_differ = std::move(stamps_may_differ);
   PosixFileSystem real;
   FaultyFileSystem tracing(real);
   moment.end = scene.Run(tracing);

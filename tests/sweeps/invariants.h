@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "sweeps/consumer.h"
 #include "sweeps/reference_runs.h"
 
 namespace kestrove {
@@ -30,15 +31,32 @@ struct Moment {
   // The operations of the run, one trace entry each, as far as they are
   // known.
   std::vector<std::string> trace;
+  // What the consumer and the senders did between a stopped run and this
+  // run. What the consumer took from TOSS counts as passed on; what a
+  // sender withdrew from FILES is not lost, and never arrived: the run must
+  // not record it.
+  ConsumerDoings consumer;
+  // The files that the stopped run left in TOSS, unrecorded and without a
+  // mark of their move that this run finds: one that the consumer took may
+  // go unrecorded, as nothing tells this run that it moved, and is then
+  // reported missing.
+  std::set<std::string> unmarked_moves;
+  // The files that lay whole in TOSS after the stop and lie in FILES again
+  // before this run, left there by a copy whose source was not deleted yet
+  // or delivered again: second deliveries, which this run deletes rather
+  // than moves, unless it may not know them (above).
+  std::set<std::string> inbound_again;
 };
 
 // Every invariant that the scene's directories, ledger, reports and log
 // break at `moment`, one text each; empty when all hold:
 //  - every delivered file is whole in the inbound or the destination
-//    directory, or it was a second delivery of a file whole in TOSS;
+//    directory or with the consumer, or it was a second delivery of a file
+//    whole in TOSS or with the consumer;
 //  - "Kestrove.Hav" is the earlier ledger or a ledger of whole lines, each
 //    an entry that a run makes, the kept earlier entries among them; a file
-//    it records is whole in TOSS, or the next run would delete it;
+//    it records is whole in TOSS or was taken from there, or the next run
+//    would delete it;
 //  - no report of the earlier run stands that the moment does not allow;
 //  - no operation of the trace writes outside the current, inbound,
 //    destination and PATHLST directories;
@@ -48,21 +66,48 @@ struct Moment {
 //    that the saved ledger lacks (the critical ones also in "Kestrove.Cri",
 //    as many as the status), every moved file is recorded, and status 0
 //    means that every new file was passed on and recorded;
-//  - in the reference state, every file in TOSS is recorded.
+//  - in the reference state, every file in TOSS is recorded, and so is
+//    every file that the stopped run moved and the consumer took, unless
+//    the moment allows it to go unrecorded; no file withdrawn from FILES
+//    is recorded; and no second delivery is moved again.
 std::vector<std::string> BrokenInvariants(const Scene& scene,
                                           const Moment& moment);
 
+// What tells which moves of a stopped run carry a mark that the next run
+// finds: the trace of the operations before the stop, which the stop left
+// as they were; or, after a power cut that took back what had not reached
+// the disk, the record of moves that the cut left.
+enum class MarksLeft { kAsTraced, kAsOnDisk };
+
+// A run stopped at operation `k` of the clean `trace`, and the world after
+// it until the rerun.
+struct StoppedRun {
+  // Whether the run stopped where it was told to.
+  bool stopped = false;
+  // The invariants that the state after the stop breaks.
+  std::vector<std::string> problems;
+  // What the rerun's checks must allow.
+  Moment rerun;
+};
+
 // Runs `stopping`, which ends the run at operation `k` of `trace`, in a
-// child; checks the state it left and then a normal rerun.
+// child; checks the state it left, then lets `consumer` act.
+StoppedRun StopThenConsume(const Scene& scene, FileSystem& stopping,
+                           const std::vector<std::string>& trace, int k,
+                           MarksLeft marks, const Consumer& consumer);
+
+// StopThenConsume, then a normal rerun, checked.
 std::vector<std::string> BrokenAfterStop(const Scene& scene,
                                          FileSystem& stopping,
                                          const std::vector<std::string>& trace,
-                                         int k);
+                                         int k, MarksLeft marks,
+                                         const Consumer& consumer);
 
 // Reruns the scene normally, in this process, and checks that it recovers
-// the reference state.
-std::vector<std::string> BrokenAfterRerun(
-    const Scene& scene, std::set<std::string> stamps_may_differ = {});
+// the reference state, as far as `allowed` says: stamps that may differ,
+// what happened since a stopped run.
+std::vector<std::string> BrokenAfterRerun(const Scene& scene,
+                                          Moment allowed = {});
 
 // Appends `more` to `problems`, each behind `context`.
 void AppendProblems(std::vector<std::string>& problems,

@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
+#include "platform/testing/faulty_file_system.h"
 #include "run/ledger.h"
 #include "run/program_files.h"
+#include "sweeps/consumer.h"
 #include "sweeps/reference_runs.h"
+#include "testing/dos_lines.h"
 
 namespace kestrove {
 namespace {
@@ -167,6 +170,113 @@ TEST(InvariantsTest, EachInvariantCatchesItsFault) {
     ASSERT_EQ(BrokenInvariants(scene, moment), std::vector<std::string>{});
     sabotage.apply(scene, moment);
     const std::vector<std::string> problems = BrokenInvariants(scene, moment);
+    EXPECT_TRUE(std::ranges::any_of(problems, [&](const std::string& problem) {
+      return problem.find(sabotage.problem) != std::string::npos;
+    })) << ::testing::PrintToString(problems);
+  }
+}
+
+// Rewrites the record of moves without the lines that name `name`, or,
+// with an empty `name`, without its marks.
+void DropFromRecord(const Scene& scene, std::string_view name) {
+  std::string record;
+  for (const std::string& line :
+       SplitDosLines(scene.Here(kMoveJournalFile).value_or(""))) {
+    const bool dropped = name.empty() ? line.starts_with('+')
+                                      : line.find(name) != std::string::npos;
+    if (!dropped) record += line + "\r\n";
+  }
+  WriteFile(kMoveJournalFile, record);
+}
+
+// Adds the entry of the delivery `name` to the ledger, as a recovery that
+// took it for moved would.
+void RecordDelivery(const Scene& scene, std::string_view name) {
+  const auto delivery =
+      std::ranges::find(scene.deliveries(), name, &Delivery::name);
+  ASSERT_NE(delivery, scene.deliveries().end());
+  std::ofstream(fs::path(kLedgerFile), std::ios::app)
+      << FormatLedgerLine({delivery->name, delivery->stamp, scene.today()})
+      << "\r\n";
+}
+
+struct ConsumerSabotage {
+  const char* name;
+  // The operation of the clean run that the stop falls on, unnumbered.
+  std::string_view stop_at;
+  const Consumer& consumer;
+  MarksLeft marks;
+  // What a faulty program would have done differently, before the rerun.
+  std::function<void(const Scene&)> apply;
+  std::string problem;  // a text that one of the problems holds
+};
+
+int OperationNumber(const std::vector<std::string>& trace,
+                    std::string_view operation) {
+  const auto found = std::ranges::find_if(trace, [&](const std::string& entry) {
+    return std::string_view(entry).substr(entry.find(' ') + 1) == operation;
+  });
+  EXPECT_NE(found, trace.end()) << operation;
+  return static_cast<int>(found - trace.begin()) + 1;
+}
+
+std::vector<std::string> ProblemsAfterConsumer(
+    const ReferenceRun& run, const std::vector<std::string>& trace,
+    const ConsumerSabotage& sabotage, bool sabotaged) {
+  Scene scene(run);
+  const int k = OperationNumber(trace, sabotage.stop_at);
+  PosixFileSystem real;
+  FaultyFileSystem stopping(real, CopyWayOf(run));
+  stopping.StopAt(k);
+  StoppedRun stopped = StopThenConsume(scene, stopping, trace, k,
+                                       sabotage.marks, sabotage.consumer);
+  if (sabotaged) sabotage.apply(scene);
+  AppendProblems(stopped.problems, "",
+                 BrokenAfterRerun(scene, std::move(stopped.rerun)));
+  return stopped.problems;
+}
+
+// A run stopped where a row says, then a consumer and a rerun, break no
+// invariant; each row then does before the rerun what a faulty recovery
+// would, and the checks must name it.
+TEST(InvariantsTest, EachInvariantOfTheConsumerCatchesItsFault) {
+  constexpr std::string_view kBeforeTheFirstMove =
+      "Rename INBOX\\AGAIN.ZIP INSTORE\\AGAIN.ZIP";
+  constexpr std::string_view kAfterTheLastMark =
+      "CloseRaw Kestrove.Hav.journal";
+  const std::vector<ConsumerSabotage> sabotages = {
+      {"a recovery that looks only at TOSS", kAfterTheLastMark, kTakesEveryFile,
+       MarksLeft::kAsTraced,
+       [](const Scene& scene) { DropFromRecord(scene, ""); },
+       "NEW2.ZIP was moved by the stopped run and taken from TOSS, but the "
+       "ledger does not record it"},
+      {"a recovery that looks only at TOSS, the marks told by the record",
+       kAfterTheLastMark, kTakesEveryFile, MarksLeft::kAsOnDisk,
+       [](const Scene& scene) { DropFromRecord(scene, ""); },
+       "NEW2.ZIP was moved by the stopped run and taken from TOSS, but the "
+       "ledger does not record it"},
+      {"a recovery that records a withdrawn file", kBeforeTheFirstMove,
+       kTakesEveryOtherFile, MarksLeft::kAsTraced,
+       [](const Scene& scene) { RecordDelivery(scene, "AGAIN.ZIP"); },
+       "AGAIN.ZIP is recorded but not whole in TOSS"},
+      {"a recovery that records a file still waiting in FILES",
+       kBeforeTheFirstMove, kTakesNothing, MarksLeft::kAsTraced,
+       [](const Scene& scene) { RecordDelivery(scene, "AGAIN.ZIP"); },
+       "AGAIN.ZIP is lost"},
+      {"a recovery that forgets a taken file delivered again",
+       kAfterTheLastMark, kTakesEveryOtherFile, MarksLeft::kAsTraced,
+       [](const Scene& scene) { DropFromRecord(scene, "AGAIN.ZIP"); },
+       "AGAIN.ZIP, in FILES again after the stopped run passed it on, was "
+       "moved again"},
+  };
+  const ReferenceRun& rename_path = ReferenceRuns()[0];
+  const std::vector<std::string> trace = CleanTrace(rename_path);
+  for (const ConsumerSabotage& sabotage : sabotages) {
+    SCOPED_TRACE(sabotage.name);
+    ASSERT_EQ(ProblemsAfterConsumer(rename_path, trace, sabotage, false),
+              std::vector<std::string>{});
+    const std::vector<std::string> problems =
+        ProblemsAfterConsumer(rename_path, trace, sabotage, true);
     EXPECT_TRUE(std::ranges::any_of(problems, [&](const std::string& problem) {
       return problem.find(sabotage.problem) != std::string::npos;
     })) << ::testing::PrintToString(problems);

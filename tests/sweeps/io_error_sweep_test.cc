@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
@@ -117,8 +118,9 @@ std::vector<std::string> BrokenAfterFailure(
   }
   AppendProblems(problems,
                  "after the failure: ", BrokenInvariants(scene, moment));
-  AppendProblems(problems, "",
-                 BrokenAfterRerun(scene, StampsNotSet(trace, k, from_k_on)));
+  Moment allowed;
+  allowed.stamps_may_differ = StampsNotSet(trace, k, from_k_on);
+  AppendProblems(problems, "", BrokenAfterRerun(scene, std::move(allowed)));
   return problems;
 }
 

@@ -1,7 +1,9 @@
 // Cuts the power at every operation of each reference run: what the file
-// system had not made durable is undone, then a normal rerun follows. The
-// same invariants as after a stop must hold, which proves the durable
-// order of the copy, the ledger and the deletions.
+// system had not made durable is undone; then, with each consumer taking
+// its files out of TOSS, a normal rerun follows. The same invariants as
+// after a stop must hold, which proves the durable order of the copy, the
+// ledger and the deletions; a moved file that the consumer took and whose
+// mark the cut took back may go unrecorded, reported missing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +12,7 @@
 #include "platform/posix/posix_file_system.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/power_cut_file_system.h"
+#include "sweeps/consumer.h"
 #include "sweeps/invariants.h"
 #include "sweeps/reference_runs.h"
 #include "sweeps/sweep_tally.h"
@@ -24,14 +27,18 @@ TEST_P(PowerCutSweep, NoPowerCutLosesAnythingAndARerunRecovers) {
   const std::vector<std::string> trace = CleanTrace(GetParam());
   SweepTally tally("power-cut", GetParam().name);
   for (int k = 1; k <= static_cast<int>(trace.size()); ++k) {
-    Scene scene(GetParam());
-    PosixFileSystem real;
-    PowerCutFileSystem power(real);
-    FaultyFileSystem stopping(power, CopyWayOf(GetParam()));
-    stopping.StopAt(k);
-    stopping.OnStop([&power] { power.CutPower(); });
-    tally.Record("power cut at " + trace[k - 1],
-                 BrokenAfterStop(scene, stopping, trace, k));
+    for (const Consumer& consumer : kConsumers) {
+      Scene scene(GetParam());
+      PosixFileSystem real;
+      PowerCutFileSystem power(real);
+      FaultyFileSystem stopping(power, CopyWayOf(GetParam()));
+      stopping.StopAt(k);
+      stopping.OnStop([&power] { power.CutPower(); });
+      tally.Record(
+          "power cut at " + trace[k - 1] + ", " + std::string(consumer.name),
+          BrokenAfterStop(scene, stopping, trace, k, MarksLeft::kAsOnDisk,
+                          consumer));
+    }
   }
 }
 

@@ -221,14 +221,15 @@ void Scene::WriteDeliveries() {
   }
   if (run_.after_a_stop) {
     Delivery moved{std::string(kMovedByAStop),
-                   "MOVED by a run that was stopped", 0, false};
+                   "MOVED by a run that was stopped", 0, false, true};
     Deliver(toss_ / moved.name, moved.bytes, kDeliveryTime);
     moved.stamp = StampOf(toss_dir_ + moved.name);
     deliveries_.push_back(std::move(moved));
   }
 }
 
-// What the stopped run wrote before its first move: every new file.
+// What the stopped run wrote before its first move: every new file. The
+// stop fell before the mark of its one move.
 void Scene::WriteRecordOfMoves() {
   std::vector<std::string> lines;
   for (const Delivery& delivery : deliveries_) {
@@ -304,6 +305,10 @@ RunEnd Scene::RunInChild(FileSystem& files) const {
 
 std::vector<fs::path> Scene::RunDirectories() const {
   return {scratch_.path(), inbound_, toss_, scratch_.path() / kArchive};
+}
+
+void Scene::DeliverAgain(const Delivery& delivery) const {
+  Deliver(inbound_ / delivery.name, delivery.bytes, kDeliveryTime);
 }
 
 std::optional<std::string> Scene::Inbound(std::string_view name) const {

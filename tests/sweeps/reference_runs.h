@@ -47,8 +47,9 @@ struct ReferenceRun {
   // as the real file system does (in the kernel).
   bool copies_block_by_block;
   // Whether an earlier run was stopped after it had moved MOVED.ZIP, a fifth
-  // new file, to TOSS: its record of moves names MOVED.ZIP and the new files
-  // it did not get to, and the ledger lacks them all.
+  // new file, to TOSS, and before it marked the move: its record of moves
+  // names MOVED.ZIP and the new files it did not get to, without a mark,
+  // and the ledger lacks them all.
   bool after_a_stop = false;
 };
 
@@ -77,6 +78,9 @@ struct Delivery {
   // The ledger holds its name and stamp, and a whole copy of it lies in
   // TOSS: the run deletes it.
   bool second_delivery = false;
+  // Moved to TOSS by an earlier run that was stopped before it marked the
+  // move: the record of moves holds its entry alone.
+  bool moved_without_mark = false;
 };
 
 // How one run ended.
@@ -114,6 +118,10 @@ class Scene {
   // FILES and TOSS as the run spells them, upper case.
   const std::string& files_dir() const { return files_dir_; }
   const std::string& toss_dir() const { return toss_dir_; }
+
+  // Delivers `delivery` to the inbound directory once more: its name, bytes
+  // and stamp.
+  void DeliverAgain(const Delivery& delivery) const;
 
   // The bytes of the file `name` in the inbound or the destination
   // directory, nothing when there is none.
