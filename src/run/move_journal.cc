@@ -106,17 +106,24 @@ Seen InToss(RunServices& run, Destinations& destinations,
 }
 
 // Whether the very file that the stopped run renamed still lies in FILES:
-// its rename did not reach the disk before a power cut. Another file under
-// the name is a new delivery; anything else there, or a failure to look,
-// tells nothing, as only a file that moved may be recorded.
+// its rename did not reach the disk before a power cut, and took back the
+// status time it gave the file. Another file under the name is a new
+// delivery; anything else there, or a failure to look, tells nothing, as
+// only a file that moved may be recorded.
 Seen RenamedFileInFiles(RunServices& run, const AuditSettings& settings,
                         const MoveMark& mark) {
-  const Result<FileIdentity> found =
-      run.files.PlainFileIdentity(settings.files_dir + mark.name);
-  if (found.ok()) {
-    return found.value() == mark.renamed ? Seen::kThere : Seen::kNotThere;
+  const std::string path = settings.files_dir + mark.name;
+  const Result<FileIdentity> found = run.files.PlainFileIdentity(path);
+  if (!found.ok()) {
+    return IsAbsence(found.error()) ? Seen::kNotThere : Seen::kCannotTell;
   }
-  return IsAbsence(found.error()) ? Seen::kNotThere : Seen::kCannotTell;
+  if (found.value() != mark.renamed) return Seen::kNotThere;
+  const std::vector<ListedFile> listed =
+      run.files.ListFiles(path, ListingDetail::kWithStamps);
+  const bool same_status = !listed.empty() &&
+                           listed.front().identity == mark.renamed &&
+                           listed.front().status_changed == mark.status_changed;
+  return same_status ? Seen::kThere : Seen::kNotThere;
 }
 
 // How the evidence of one entry decides, as the table in the header says.
@@ -172,9 +179,9 @@ RecoveredMoves AddMovesThatWereMade(RunServices& run,
   return recovered;
 }
 
-// The room a mark may take: "+R", a name, a stamp, four 64-bit numbers,
+// The room a mark may take: "+R", a name, a stamp, five 64-bit numbers,
 // their blanks and the line's end.
-constexpr size_t kMarkRoom = 120;
+constexpr size_t kMarkRoom = 160;
 
 // The record just put in place, with room for a mark of each of its
 // `entries` mapped behind them: only the file that was written, should
@@ -240,8 +247,8 @@ MoveRecord RecordMovesAhead(RunServices& run, const RunClock& clock,
 // runs out; a mark that would not fit is left out, which only leaves the
 // move to the evidence in TOSS.
 void MarkMoved(MoveRecord& record, const ListedFile& file, MoveWay way) {
-  std::string line =
-      FormatMoveMark({way, file.name, file.stamp, file.identity});
+  std::string line = FormatMoveMark(
+      {way, file.name, file.stamp, file.identity, file.status_changed});
   line += "\r\n";
   const std::span<char> free = record.room.subspan(record.marked);
   if (line.size() > free.size()) return;
@@ -329,6 +336,7 @@ std::string FormatMoveMark(const MoveMark& mark) {
     line += ' ' + std::to_string(mark.renamed.inode);
     AppendNumber(line, mark.renamed.length);
     AppendNumber(line, mark.renamed.modified);
+    AppendNumber(line, mark.status_changed);
   }
   return line;
 }
@@ -339,7 +347,7 @@ std::optional<MoveMark> ParseMoveMark(std::string_view line) {
   const std::string_view way = WordAt(words, 1);
   if (way == kCopiedWord && words.size() == 3) {
     mark.way = MoveWay::kCopied;
-  } else if (way == kRenamedWord && words.size() == 7) {
+  } else if (way == kRenamedWord && words.size() == 8) {
     mark.way = MoveWay::kRenamed;
   } else {
     return std::nullopt;
@@ -350,7 +358,8 @@ std::optional<MoveMark> ParseMoveMark(std::string_view line) {
                      (ReadNumber(WordAt(words, 4), mark.renamed.device) &&
                       ReadNumber(WordAt(words, 5), mark.renamed.inode) &&
                       ReadNumber(WordAt(words, 6), mark.renamed.length) &&
-                      ReadNumber(WordAt(words, 7), mark.renamed.modified)));
+                      ReadNumber(WordAt(words, 7), mark.renamed.modified) &&
+                      ReadNumber(WordAt(words, 8), mark.status_changed)));
   if (!read) return std::nullopt;
   return mark;
 }

@@ -124,19 +124,23 @@ std::optional<RecordedMove> ParseRecordedMove(std::string_view line,
                                               DayNumber today);
 
 // One mark of the record: which file moved, how, and for a rename the
-// identity of the file that was renamed.
+// identity of the file that was renamed and the time its status last
+// changed before, as listed. A file delivered anew may get the inode, and
+// the length and times, of one that a consumer deleted: only its status
+// time tells it from the renamed file that a power cut put back.
 struct MoveMark {
   MoveWay way = MoveWay::kRenamed;
   std::string name;
   PackedStamp stamp = 0;
   FileIdentity renamed;
+  int64_t status_changed = 0;
 
   bool operator==(const MoveMark&) const = default;
 };
 
-// "+R NAME STAMP DEVICE INODE LENGTH MODIFIED" or "+C NAME STAMP": a first
-// word that no file name has, so that no reader of ledger lines takes a
-// mark for an entry.
+// "+R NAME STAMP DEVICE INODE LENGTH MODIFIED STATUS-CHANGED" or
+// "+C NAME STAMP": a first word that no file name has, so that no reader of
+// ledger lines takes a mark for an entry.
 std::string FormatMoveMark(const MoveMark& mark);
 std::optional<MoveMark> ParseMoveMark(std::string_view line);
 

@@ -100,15 +100,16 @@ TEST_F(MoveJournalTest, RecordsEveryFileTheLedgerDoesNotKnowAheadOfTheMoves) {
   const std::string entries =
       DosLines({FormatRecordedMove(MoveOf("NEW.ZIP", stamp, "OUT\\"))});
   EXPECT_EQ(scratch_.Read(std::string(kMoveJournalFile)),
-            entries + std::string(120, '\0'));
+            entries + std::string(160, '\0'));
   const ListedFile& moved = listed.at(1);
   ASSERT_EQ(moved.name, "NEW.ZIP");
   MarkMoved(record, moved, MoveWay::kRenamed);
   CloseMoveRecord(files_, record);
-  const std::string mark = DosLines(
-      {FormatMoveMark({MoveWay::kRenamed, "NEW.ZIP", stamp, moved.identity})});
+  const std::string mark =
+      DosLines({FormatMoveMark({MoveWay::kRenamed, "NEW.ZIP", stamp,
+                                moved.identity, moved.status_changed})});
   EXPECT_EQ(scratch_.Read(std::string(kMoveJournalFile)),
-            entries + mark + std::string(120 - mark.size(), '\0'));
+            entries + mark + std::string(160 - mark.size(), '\0'));
 
   fs::remove(scratch_.path() / kMoveJournalFile);
   fs::remove(scratch_.path() / "IN/NEW.ZIP");
@@ -139,6 +140,7 @@ TEST(MoveMarkTest, MarkReadsBackAndIsNoEntryOfAnyReader) {
   renamed.name = "README";
   renamed.stamp = -5;
   renamed.renamed = {18446744073709551615u, 42, 7, -1};
+  renamed.status_changed = 1767225600123456789;
   MoveMark copied;
   copied.way = MoveWay::kCopied;
   copied.name = "FOO.ZIP";
@@ -150,7 +152,7 @@ TEST(MoveMarkTest, MarkReadsBackAndIsNoEntryOfAnyReader) {
     EXPECT_EQ(ParseRecordedMove(line, kToday), std::nullopt);
   }
   EXPECT_EQ(FormatMoveMark(copied), "+C FOO.ZIP 1570127872");
-  EXPECT_EQ(ParseMoveMark("+R FOO.ZIP 1 2 3"), std::nullopt);
+  EXPECT_EQ(ParseMoveMark("+R FOO.ZIP 1 2 3 4 5"), std::nullopt);
   EXPECT_EQ(ParseMoveMark("+C FOO.ZIP 1x"), std::nullopt);
   EXPECT_EQ(ParseMoveMark("FOO.ZIP 1 46377 OUT\\"), std::nullopt);
 }
@@ -160,7 +162,9 @@ TEST(MoveMarkTest, MarkReadsBackAndIsNoEntryOfAnyReader) {
 // name. Only a file whose move the evidence shows is recorded.
 TEST_F(MoveJournalTest, RecoveryRecordsExactlyTheMovesItsEvidenceShows) {
   enum class Mark { kNone, kRenamed, kCopied };
-  enum class Files { kNothing, kTheRenamedFile, kAnotherFile };
+  // A file delivered anew may get the inode of one a consumer deleted, and
+  // its length and times: only its status time tells it apart.
+  enum class Files { kNothing, kTheRenamedFile, kAnotherFile, kSameInodeAnew };
   struct Row {
     const char* name;
     Mark mark;
@@ -176,6 +180,8 @@ TEST_F(MoveJournalTest, RecoveryRecordsExactlyTheMovesItsEvidenceShows) {
        true},
       {"TAKEN.ZIP", Mark::kRenamed, false, Files::kNothing, "OUT\\", true},
       {"AGAIN.ZIP", Mark::kRenamed, false, Files::kAnotherFile, "OUT\\", true},
+      {"REUSED.ZIP", Mark::kRenamed, false, Files::kSameInodeAnew, "OUT\\",
+       true},
       {"UNDONE.ZIP", Mark::kRenamed, false, Files::kTheRenamedFile, "OUT\\",
        false},
       {"WAITING.ZIP", Mark::kNone, false, Files::kTheRenamedFile, "OUT\\",
@@ -198,8 +204,12 @@ TEST_F(MoveJournalTest, RecoveryRecordsExactlyTheMovesItsEvidenceShows) {
     mark.stamp = stamp;
     if (row.files != Files::kNothing) {
       Deliver("IN/" + name);
-      mark.renamed = files_.PlainFileIdentity("IN\\" + name).value();
+      const ListedFile listed =
+          files_.ListFiles("IN\\" + name, ListingDetail::kWithStamps).at(0);
+      mark.renamed = listed.identity;
+      mark.status_changed = listed.status_changed;
       if (row.files == Files::kAnotherFile) ++mark.renamed.inode;
+      if (row.files == Files::kSameInodeAnew) --mark.status_changed;
     }
     lines.push_back(FormatRecordedMove(MoveOf(name, stamp, row.toss_dir)));
     if (row.mark != Mark::kNone) {
@@ -222,11 +232,12 @@ TEST_F(MoveJournalTest, RecoveryRecordsExactlyTheMovesItsEvidenceShows) {
   EXPECT_FALSE(scratch_.Exists(std::string(kMoveJournalFile)));
   EXPECT_EQ(
       scratch_.Read(kLogFile),
-      DosLines({" Recorded 6 file(s) moved by a run that was stopped",
+      DosLines({" Recorded 7 file(s) moved by a run that was stopped",
                 " Recorded as moved, no longer in TOSS OUT\\COPIED.ZIP",
                 " Recorded as moved, no longer in TOSS OUT\\COPIED2.ZIP",
                 " Recorded as moved, no longer in TOSS OUT\\TAKEN.ZIP",
                 " Recorded as moved, no longer in TOSS OUT\\AGAIN.ZIP",
+                " Recorded as moved, no longer in TOSS OUT\\REUSED.ZIP",
                 " Recorded as moved, no longer in TOSS Q:\\OUT\\FARCOPY.ZIP",
                 " Not recorded, cannot tell whether it moved "
                 "Q:\\OUT\\FAR.ZIP"}));

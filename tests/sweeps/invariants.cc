@@ -116,9 +116,13 @@ bool RenamesOnto(std::string_view trace_entry, std::string_view name) {
   return to.substr(to.find_last_of("\\/") + 1) == name;
 }
 
-bool WritesRecordOfMoves(std::string_view trace_entry) {
-  return OperationOf(trace_entry) == "WriteBlock" &&
-         trace_entry.ends_with(" " + std::string(kMoveJournalFile));
+// Whether the trace entry is a step of the move that ends before its mark:
+// the look at what took the name, or the sync of its directory that puts a
+// copy's name on disk. The mark is a store into memory, no operation.
+bool EndsTheMove(std::string_view trace_entry) {
+  const std::string_view operation = OperationOf(trace_entry);
+  return operation == "PlainFileIdentity" || operation == "IdentityOf" ||
+         operation == "SyncDirectoryOf";
 }
 
 // The paths of a trace entry ("12 Rename IN\A.ZIP OUT\A.ZIP").
@@ -452,9 +456,9 @@ std::set<std::string> DeliveriesWholeInToss(const Scene& scene) {
 }
 
 // Whether the stop at operation `k` of `trace` fell after the last rename
-// onto `name` and before the mark of that move was whole: the next write of
-// the record of moves. A move that no write of the record follows in the
-// clean run is left unmarked by no stop.
+// onto `name` and before the mark of that move was made: the mark comes
+// right after the steps that end the move, before the operation that
+// follows them, so a stop at that operation or later finds it made.
 bool StopCutMarkOff(const std::vector<std::string>& trace, int k,
                     std::string_view name) {
   // Operations 1 to k - 1 were made; the one at k was not, or not wholly.
@@ -463,10 +467,10 @@ bool StopCutMarkOff(const std::vector<std::string>& trace, int k,
       std::make_reverse_iterator(made), trace.rend(),
       [&](const std::string& entry) { return RenamesOnto(entry, name); });
   if (move == trace.rend()) return false;
-  const auto mark = std::find_if(
+  const auto after_the_move = std::find_if_not(
       move.base(), trace.end(),
-      [](const std::string& entry) { return WritesRecordOfMoves(entry); });
-  return mark != trace.end() && mark >= made;
+      [](const std::string& entry) { return EndsTheMove(entry); });
+  return after_the_move > made;
 }
 
 // Whether the record of moves on disk holds the mark of `delivery`'s move.
