@@ -57,14 +57,14 @@ void Withdraw(const Scene& scene, ConsumerDoings& doings) {
 
 void TakeFromToss(const Scene& scene, Taking taking, ConsumerDoings& doings) {
   if (taking == Taking::kNothing) return;
-  const fs::path kept = scene.toss_directory().parent_path() / "TAKEN";
-  fs::create_directories(kept);
   const std::vector<std::string> names = FilesInToss(scene);
   const size_t step = taking == Taking::kEveryFile ? 1 : 2;
   for (size_t i = 0; i < names.size(); i += step) {
     const fs::path path = scene.toss_directory() / names[i];
     doings.taken_from_toss[names[i]] = BytesOf(path);
-    fs::rename(path, kept / names[i]);
+    // Removed, as a consumer that is done with a file does: its inode comes
+    // free, and a file delivered anew may get it.
+    fs::remove(path);
   }
 }
 
