@@ -741,12 +741,6 @@ Version LargeFile(size_t size) {
 }
 constexpr size_t kLargeSize = size_t{128} << 20;
 
-TriggerWatch TemporaryCopyIn(const fs::path& toss) {
-  return {toss, IN_CREATE, [](std::string_view name) {
-            return name.starts_with(".") && name.ends_with(".kestrove-copy");
-          }};
-}
-
 // Spool B copies a large file into a TOSS that spool A copies into too. B
 // is held still with its copy under the temporary name while A runs from
 // start to end: A's run must not take B's copy in flight for a leftover.

@@ -18,8 +18,10 @@ namespace {
 // Day numbers (days since 31 December 1899) of the faked days.
 constexpr int kDay22 = 46377;
 constexpr int kDay24 = 46379;
-// The DOS stamps of 2026-12-22 08:00:00 and of 2026-12-21 08:00:01.
+// The DOS stamps of 2026-12-22 08:00:00, of 2026-12-22 09:00:00 and of
+// 2026-12-21 08:00:01.
 constexpr int kStamp22At8 = 1570127872;
+constexpr int kStamp22At9 = 1570129920;
 constexpr int kStamp21At8 = 1570062336;
 
 constexpr char kCompare[] =
@@ -245,6 +247,67 @@ TEST_F(WholeRun, CopyPathCarriesTheStamp) {
                           kCompare, kNoneMissing, kAllFoundLog}));
   EXPECT_EQ(dir_.Read("Kestrove.Hav"),
             LedgerLine("FOO.ZIP", kStamp22At8, kDay22));
+}
+
+// A file without extension is received like any other: README delivered
+// again with its stamp later the same day is a second delivery, whether the
+// run before moved it or a ledger line written before records it, and is
+// deleted; a new version of it, with another stamp, moves.
+TEST(NameWithoutExtension, SecondDeliveryIsDeletedAndNewVersionMoves) {
+  struct Case {
+    const char* what;
+    std::string toss;
+    bool moved_before;  // else recorded by a ledger line written before
+  };
+  const std::vector<Case> cases = {
+      {"rename path, moved by the run before", "INSTORE", true},
+      {"copy path, moved by the run before", "OUT", true},
+      {"rename path, ledger line written before", "INSTORE", false},
+      {"copy path, ledger line written before", "OUT", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory dir;
+    dir.Write("Kestrove.Cfg", DosLines({"FILES IN\\", "TOSS " + c.toss + "\\",
+                                        "UPLIST EXPECTED.LST", "AUDIT *.ZIP"}));
+    dir.MakeDirectory("IN");
+    dir.MakeDirectory(c.toss);
+    WriteDelivery(dir, "EXPECTED.LST", "", "2026-12-22 07:00:00");
+    const std::string delivered = c.toss + "/README";
+    const std::string moved =
+        " Moved         IN\\README to " + c.toss + "\\README";
+    // Each run logs `line` for README, and the audit finds nothing missing.
+    const auto run_logging = [&dir](const std::string& line) {
+      std::filesystem::remove(dir.path() / "Kestrove.Log");
+      EXPECT_EQ(RunProgram(dir.path(), "2026-12-22 10:00:00").status, 0);
+      EXPECT_EQ(
+          dir.Read("Kestrove.Log"),
+          LogHeader() + DosLines({line, kCompare, kNoneMissing, kAllFoundLog}));
+    };
+    const std::string recorded = LedgerLine("README", kStamp22At8, kDay22);
+    if (c.moved_before) {
+      WriteDelivery(dir, "IN/README", "readme", "2026-12-22 08:00:00");
+      run_logging(moved);
+      EXPECT_EQ(dir.Read(delivered), "readme");
+      // A consumer takes it, so that only the ledger tells it.
+      std::filesystem::remove(dir.path() / delivered);
+    } else {
+      dir.Write("Kestrove.Hav", recorded);
+    }
+    EXPECT_EQ(dir.Read("Kestrove.Hav"), recorded);
+
+    WriteDelivery(dir, "IN/README", "readme", "2026-12-22 08:00:00");
+    run_logging(" Deleted Dup   IN\\README");
+    EXPECT_FALSE(dir.Exists("IN/README"));
+    EXPECT_FALSE(dir.Exists(delivered));
+    EXPECT_EQ(dir.Read("Kestrove.Hav"), recorded);
+
+    WriteDelivery(dir, "IN/README", "readme, new version",
+                  "2026-12-22 09:00:00");
+    run_logging(moved);
+    EXPECT_EQ(dir.Read(delivered), "readme, new version");
+    EXPECT_EQ(dir.Read("Kestrove.Hav"),
+              recorded + LedgerLine("README", kStamp22At9, kDay22));
+  }
 }
 
 // What a run leaves for its operator to look at.

@@ -13,10 +13,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,39 +65,13 @@ void CloseAllBut(std::initializer_list<int> kept) {
   }
 }
 
-// The state letter and process group of a process, from /proc/<pid>/stat,
-// whose second field (the command) may hold blanks and parentheses.
-bool StateAndGroup(const std::string& pid, char& state, pid_t& group) {
-  std::ifstream in("/proc/" + pid + "/stat");
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string line = text.str();
-  const size_t end_of_command = line.rfind(')');
-  if (end_of_command == std::string::npos) return false;
-  std::istringstream fields(line.substr(end_of_command + 1));
-  pid_t parent;
-  fields >> state >> parent >> group;
-  return static_cast<bool>(fields);
-}
-
 // Whether every process of `group` has stopped (or is gone).
 bool AllStopped(pid_t group) {
-  DIR* processes = opendir("/proc");
-  if (processes == nullptr) return true;
-  bool stopped = true;
-  while (const dirent* entry = readdir(processes)) {
-    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    char state;
-    pid_t its_group;
-    if (!StateAndGroup(entry->d_name, state, its_group)) continue;
-    if (its_group != group) continue;
-    if (state != 'T' && state != 't' && state != 'Z' && state != 'X') {
-      stopped = false;
-      break;
-    }
-  }
-  closedir(processes);
-  return stopped;
+  return std::ranges::all_of(
+      ProcessesOfGroup(group), [](const RunProcess& process) {
+        return std::string_view("TtZX").find(process.state) !=
+               std::string_view::npos;
+      });
 }
 
 struct WatcherEnds {
@@ -208,6 +181,12 @@ int PickCpu() {
 
 }  // namespace
 
+TriggerWatch TemporaryCopyIn(const std::filesystem::path& toss) {
+  return {toss, IN_CREATE, [](std::string_view name) {
+            return name.starts_with(".") && name.ends_with(".kestrove-copy");
+          }};
+}
+
 pid_t TriggerMoment::RunGroup() {
   if (run_group_ > 0) return run_group_;
   // Aim comes right after the run starts; the event may come sooner.
@@ -231,6 +210,11 @@ void TriggerMoment::StopRun() {
 void TriggerMoment::KillRun() {
   const pid_t group = RunGroup();
   if (group > 0) kill(-group, SIGKILL);
+}
+
+void TriggerMoment::BreakRun() {
+  const pid_t group = RunGroup();
+  if (group > 0) BreakProgram(group);
 }
 
 void TriggerMoment::ContinueRun() {

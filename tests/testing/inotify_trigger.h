@@ -27,6 +27,10 @@ struct TriggerWatch {
   std::function<bool(std::string_view name)> matches;
 };
 
+// The creation (IN_CREATE) of a temporary copy that a run makes in `toss`,
+// the first step of its copy into TOSS.
+TriggerWatch TemporaryCopyIn(const std::filesystem::path& toss);
+
 // What the action of a fired trigger is handed: the name of the event, and
 // the means to hold the run still while it acts.
 class TriggerMoment {
@@ -43,6 +47,9 @@ class TriggerMoment {
   void ContinueRun();
   // Ends every process of the run at once (SIGKILL), as a power cut would.
   void KillRun();
+  // Sends the run's program the break of a batch job's stop (BreakProgram),
+  // which it takes as soon as it goes on.
+  void BreakRun();
 
  private:
   pid_t RunGroup();

@@ -1,5 +1,6 @@
 #include "testing/program_run.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <utility>
 
 namespace kestrove {
@@ -178,6 +180,21 @@ void RemoveFaketimeLeftoversOfTheGone() {
   }
 }
 
+// The state letter and process group of a process, from /proc/<pid>/stat,
+// whose second field (the command) may hold blanks and parentheses.
+bool StateAndGroup(const std::string& pid, char& state, pid_t& group) {
+  std::ifstream in("/proc/" + pid + "/stat");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string line = text.str();
+  const size_t end_of_command = line.rfind(')');
+  if (end_of_command == std::string::npos) return false;
+  std::istringstream fields(line.substr(end_of_command + 1));
+  pid_t parent;
+  fields >> state >> parent >> group;
+  return static_cast<bool>(fields);
+}
+
 // The Windows program writes its standard output and error as CR LF lines;
 // the tests of both programs expect them as the Linux one writes them.
 std::string AsProgramLines(std::string text) {
@@ -217,6 +234,10 @@ void StartedProgram::Kill() {
   if (pid_ >= 0 && kill(-pid_, SIGKILL) != 0) kill(pid_, SIGKILL);
 }
 
+void StartedProgram::Break() {
+  if (pid_ >= 0) BreakProgram(pid_);
+}
+
 ProgramRun StartedProgram::Wait() {
   ProgramRun run;
   if (pid_ < 0) {
@@ -252,6 +273,35 @@ StartedProgram StartProgram(const std::filesystem::path& directory,
 ProgramRun RunProgram(const std::filesystem::path& directory,
                       std::string_view faked_time, const RunOptions& options) {
   return StartProgram(directory, faked_time, options).Wait();
+}
+
+std::vector<RunProcess> ProcessesOfGroup(int group) {
+  std::vector<RunProcess> found;
+  DIR* processes = opendir("/proc");
+  if (processes == nullptr) return found;
+  while (const dirent* entry = readdir(processes)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    char state;
+    pid_t its_group;
+    if (StateAndGroup(entry->d_name, state, its_group) && its_group == group) {
+      found.push_back({std::atoi(entry->d_name), state});
+    }
+  }
+  closedir(processes);
+  return found;
+}
+
+// The program is told by its executable, which a process of faketime's
+// that has not yet become the program does not have.
+void BreakProgram(int group) {
+  for (const RunProcess& process : ProcessesOfGroup(group)) {
+    std::error_code not_there;
+    const std::filesystem::path executable =
+        "/proc/" + std::to_string(process.pid) + "/exe";
+    if (std::filesystem::equivalent(executable, KESTROVE_BINARY, not_there)) {
+      kill(process.pid, SIGTERM);
+    }
+  }
 }
 
 bool RunningAsRoot() { return geteuid() == 0; }

@@ -67,6 +67,9 @@ class StartedProgram {
   // Ends the run at once, as a power cut or an out-of-memory kill would,
   // with every process of it.
   void Kill();
+  // Sends the program the break that a batch job's stop sends it
+  // (BreakProgram).
+  void Break();
   // Waits for the run to end, once: until no process of it is left.
   ProgramRun Wait();
 
@@ -99,6 +102,21 @@ ProgramRun RunProgram(const std::filesystem::path& directory,
 // The path by which a Windows program under Wine names the host path
 // `host_path`: Wine's drive Z: is the host's root.
 std::string WindowsPathOf(std::string_view host_path);
+
+// A process of a run as /proc tells of it: its id and its state letter (R
+// running, S sleeping, T stopped, Z ended but not yet waited for, ...).
+struct RunProcess {
+  int pid;
+  char state;
+};
+// Every process of the process group `group`.
+std::vector<RunProcess> ProcessesOfGroup(int group);
+
+// Sends SIGTERM, the break that a batch job's stop sends, to the program of
+// the run whose process group is `group`, and to no other process of it:
+// faketime, which runs the program as its child, would end of it and lose
+// the program's exit status. A program not started yet gets none.
+void BreakProgram(int group);
 
 // Whether the tests run as root, which unprivileged users, mounts and
 // namespaces need.
