@@ -273,7 +273,7 @@ void RecoverRecordedMoves(RunServices& run, const RunClock& clock,
   AppendLogLine(run, " Recorded " + IntToText(recovered->added) +
                          " file(s) moved by a run that was stopped");
   for (const std::string& path : recovered->added_not_in_toss) {
-    AppendLogLine(run, {" Recorded as moved, no longer in TOSS ", path});
+    AppendLogLine(run, {" Recorded as moved, not found in TOSS ", path});
   }
   for (const std::string& path : recovered->undecided) {
     AppendLogLine(run, {" Not recorded, cannot tell whether it moved ", path});

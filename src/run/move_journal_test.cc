@@ -233,12 +233,12 @@ TEST_F(MoveJournalTest, RecoveryRecordsExactlyTheMovesItsEvidenceShows) {
   EXPECT_EQ(
       scratch_.Read(kLogFile),
       DosLines({" Recorded 7 file(s) moved by a run that was stopped",
-                " Recorded as moved, no longer in TOSS OUT\\COPIED.ZIP",
-                " Recorded as moved, no longer in TOSS OUT\\COPIED2.ZIP",
-                " Recorded as moved, no longer in TOSS OUT\\TAKEN.ZIP",
-                " Recorded as moved, no longer in TOSS OUT\\AGAIN.ZIP",
-                " Recorded as moved, no longer in TOSS OUT\\REUSED.ZIP",
-                " Recorded as moved, no longer in TOSS Q:\\OUT\\FARCOPY.ZIP",
+                " Recorded as moved, not found in TOSS OUT\\COPIED.ZIP",
+                " Recorded as moved, not found in TOSS OUT\\COPIED2.ZIP",
+                " Recorded as moved, not found in TOSS OUT\\TAKEN.ZIP",
+                " Recorded as moved, not found in TOSS OUT\\AGAIN.ZIP",
+                " Recorded as moved, not found in TOSS OUT\\REUSED.ZIP",
+                " Recorded as moved, not found in TOSS Q:\\OUT\\FARCOPY.ZIP",
                 " Not recorded, cannot tell whether it moved "
                 "Q:\\OUT\\FAR.ZIP"}));
 }

@@ -337,7 +337,7 @@ TEST(MoveRecord, FileTakenAfterABreakAsItArrivedIsRecorded) {
         dir.Read("Kestrove.Log"),
         LogHeader() +
             DosLines({" Recorded 1 file(s) moved by a run that was stopped",
-                      " Recorded as moved, no longer in TOSS " +
+                      " Recorded as moved, not found in TOSS " +
                           std::string(path.toss) + "\\FOO.DAT",
                       " Deleted Dup   IN\\FOO.DAT", kCompare, kNoneMissing,
                       kAllFound}));
@@ -393,7 +393,7 @@ TEST(MoveRecord, RecordOfATossOutOfReachStopsNoRun) {
       {"a drive without DRIVE line, copy marked", "Q:\\OUT\\",
        "+C A.DAT " + stamp, true},
       {"a drive without DRIVE line, rename marked", "Q:\\OUT\\",
-       "+R A.DAT " + stamp + " 1 2 3 4", true},
+       "+R A.DAT " + stamp + " 1 2 3 4 5", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -412,7 +412,7 @@ TEST(MoveRecord, RecordOfATossOutOfReachStopsNoRun) {
     std::vector<std::string> log = {
         c.recorded ? " Recorded 1 file(s) moved by a run that was stopped"
                    : " Recorded 0 file(s) moved by a run that was stopped",
-        c.recorded ? " Recorded as moved, no longer in TOSS " + a_in_toss
+        c.recorded ? " Recorded as moved, not found in TOSS " + a_in_toss
                    : " Not recorded, cannot tell whether it moved " + a_in_toss,
         " Moved         IN\\B.DAT to INSTORE\\B.DAT", kCompare};
     std::string ledger = LedgerLine("B.DAT", kDeliveryStamp, kToday);
