@@ -1,6 +1,6 @@
 // Parses the input as a ledger line on a day that its first two bytes give,
 // and checks that what the save writes for the entry reads back as the same
-// entry while its day is in the window and its name has a ".".
+// entry while its day is in the window.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -34,10 +34,8 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
   const std::string line = FormatLedgerLine(*entry);
   Require(line.size() == kLedgerLineLength, "a ledger line has 34 columns");
   const std::optional<HaveEntry> again = ParseLedgerLine(line, today);
-  const bool kept =
-      InWindow(entry->day, today) && entry->name.find('.') != std::string::npos;
-  Require(again.has_value() == kept,
-          "a saved line is dropped only for its day or a name without dot");
+  Require(again.has_value() == InWindow(entry->day, today),
+          "a saved line is dropped only for its day");
   Require(!again || *again == *entry, "a saved entry reads back as itself");
   return 0;
 }
