@@ -14,6 +14,7 @@
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_process.h"
 #endif
+#include "platform/change_refusing_file_system.h"
 #include "run/check.h"
 #include "run/command_line.h"
 #include "run/run_driver.h"
@@ -73,9 +74,12 @@ int Run(kestrove::Process& process) {
 }
 
 // A file the check cannot read leaves it unable to tell what a run would
-// do; the lines found so far are shown all the same.
+// do; the lines found so far are shown all the same. The check looks
+// through a file system that refuses every change, so that a fault of its
+// own fails loudly instead of writing.
 int CheckAndTell(kestrove::Process& process) {
-  SystemFileSystem files;
+  SystemFileSystem system_files;
+  kestrove::ChangeRefusingFileSystem files(system_files);
   SystemClock clock;
   kestrove::CheckReport report;
   int status = kestrove::kCheckCouldNotRead;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/change_refusing_file_system.h"
+#include "platform/change_refusing_file_system.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/system_file_system.h"
 #include "run/check_configuration.h"

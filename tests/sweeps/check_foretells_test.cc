@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
-#include "platform/testing/change_refusing_file_system.h"
+#include "platform/change_refusing_file_system.h"
 #include "platform/testing/fake_clock.h"
 #include "run/check.h"
 #include "run/program_files.h"

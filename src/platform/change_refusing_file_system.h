@@ -1,5 +1,5 @@
-#ifndef KESTROVE_PLATFORM_TESTING_CHANGE_REFUSING_FILE_SYSTEM_H_
-#define KESTROVE_PLATFORM_TESTING_CHANGE_REFUSING_FILE_SYSTEM_H_
+#ifndef KESTROVE_PLATFORM_CHANGE_REFUSING_FILE_SYSTEM_H_
+#define KESTROVE_PLATFORM_CHANGE_REFUSING_FILE_SYSTEM_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +14,10 @@ namespace kestrove {
 
 // A file system that passes every operation that only looks on to a real
 // one and refuses every operation that could change a file: each such call
-// is recorded and fails with error 5 (access denied) without effect. Run
-// code that must change nothing is run against it, so that no later change
-// can make that code write unseen. Mapping a drive changes no file, and
+// is recorded and fails with error 5 (access denied) without effect. The
+// check (`--check`) runs against it, and so does every test of code that
+// must change nothing, so that no later change can make that code write
+// unseen. Mapping a drive changes no file, and
 // neither does asking whether another process has a file open: both are
 // passed on. An operation added to the interface is passed on as the
 // looking ones are: one that can change a file must be refused below.
@@ -65,4 +66,4 @@ class ChangeRefusingFileSystem : public FileSystemWrapper {
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_PLATFORM_TESTING_CHANGE_REFUSING_FILE_SYSTEM_H_
+#endif  // KESTROVE_PLATFORM_CHANGE_REFUSING_FILE_SYSTEM_H_

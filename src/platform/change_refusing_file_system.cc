@@ -1,4 +1,4 @@
-#include "platform/testing/change_refusing_file_system.h"
+#include "platform/change_refusing_file_system.h"
 
 namespace kestrove {
 
