@@ -14,8 +14,8 @@
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_process.h"
 #endif
+#include "check/check.h"
 #include "platform/change_refusing_file_system.h"
-#include "run/check.h"
 #include "run/command_line.h"
 #include "run/run_driver.h"
 #include "support/run_failure.h"

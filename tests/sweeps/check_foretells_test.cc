@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
+#include "check/check.h"
 #include "platform/change_refusing_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform/testing/fake_clock.h"
-#include "run/check.h"
 #include "run/program_files.h"
 #include "sweeps/reference_runs.h"
 #include "testing/dos_lines.h"

@@ -1,9 +1,9 @@
-#ifndef KESTROVE_RUN_CHECK_H_
-#define KESTROVE_RUN_CHECK_H_
+#ifndef KESTROVE_CHECK_CHECK_H_
+#define KESTROVE_CHECK_CHECK_H_
 
+#include "check/check_report.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
-#include "run/check_report.h"
 
 namespace kestrove {
 
@@ -23,4 +23,4 @@ int CheckKestrove(FileSystem& files, Clock& clock, CheckReport& report);
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_RUN_CHECK_H_
+#endif  // KESTROVE_CHECK_CHECK_H_

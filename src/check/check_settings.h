@@ -1,10 +1,10 @@
-#ifndef KESTROVE_RUN_CHECK_SETTINGS_H_
-#define KESTROVE_RUN_CHECK_SETTINGS_H_
+#ifndef KESTROVE_CHECK_CHECK_SETTINGS_H_
+#define KESTROVE_CHECK_CHECK_SETTINGS_H_
 
 #include <string_view>
 #include <vector>
 
-#include "run/check_report.h"
+#include "check/check_report.h"
 #include "run/configuration.h"
 
 namespace kestrove {
@@ -24,4 +24,4 @@ bool EndsAsDirectoryPrefix(std::string_view prefix);
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_RUN_CHECK_SETTINGS_H_
+#endif  // KESTROVE_CHECK_CHECK_SETTINGS_H_

@@ -1,7 +1,7 @@
-#ifndef KESTROVE_RUN_CHECK_PLAN_H_
-#define KESTROVE_RUN_CHECK_PLAN_H_
+#ifndef KESTROVE_CHECK_CHECK_PLAN_H_
+#define KESTROVE_CHECK_CHECK_PLAN_H_
 
-#include "run/check_report.h"
+#include "check/check_report.h"
 
 namespace kestrove {
 
@@ -16,4 +16,4 @@ void PlanStatus(CheckState& check);
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_RUN_CHECK_PLAN_H_
+#endif  // KESTROVE_CHECK_CHECK_PLAN_H_

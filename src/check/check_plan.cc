@@ -1,4 +1,4 @@
-#include "run/check_plan.h"
+#include "check/check_plan.h"
 
 #include <algorithm>
 #include <optional>

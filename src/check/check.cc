@@ -1,14 +1,14 @@
-#include "run/check.h"
+#include "check/check.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "check/check_configuration.h"
+#include "check/check_ledger.h"
+#include "check/check_plan.h"
+#include "check/check_settings.h"
 #include "platform/console.h"
-#include "run/check_configuration.h"
-#include "run/check_ledger.h"
-#include "run/check_plan.h"
-#include "run/check_settings.h"
 #include "run/program_files.h"
 #include "run/run_context.h"
 #include "run/run_driver.h"

@@ -1,14 +1,14 @@
-#include "run/check.h"
+#include "check/check.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "check/check_configuration.h"
 #include "platform/change_refusing_file_system.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/system_file_system.h"
-#include "run/check_configuration.h"
 #include "run/program_files.h"
 #include "support/calendar.h"
 #include "support/file_copy.h"

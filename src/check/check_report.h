@@ -1,5 +1,5 @@
-#ifndef KESTROVE_RUN_CHECK_REPORT_H_
-#define KESTROVE_RUN_CHECK_REPORT_H_
+#ifndef KESTROVE_CHECK_CHECK_REPORT_H_
+#define KESTROVE_CHECK_CHECK_REPORT_H_
 
 #include <optional>
 #include <string>
@@ -69,4 +69,4 @@ struct CheckState {
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_RUN_CHECK_REPORT_H_
+#endif  // KESTROVE_CHECK_CHECK_REPORT_H_

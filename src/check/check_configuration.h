@@ -1,12 +1,12 @@
-#ifndef KESTROVE_RUN_CHECK_CONFIGURATION_H_
-#define KESTROVE_RUN_CHECK_CONFIGURATION_H_
+#ifndef KESTROVE_CHECK_CHECK_CONFIGURATION_H_
+#define KESTROVE_CHECK_CHECK_CONFIGURATION_H_
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "run/check_report.h"
+#include "check/check_report.h"
 #include "run/configuration.h"
 
 namespace kestrove {
@@ -29,4 +29,4 @@ std::optional<std::string_view> NearKeyword(std::string_view word);
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_RUN_CHECK_CONFIGURATION_H_
+#endif  // KESTROVE_CHECK_CHECK_CONFIGURATION_H_

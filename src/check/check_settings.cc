@@ -1,4 +1,4 @@
-#include "run/check_settings.h"
+#include "check/check_settings.h"
 
 #include <algorithm>
 #include <optional>

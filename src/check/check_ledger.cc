@@ -1,4 +1,4 @@
-#include "run/check_ledger.h"
+#include "check/check_ledger.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "run/check_configuration.h"
+#include "check/check_configuration.h"
 
 #include <algorithm>
 #include <cstddef>

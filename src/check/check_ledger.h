@@ -1,7 +1,7 @@
-#ifndef KESTROVE_RUN_CHECK_LEDGER_H_
-#define KESTROVE_RUN_CHECK_LEDGER_H_
+#ifndef KESTROVE_CHECK_CHECK_LEDGER_H_
+#define KESTROVE_CHECK_CHECK_LEDGER_H_
 
-#include "run/check_report.h"
+#include "check/check_report.h"
 
 namespace kestrove {
 
@@ -18,4 +18,4 @@ void CheckRecordedMoves(CheckState& check);
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_RUN_CHECK_LEDGER_H_
+#endif  // KESTROVE_CHECK_CHECK_LEDGER_H_
