@@ -183,27 +183,46 @@ RecoveredMoves AddMovesThatWereMade(RunServices& run,
 // their blanks and the line's end.
 constexpr size_t kMarkRoom = 160;
 
-// The record just put in place, with room for a mark of each of its
-// `entries` mapped behind them: only the file that was written, should
-// someone have put another in its place.
+// The room for a mark of each of the record's `entries`, mapped behind
+// them: only in the file that was written, should someone have put another
+// in its place.
+Result<std::span<char>> MapRoomForMarks(RunServices& run, RawFile record,
+                                        const FileIdentity& written,
+                                        size_t entries) {
+  if (!OrFail(run.files.IdentityOf(record)).SameFileAs(written)) {
+    throw RunFailure(kErrorAccessDenied, "open for reading and writing " +
+                                             std::string(kMoveJournalFile));
+  }
+  const int64_t length = OrFail(run.files.Length(record));
+  Result<std::span<char>> mapped = run.files.MapForWriting(
+      record, length + static_cast<int64_t>(entries * kMarkRoom));
+  if (!mapped.ok()) return mapped;
+  return mapped.value().subspan(static_cast<size_t>(length));
+}
+
+// The record just put in place, open for its marks. A file system that
+// cannot map the record, or a disk without room for the marks, leaves the
+// run's moves unmarked, to the evidence in TOSS, with a log line.
 MoveRecord OpenForMarks(RunServices& run, const FileIdentity& written,
                         size_t entries) {
   MoveRecord record;
   record.file = OrFail(run.files.OpenRawForUpdate(kMoveJournalFile));
-  try {
-    if (!OrFail(run.files.IdentityOf(record.file)).SameFileAs(written)) {
-      throw RunFailure(kErrorAccessDenied, "open for reading and writing " +
-                                               std::string(kMoveJournalFile));
+  const Result<std::span<char>> room = [&] {
+    try {
+      return MapRoomForMarks(run, record.file, written, entries);
+    } catch (const RunFailure&) {
+      (void)run.files.CloseRaw(record.file);
+      throw;
     }
-    const int64_t length = OrFail(run.files.Length(record.file));
-    const std::span<char> mapped = OrFail(run.files.MapForWriting(
-        record.file, length + static_cast<int64_t>(entries * kMarkRoom)));
-    record.room = mapped.subspan(static_cast<size_t>(length));
-  } catch (const RunFailure&) {
-    (void)run.files.CloseRaw(record.file);
-    throw;
+  }();
+  if (room.ok()) {
+    record.room = room.value();
+    return record;
   }
-  return record;
+  OrFail(run.files.CloseRaw(record.file));
+  AppendLogLine(run,
+                " Moves not marked, " + RunFailure(room.error()).ReportLine());
+  return {};
 }
 
 void AppendNumber(std::string& line, int64_t number) {

@@ -120,6 +120,46 @@ TEST_F(MoveJournalTest, RecordsEveryFileTheLedgerDoesNotKnowAheadOfTheMoves) {
       << "a run with nothing to move writes no record";
 }
 
+// The real file system, except that it cannot map a file, as some FUSE
+// file systems cannot, or a full disk leaves no room for the marks.
+class WithoutMaps : public SystemFileSystem {
+ public:
+  Result<std::span<char>> MapForWriting(RawFile, int64_t) override {
+    return IoError{kErrorDiskWrite, "map Kestrove.Hav.journal"};
+  }
+};
+
+// Moves that cannot be marked are left to the evidence in TOSS, as those
+// of a record without marks are: the run goes on, and says so.
+TEST(MoveJournalWithoutMapsTest, RecordWithoutRoomLeavesTheMovesUnmarked) {
+  ScratchDirectory scratch;
+  WithoutMaps files;
+  RecordingConsole console;
+  FakeClock timer;
+  RunLog log{files};
+  RunContext run{files, console, log, timer, RunClock{}};
+  run.clock.today = kToday;
+  run.settings.toss_dir = "OUT\\";
+  scratch.Write(kLogFile, "");
+  log.Open(kLogFile);
+  WriteDelivery(scratch, "IN/NEW.ZIP", "new", kDeliveryTime);
+  const std::vector<ListedFile> listed =
+      files.ListFiles("IN\\*.*", ListingDetail::kWithStamps);
+
+  MoveRecord record = RecordMovesAhead(run.services, run.clock, run.settings,
+                                       run.have_list, listed);
+  MarkMoved(record, listed.at(0), MoveWay::kRenamed);
+  CloseMoveRecord(files, record);
+  log.Close();
+
+  EXPECT_EQ(scratch.Read(std::string(kMoveJournalFile)),
+            DosLines({FormatRecordedMove(
+                MoveOf("NEW.ZIP", listed.at(0).stamp, "OUT\\"))}));
+  EXPECT_EQ(scratch.Read(kLogFile),
+            DosLines({" Moves not marked, Runtime error 101 at map "
+                      "Kestrove.Hav.journal."}));
+}
+
 TEST_F(MoveJournalTest, ReadOnlyLedgerStopsTheRunBeforeTheRecord) {
   Deliver("IN/NEW.ZIP");
   scratch_.Write(kLedgerFile, "");
