@@ -11,7 +11,6 @@
 #include "run/audit_settings.h"
 #include "run/have_list.h"
 #include "run/run_context.h"
-#include "support/dos_text_file.h"
 
 namespace kestrove {
 
