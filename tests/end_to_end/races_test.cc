@@ -333,6 +333,20 @@ struct Paths {
 constexpr Paths kRenamePath = {"rename path", "IN\\", "INSTORE\\"};
 constexpr Paths kCopyPath = {"copy path", "IN\\", "OUT\\"};
 
+// The next run moves the new version that took FOO.ZIP's name, and records
+// it beside the old one.
+void ExpectNewVersionMovedByTheNextRun(const Spool& spool,
+                                       const Version& new_version) {
+  EXPECT_EQ(spool.Run().status, kAuditedStatus);
+  EXPECT_TRUE(Holds(spool.toss_path() / "FOO.ZIP", new_version));
+  EXPECT_FALSE(Exists(spool.inbound() / "FOO.ZIP"));
+  ExpectLines(spool.CollectionLines(),
+              {Moved(spool.files(), spool.toss(), "FOO.ZIP")});
+  EXPECT_EQ(spool.Ledger(),
+            (std::vector<std::string>{LedgerText("FOO.ZIP", kOldStamp),
+                                      LedgerText("FOO.ZIP", kNewStamp)}));
+}
+
 // A sender renames a new version onto FOO.ZIP just as the run's copy (or
 // rename) of the old one got its name in TOSS, before the run deletes its
 // source. The new version is not the file the run judged: it stays, and the
@@ -366,14 +380,7 @@ TEST(RaceTest, NewVersionRenamedInAsTheOldOneArrives) {
                 std::vector<std::string>{LedgerText("FOO.ZIP", kOldStamp)});
 
       TakeAway(spool.toss_path() / "FOO.ZIP");
-      EXPECT_EQ(spool.Run().status, kAuditedStatus);
-      EXPECT_TRUE(Holds(spool.toss_path() / "FOO.ZIP", new_version));
-      EXPECT_FALSE(Exists(spool.inbound() / "FOO.ZIP"));
-      ExpectLines(spool.CollectionLines(),
-                  {Moved(spool.files(), spool.toss(), "FOO.ZIP")});
-      EXPECT_EQ(spool.Ledger(),
-                (std::vector<std::string>{LedgerText("FOO.ZIP", kOldStamp),
-                                          LedgerText("FOO.ZIP", kNewStamp)}));
+      ExpectNewVersionMovedByTheNextRun(spool, new_version);
     }
   }
 }
@@ -410,13 +417,7 @@ TEST(RaceTest, NewVersionRenamedInAsTheSecondDeliveryIsDeleted) {
       EXPECT_EQ(spool.Ledger(),
                 std::vector<std::string>{LedgerText("FOO.ZIP", kOldStamp)});
 
-      EXPECT_EQ(spool.Run().status, kAuditedStatus);
-      EXPECT_TRUE(Holds(spool.toss_path() / "FOO.ZIP", new_version));
-      ExpectLines(spool.CollectionLines(),
-                  {Moved(spool.files(), spool.toss(), "FOO.ZIP")});
-      EXPECT_EQ(spool.Ledger(),
-                (std::vector<std::string>{LedgerText("FOO.ZIP", kOldStamp),
-                                          LedgerText("FOO.ZIP", kNewStamp)}));
+      ExpectNewVersionMovedByTheNextRun(spool, new_version);
     }
   }
 }
@@ -829,6 +830,52 @@ TEST(RaceTest, AFileRenamedOntoTheTemporaryCopyIsNeverDelivered) {
     EXPECT_FALSE(Exists(spool.inbound() / "FOO.ZIP"));
     EXPECT_EQ(spool.Ledger(),
               std::vector<std::string>{LedgerText("FOO.ZIP", kOldStamp)});
+  }
+}
+
+// Someone renames a file of theirs, or a link to one, onto the record of
+// moves the moment the run has put it in place: the run never takes it for
+// its record, nor writes into it or through the link. It moves nothing and
+// stops, and removes a file that took the name, as a made-up record could
+// have the next run record files that never moved and delete them as
+// second deliveries.
+TEST(RaceTest, AFileRenamedOntoTheRecordOfMovesIsNeverTakenForIt) {
+  const std::string planted_bytes = "planted by someone else\r\n";
+  for (const bool link : {false, true}) {
+    for (const Sender sender : Senders()) {
+      SCOPED_TRACE(link ? "a link" : "a file");
+      SCOPED_TRACE(sender == Sender::kOtherUser ? "another user" : "one user");
+      const Spool spool(kRenamePath.files, kRenamePath.toss);
+      const fs::path here = spool.dir().path();
+      OpenTo(sender, here);
+      const Version foo = Old("foo");
+      spool.Deliver("FOO.ZIP", foo);
+      spool.dir().Write("ELSEWHERE", planted_bytes);
+      if (link) {
+        fs::create_symlink(here / "ELSEWHERE", here / "planted");
+      } else {
+        spool.dir().Write("planted", planted_bytes);
+      }
+      InotifyTrigger trigger(
+          NameIn(here, IN_MOVED_TO, "Kestrove.Hav.journal"),
+          RenameOnto(here / "planted", here / "Kestrove.Hav.journal", sender));
+      ProgramRun run;
+      EXPECT_EQ(RunTriggered(spool, trigger, run),
+                "renamed onto Kestrove.Hav.journal");
+
+      EXPECT_EQ(run.status, 5);
+      // A file in the record's place is found at once, and removed; a link
+      // is refused where the run opens the record, and stays.
+      EXPECT_EQ(run.output,
+                link ? "Runtime error 005 at open for reading and writing "
+                       "Kestrove.Hav.journal.\n"
+                     : "Runtime error 005 at replace Kestrove.Hav.journal "
+                       "with Kestrove.Hav.new.\n");
+      EXPECT_TRUE(Holds(spool.inbound() / "FOO.ZIP", foo));
+      EXPECT_TRUE(fs::is_empty(spool.toss_path()));
+      EXPECT_EQ(spool.dir().Read("ELSEWHERE"), planted_bytes);
+      EXPECT_EQ(Exists(here / "Kestrove.Hav.journal"), link);
+    }
   }
 }
 
