@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/break_held_back.h"
 #include "platform/process.h"
 
 namespace kestrove {
@@ -15,22 +16,6 @@ namespace kestrove {
 int RemoveNewFileOnBreak(const std::string& host_path);
 // The file of `slot` is no longer removed by a break; -1 does nothing.
 void KeepNewFileOnBreak(int slot);
-
-// Holds a break back until the matching LetBreakThrough: a break that comes
-// meanwhile ends the process when the last hold ends. Changes made in
-// between, such as a file's creation and the arming of its removal, are one
-// step for a break. Holds nest.
-void HoldBreakBack();
-void LetBreakThrough();
-
-// Holds a break back for its lifetime.
-class BreakHeldBack {
- public:
-  BreakHeldBack() { HoldBreakBack(); }
-  ~BreakHeldBack() { LetBreakThrough(); }
-  BreakHeldBack(const BreakHeldBack&) = delete;
-  BreakHeldBack& operator=(const BreakHeldBack&) = delete;
-};
 
 // The signal `signal_number` no longer reaches the process.
 void IgnoreSignal(int signal_number);

@@ -52,6 +52,8 @@ void KeepNewFileOnBreak(const std::wstring& path) {
   new_files_removed_on_break.erase(path);
 }
 
+// The handler, which runs in a thread of its own, waits until the last
+// hold ends.
 void HoldBreakBack() { removed_on_break_lock.lock(); }
 
 void LetBreakThrough() { removed_on_break_lock.unlock(); }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/break_held_back.h"
 #include "platform/process.h"
 
 namespace kestrove {
@@ -12,22 +13,6 @@ namespace kestrove {
 // that FileSystem::CreateNew arms, any number of them.
 void RemoveNewFileOnBreak(const std::wstring& path);
 void KeepNewFileOnBreak(const std::wstring& path);
-
-// Holds a break back until the matching LetBreakThrough: the handler, which
-// runs in a thread of its own, waits until the last hold ends. Changes made
-// in between, such as a file's creation and the arming of its removal, are
-// one step for a break. Holds nest.
-void HoldBreakBack();
-void LetBreakThrough();
-
-// Holds a break back for its lifetime.
-class BreakHeldBack {
- public:
-  BreakHeldBack() { HoldBreakBack(); }
-  ~BreakHeldBack() { LetBreakThrough(); }
-  BreakHeldBack(const BreakHeldBack&) = delete;
-  BreakHeldBack& operator=(const BreakHeldBack&) = delete;
-};
 
 // The Windows process: Ctrl-C, Ctrl-Break and the closing of its console
 // are the break, which removes the files armed by RemoveNewFileOnBreak and ends
