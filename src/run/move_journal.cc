@@ -1,6 +1,7 @@
 #include "run/move_journal.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <map>
 #include <string>
@@ -225,9 +226,14 @@ MoveRecord OpenForMarks(RunServices& run, const FileIdentity& written,
   return {};
 }
 
-void AppendNumber(std::string& line, int64_t number) {
+// Appends a blank and `number`, without a string of its own.
+template <typename Number>
+void AppendNumber(std::string& line, Number number) {
+  std::array<char, 24> digits;
+  const std::to_chars_result written =
+      std::to_chars(digits.data(), digits.data() + digits.size(), number);
   line += ' ';
-  line += std::to_string(number);
+  line.append(digits.data(), written.ptr);
 }
 
 template <typename Number>
@@ -264,10 +270,13 @@ MoveRecord RecordMovesAhead(RunServices& run, const RunClock& clock,
 
 // Each file moves once, so the room, made for a mark of every entry, never
 // runs out; a mark that would not fit is left out, which only leaves the
-// move to the evidence in TOSS.
+// move to the evidence in TOSS. The line is built in storage that the
+// record keeps from mark to mark.
 void MarkMoved(MoveRecord& record, const ListedFile& file, MoveWay way) {
-  std::string line = FormatMoveMark(
-      {way, file.name, file.stamp, file.identity, file.status_changed});
+  std::string& line = record.line;
+  line.clear();
+  AppendMoveMark(
+      line, {way, file.name, file.stamp, file.identity, file.status_changed});
   line += "\r\n";
   const std::span<char> free = record.room.subspan(record.marked);
   if (line.size() > free.size()) return;
@@ -346,18 +355,23 @@ std::optional<RecordedMove> ParseRecordedMove(std::string_view line,
 }
 
 std::string FormatMoveMark(const MoveMark& mark) {
-  std::string line(mark.way == MoveWay::kRenamed ? kRenamedWord : kCopiedWord);
+  std::string line;
+  AppendMoveMark(line, mark);
+  return line;
+}
+
+void AppendMoveMark(std::string& line, const MoveMark& mark) {
+  line += mark.way == MoveWay::kRenamed ? kRenamedWord : kCopiedWord;
   line += ' ';
   line += mark.name;
   AppendNumber(line, mark.stamp);
   if (mark.way == MoveWay::kRenamed) {
-    line += ' ' + std::to_string(mark.renamed.device);
-    line += ' ' + std::to_string(mark.renamed.inode);
+    AppendNumber(line, mark.renamed.device);
+    AppendNumber(line, mark.renamed.inode);
     AppendNumber(line, mark.renamed.length);
     AppendNumber(line, mark.renamed.modified);
     AppendNumber(line, mark.status_changed);
   }
-  return line;
 }
 
 std::optional<MoveMark> ParseMoveMark(std::string_view line) {

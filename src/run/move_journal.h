@@ -54,11 +54,13 @@ enum class MoveWay { kRenamed, kCopied };
 
 // The record of the run under way, open for its marks from RecordMovesAhead
 // on: the room for them, in the file behind its entries, and how much of it
-// they take. No room when the run has nothing to move.
+// they take; and the line of the mark in hand. No room when the run has
+// nothing to move.
 struct MoveRecord {
   RawFile file;
   std::span<char> room;
   size_t marked = 0;
+  std::string line;
 };
 
 // Before the first move: the entry of every listed file that the ledger does
@@ -141,6 +143,8 @@ struct MoveMark {
 // "+C NAME STAMP": a first word that no file name has, so that no reader of
 // ledger lines takes a mark for an entry.
 std::string FormatMoveMark(const MoveMark& mark);
+// Appends that line to `line`.
+void AppendMoveMark(std::string& line, const MoveMark& mark);
 std::optional<MoveMark> ParseMoveMark(std::string_view line);
 
 }  // namespace kestrove
