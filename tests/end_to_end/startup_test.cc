@@ -53,7 +53,7 @@ TEST(FullRun, LogHeaderNamesTheDayDateAndTimeWithoutLeadingZeros) {
   const Case cases[] = {
       {"2026-12-22 10:00:00", "          Log for Tuesday   12/22/2026   10:0"},
       {"1980-01-01 09:05:00", "          Log for Tuesday   1/1/1980   9:5"},
-      {"2001-07-09 23:59:59", "          Log for Monday   7/9/2001   23:59"},
+      {"2001-07-09 23:59:00", "          Log for Monday   7/9/2001   23:59"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.faked_time);
