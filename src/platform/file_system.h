@@ -170,6 +170,15 @@ class FileSystem {
   // Whether both prefixes name one existing directory, however spelled.
   virtual bool SameDirectory(std::string_view first,
                              std::string_view second) = 0;
+  // Whether a Rename can move a file from the directory `first` names into
+  // the one `second` names: both lie on one mounted file system. Two mounts
+  // of one file system (a bind mount, a sandbox's) are two for a rename.
+  virtual Result<bool> SameFileSystem(std::string_view first,
+                                      std::string_view second) = 0;
+  // Whether this process may add, rename and remove names in the directory
+  // `prefix` names, as its permissions and its mount allow; asks only, and
+  // creates nothing.
+  virtual Result<bool> DirectoryWritable(std::string_view prefix) = 0;
   // Never replaces a file: fails when `to` exists. Error 17 when the two lie
   // on different file systems. The move reaches the disk with the next sync
   // (Durability::kWithNextSync).

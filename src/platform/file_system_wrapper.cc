@@ -32,6 +32,15 @@ bool FileSystemWrapper::SameDirectory(std::string_view first,
   return wrapped_.SameDirectory(first, second);
 }
 
+Result<bool> FileSystemWrapper::SameFileSystem(std::string_view first,
+                                               std::string_view second) {
+  return wrapped_.SameFileSystem(first, second);
+}
+
+Result<bool> FileSystemWrapper::DirectoryWritable(std::string_view prefix) {
+  return wrapped_.DirectoryWritable(prefix);
+}
+
 Status FileSystemWrapper::Rename(std::string_view from, std::string_view to) {
   return wrapped_.Rename(from, to);
 }

@@ -11,6 +11,7 @@
 
 #include "run/run_output.h"
 #include "support/dos_text_file.h"
+#include "support/foreseen_changes.h"
 #include "support/run_failure.h"
 #include "support/text_helpers.h"
 
@@ -153,13 +154,33 @@ void SaveHaveList(RunServices& run, const HaveList& have_list) {
 }
 
 void RefuseReadOnlyLedger(RunServices& run) {
+  if (std::optional<RunFailure> failure = ReadOnlyLedgerFailure(run)) {
+    throw *failure;
+  }
+}
+
+std::optional<RunFailure> ReadOnlyLedgerFailure(RunServices& run) {
   Result<FileAttributes> attributes = run.files.Attributes(kLedgerFile);
   if (!attributes.ok() && attributes.error().code == kErrorFileNotFound) {
-    return;
+    return std::nullopt;
   }
-  if (OrFail(std::move(attributes)).read_only) {
-    throw RunFailure(kErrorAccessDenied, "create " + std::string(kLedgerFile));
+  if (!attributes.ok()) return RunFailure(attributes.error());
+  if (!attributes.value().read_only) return std::nullopt;
+  return RunFailure(kErrorAccessDenied, "create " + std::string(kLedgerFile));
+}
+
+std::optional<RunFailure> ForeseeReplaceWithLines(RunServices& run,
+                                                  std::string_view target) {
+  const std::string temporary = TemporaryName(1);
+  if (Status created = ForeseeCreate(run.files, "", temporary); !created.ok()) {
+    return RunFailure(created.error());
   }
+  const Result<FileAttributes> attributes = run.files.Attributes(target);
+  if (attributes.ok() && attributes.value().read_only) {
+    return RunFailure(kErrorAccessDenied,
+                      "replace " + std::string(target) + " with " + temporary);
+  }
+  return std::nullopt;
 }
 
 // Whoever may write in the current directory may rename a file of theirs

@@ -13,6 +13,7 @@
 #include "run/run_context.h"
 #include "support/dos_text_file.h"
 #include "support/field_widths.h"
+#include "support/run_failure.h"
 
 namespace kestrove {
 
@@ -41,6 +42,14 @@ std::variant<HaveEntry, LedgerDrop> ReadLedgerLine(std::string_view line,
 // Fails with error 5, as creating the ledger would, when the ledger is
 // read-only; a ledger that is not there has nothing to protect.
 void RefuseReadOnlyLedger(RunServices& run);
+// The failure RefuseReadOnlyLedger raises, if any.
+std::optional<RunFailure> ReadOnlyLedgerFailure(RunServices& run);
+
+// The failure a ReplaceWithLines of `target` would stop with, foreseen
+// without writing: a current directory that takes no new name, or a
+// read-only target.
+std::optional<RunFailure> ForeseeReplaceWithLines(RunServices& run,
+                                                  std::string_view target);
 
 // Has `write_lines` write its lines to a temporary file beside `target`,
 // created where nothing stood under a name that no listing shows, which

@@ -141,6 +141,22 @@ bool FaultyFileSystem::SameDirectory(std::string_view first,
               [&] { return wrapped().SameDirectory(first, second); });
 }
 
+Result<bool> FaultyFileSystem::SameFileSystem(std::string_view first,
+                                              std::string_view second) {
+  return Pass(
+      {"SameFileSystem",
+       Place("compare the file systems of", first) + Place(" and", second),
+       {first, second}},
+      [&] { return wrapped().SameFileSystem(first, second); });
+}
+
+Result<bool> FaultyFileSystem::DirectoryWritable(std::string_view prefix) {
+  return Pass({"DirectoryWritable",
+               Place("ask whether one may write in", prefix),
+               {prefix}},
+              [&] { return wrapped().DirectoryWritable(prefix); });
+}
+
 Status FaultyFileSystem::Rename(std::string_view from, std::string_view to) {
   return Pass({"Rename", Place("rename", from) + Place(" to", to), {from, to}},
               [&] { return wrapped().Rename(from, to); });
