@@ -17,10 +17,9 @@
 
 namespace kestrove {
 
-// Shows "Read .Hav" and fills the run's HaveList from the ledger, keeping at
-// most 1500 entries of yesterday or later; the log says how many more
-// current entries the ledger held. A ledger that is not there is created
-// empty at once.
+// Shows "Read .Hav" and fills the run's HaveList from the ledger, as
+// ReadLedgerLines does; the log says how many more current entries the
+// ledger held. A ledger that is not there is created empty at once.
 void LoadHaveList(RunServices& run, const RunClock& clock, HaveList& have_list);
 
 // Rewrites the ledger from the HaveList: the new content goes to a temporary
@@ -33,11 +32,35 @@ void SaveHaveList(RunServices& run, const HaveList& have_list);
 enum class LedgerDrop {
   kTooFewWords,  // not a name, a stamp and a day
   kPastItsDay,   // of the day before yesterday or earlier
+  kBeyondLimit,  // current, behind the 1500 entries a run keeps
 };
 
-// The entry a ledger line holds, or why it is dropped.
+// The entry a ledger line holds, or why it is dropped; the line alone never
+// tells kBeyondLimit.
 std::variant<HaveEntry, LedgerDrop> ReadLedgerLine(std::string_view line,
                                                    DayNumber today);
+
+// One ledger line as the reader judged it; its text holds only while the
+// observer is told of it.
+struct LedgerLineRead {
+  size_t number = 0;      // counted from 1
+  std::string_view text;  // as read, at most kLedgerLineLength characters
+  std::optional<LedgerDrop> drop;  // nothing for a line whose entry is kept
+};
+
+// Told of every ledger line once it is judged.
+using LedgerObserver = std::function<void(const LedgerLineRead&)>;
+
+// The ledger, open for reading, or nothing when there is none; one that is
+// there but cannot be opened raises RunFailure. Opening it changes no file.
+std::optional<TextFile> OpenLedger(FileSystem& files);
+
+// Reads the open ledger to its end, keeping in `have_list` its entries of
+// yesterday or later, at most 1500, and tells `observe`, when given, of
+// every line. Gives how many current entries it held beyond those kept.
+// The file stays open.
+size_t ReadLedgerLines(TextFile& ledger, DayNumber today, HaveList& have_list,
+                       const LedgerObserver& observe = {});
 
 // Fails with error 5, as creating the ledger would, when the ledger is
 // read-only; a ledger that is not there has nothing to protect.
