@@ -225,14 +225,9 @@ void PlanCollection(CheckState& check) {
   }
 }
 
+// The critical test sees the name as the MissingList holds it.
 void PlanMissing(CheckState& check, const std::string& name) {
-  RunContext& run = check.run;
-  if (std::optional<RunFailure> full = RecordMissing(run.outcome, name)) {
-    check.Problem(full->ReportLine() + " A run stops here.");
-    check.Stop(full->code(), run.settings.up_list + ": " + full->ReportLine());
-    return;
-  }
-  // The critical test sees the name as the MissingList holds it.
+  const RunContext& run = check.run;
   const std::string& entered =
       run.outcome.missing_list[run.outcome.missing_list.size() - 1];
   check.Plan((IsCritical(run.settings, entered) ? "name: critical "
@@ -240,8 +235,8 @@ void PlanMissing(CheckState& check, const std::string& name) {
              name);
 }
 
-void PlanListLine(CheckState& check, ListSearch& search, std::string line) {
-  const ListLineVerdict judged = JudgeListLine(search, std::move(line));
+void PlanListLine(CheckState& check, const ListSearch& search,
+                  const ListLineVerdict& judged) {
   switch (judged.verdict) {
     case ListVerdict::kNoName:
       return;
@@ -274,8 +269,12 @@ void PlanAudit(CheckState& check) {
   ListSearch search{run.services, run.clock, run.settings, run.have_list, {}};
   TextFile list = OrFail(OpenTextForReading(files, up_list, Links::kFollowed,
                                             ByteOrderMark::kSkip));
-  while (!check.stop && !OrFail(list.AtEnd())) {
-    PlanListLine(check, search, OrFail(list.ReadLine(kListLineLength)));
+  if (std::optional<RunFailure> full = ReadExpectedList(
+          search, list, run.outcome, [&](const ListLineVerdict& judged) {
+            PlanListLine(check, search, judged);
+          })) {
+    check.Problem(full->ReportLine() + " A run stops here.");
+    check.Stop(full->code(), up_list + ": " + full->ReportLine());
   }
   if (list.skipped_byte_order_mark()) {
     check.Problem("UPLIST " + up_list + ": " + kByteOrderMarkProblem);
