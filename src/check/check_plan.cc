@@ -83,8 +83,9 @@ std::string_view CopyWords(CheckState& check, const ListedFile& file,
                            const std::string& source, const std::string& dest,
                            int64_t& promised_bytes) {
   FileSystem& files = check.run.services.files;
-  const Result<FileAttributes> attributes = files.Attributes(source);
-  if (!attributes.ok() || attributes.value().read_only) {
+  // The copy asks for write access to its source, which keeps read-only
+  // files out as DOS did.
+  if (!ForeseeOpenForUpdate(files, source).ok()) {
     return "leave read-only-source";
   }
   Result<RawFile> opened = files.OpenForReading(source, Links::kRefused);

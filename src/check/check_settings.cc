@@ -83,7 +83,7 @@ void CheckDirectory(CheckState& check, std::string_view keyword,
 void CheckWritable(CheckState& check, std::string_view subject,
                    const std::string& prefix) {
   FileSystem& files = check.run.services.files;
-  if (!files.HostPath(prefix).ok() || WritableDirectory(files, prefix)) return;
+  if (!files.HostPath(prefix).ok() || Writable(files, prefix)) return;
   check.Problem(std::string(subject) +
                 ": this user may not add or remove names there (its "
                 "permissions, or a read-only mount)");

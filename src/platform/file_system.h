@@ -175,10 +175,12 @@ class FileSystem {
   // of one file system (a bind mount, a sandbox's) are two for a rename.
   virtual Result<bool> SameFileSystem(std::string_view first,
                                       std::string_view second) = 0;
-  // Whether this process may add, rename and remove names in the directory
-  // `prefix` names, as its permissions and its mount allow; asks only, and
-  // creates nothing.
-  virtual Result<bool> DirectoryWritable(std::string_view prefix) = 0;
+  // Whether this process may change what `path` names, as its permissions
+  // and its mount allow: for a path that ends in a separator or a drive
+  // colon (or is empty) add, rename and remove names in the directory, else
+  // open the entry for writing. Asks only, and creates nothing; the
+  // read-only attribute, which refuses writes even to root, is Attributes'.
+  virtual Result<bool> Writable(std::string_view path) = 0;
   // Never replaces a file: fails when `to` exists. Error 17 when the two lie
   // on different file systems. The move reaches the disk with the next sync
   // (Durability::kWithNextSync).

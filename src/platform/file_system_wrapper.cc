@@ -37,8 +37,8 @@ Result<bool> FileSystemWrapper::SameFileSystem(std::string_view first,
   return wrapped_.SameFileSystem(first, second);
 }
 
-Result<bool> FileSystemWrapper::DirectoryWritable(std::string_view prefix) {
-  return wrapped_.DirectoryWritable(prefix);
+Result<bool> FileSystemWrapper::Writable(std::string_view path) {
+  return wrapped_.Writable(path);
 }
 
 Status FileSystemWrapper::Rename(std::string_view from, std::string_view to) {

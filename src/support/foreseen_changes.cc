@@ -18,9 +18,20 @@ bool NameTaken(FileSystem& files, std::string_view path) {
 
 namespace {}  // namespace
 
-bool WritableDirectory(FileSystem& files, std::string_view prefix) {
-  const Result<bool> writable = files.DirectoryWritable(prefix);
+bool Writable(FileSystem& files, std::string_view path) {
+  const Result<bool> writable = files.Writable(path);
   return !writable.ok() || writable.value();
+}
+
+Status ForeseeOpenForUpdate(FileSystem& files, std::string_view path) {
+  const std::string place = "open for update " + std::string(path);
+  const Result<FileAttributes> attributes = files.Attributes(path);
+  if (!attributes.ok()) return IoError{attributes.error().code, place};
+  if (attributes.value().read_only || attributes.value().directory ||
+      !Writable(files, path)) {
+    return Denied(place);
+  }
+  return Ok();
 }
 
 Status ForeseeDelete(FileSystem& files, std::string_view prefix,
@@ -29,7 +40,7 @@ Status ForeseeDelete(FileSystem& files, std::string_view prefix,
   const Result<FileAttributes> attributes = files.Attributes(path);
   if (!attributes.ok()) return IoError{attributes.error().code, place};
   if (attributes.value().read_only || attributes.value().directory ||
-      !WritableDirectory(files, prefix)) {
+      !Writable(files, prefix)) {
     return Denied(place);
   }
   return Ok();
@@ -40,7 +51,7 @@ Status ForeseeCreate(FileSystem& files, std::string_view prefix,
   const std::string place = "create " + std::string(path);
   const Result<std::string> directory = files.HostPath(prefix);
   if (!directory.ok()) return IoError{directory.error().code, place};
-  if (!WritableDirectory(files, prefix)) return Denied(place);
+  if (!Writable(files, prefix)) return Denied(place);
   return Ok();
 }
 
@@ -53,8 +64,8 @@ Status ForeseeRename(FileSystem& files, std::string_view from_prefix,
   if (!source.ok()) return IoError{source.error().code, place};
   const Result<std::string> directory = files.HostPath(to_prefix);
   if (!directory.ok()) return IoError{directory.error().code, place};
-  if (NameTaken(files, to) || !WritableDirectory(files, from_prefix) ||
-      !WritableDirectory(files, to_prefix)) {
+  if (NameTaken(files, to) || !Writable(files, from_prefix) ||
+      !Writable(files, to_prefix)) {
     return Denied(place);
   }
   return Ok();

@@ -34,9 +34,13 @@ Status ForeseeRename(FileSystem& files, std::string_view from_prefix,
 // file, a directory, a link (to nothing too) or another spelling.
 bool NameTaken(FileSystem& files, std::string_view path);
 
-// Whether this process may add and remove names in `prefix`; one that
-// cannot be asked counts as writable, and the change tells.
-bool WritableDirectory(FileSystem& files, std::string_view prefix);
+// An open of the existing plain file `path` for reading and writing: it
+// fails for a read-only file and one this process may not write.
+Status ForeseeOpenForUpdate(FileSystem& files, std::string_view path);
+
+// Whether this process may change what `path` names (FileSystem::Writable);
+// what cannot be asked counts as writable, and the change tells.
+bool Writable(FileSystem& files, std::string_view path);
 
 }  // namespace kestrove
 

@@ -272,15 +272,15 @@ Result<bool> PosixFileSystem::SameFileSystem(std::string_view first,
 
 // Adding, renaming and removing a name take writing and searching the
 // directory. The kernel answers for the process as it stands, effective
-// ids, a read-only mount (EROFS) and an immutable directory (EPERM)
-// included.
-Result<bool> PosixFileSystem::DirectoryWritable(std::string_view prefix) {
-  const std::string place =
-      "ask whether one may write in " + std::string(prefix);
-  Result<HostDirectory> located = paths_.LocatePrefix(prefix);
+// ids, a read-only mount (EROFS) and an immutable entry (EPERM) included.
+Result<bool> PosixFileSystem::Writable(std::string_view path) {
+  const std::string place = "ask whether one may change " + std::string(path);
+  Result<HostEntry> located = paths_.Locate(path);
   if (!located.ok()) return WithPlace(located.error(), place);
-  if (faccessat(AT_FDCWD, located.value().path().c_str(), W_OK | X_OK,
-                AT_EACCESS) == 0) {
+  const bool directory = DirectoryPrefix(path).size() == path.size();
+  const int access = directory ? W_OK | X_OK : W_OK;
+  if (faccessat(AT_FDCWD, located.value().path().c_str(), access, AT_EACCESS) ==
+      0) {
     return true;
   }
   if (errno == EACCES || errno == EROFS || errno == EPERM) return false;

@@ -150,11 +150,9 @@ Result<bool> FaultyFileSystem::SameFileSystem(std::string_view first,
       [&] { return wrapped().SameFileSystem(first, second); });
 }
 
-Result<bool> FaultyFileSystem::DirectoryWritable(std::string_view prefix) {
-  return Pass({"DirectoryWritable",
-               Place("ask whether one may write in", prefix),
-               {prefix}},
-              [&] { return wrapped().DirectoryWritable(prefix); });
+Result<bool> FaultyFileSystem::Writable(std::string_view path) {
+  return Pass({"Writable", Place("ask whether one may change", path), {path}},
+              [&] { return wrapped().Writable(path); });
 }
 
 Status FaultyFileSystem::Rename(std::string_view from, std::string_view to) {

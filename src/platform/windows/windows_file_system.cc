@@ -210,17 +210,25 @@ Result<bool> WindowsFileSystem::SameFileSystem(std::string_view first,
   return details_a->identity.device == details_b->identity.device;
 }
 
-// Windows keeps what a process may do in a directory in its security
-// descriptor, which only an attempt tells for sure; a volume mounted
-// read-only refuses every change, and says so.
-Result<bool> WindowsFileSystem::DirectoryWritable(std::string_view prefix) {
-  const std::string place =
-      "ask whether one may write in " + std::string(prefix);
-  Result<std::wstring> located = paths_.LocatePrefix(prefix);
+// Windows keeps what a process may do in its security descriptors, which
+// only an attempt tells for sure; what it says without one is a read-only
+// file and a volume mounted read-only.
+Result<bool> WindowsFileSystem::Writable(std::string_view path) {
+  const std::string place = "ask whether one may change " + std::string(path);
+  Result<NativePath> located = paths_.Locate(path);
   if (!located.ok()) return WithPlace(located.error(), place);
+  const std::wstring entry = located.value().path();
+  const DWORD attributes = GetFileAttributesW(entry.c_str());
+  if (attributes == kNoAttributes) {
+    return LastErrorFailure(IoDirection::kOther, place);
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+      (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return false;
+  }
   std::wstring volume(MAX_PATH + 1, L'\0');
   DWORD flags = 0;
-  if (!GetVolumePathNameW(located.value().c_str(), volume.data(),
+  if (!GetVolumePathNameW(entry.c_str(), volume.data(),
                           static_cast<DWORD>(volume.size())) ||
       !GetVolumeInformationW(volume.c_str(), nullptr, 0, nullptr, nullptr,
                              &flags, nullptr, 0)) {
