@@ -38,6 +38,11 @@ int CheckKestrove(FileSystem& files, Clock& clock, CheckReport& report) {
   RunContext run(files, console, log, clock, ReadRunClock(clock));
   CheckState check{run, report, std::nullopt, std::nullopt};
   RequireCurrentDirectory(files);
+  PlanStart(check);
+  if (check.stop) {
+    PlanStatus(check);
+    return kCheckFoundProblems;
+  }
   if (!FileExistsHere(files, kConfigFile)) {
     check.Problem(std::string(kConfigFile) +
                   " not found in the current directory");

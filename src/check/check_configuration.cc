@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "run/config_file.h"
 #include "run/program_files.h"
 #include "support/dos_text_file.h"
 #include "support/run_failure.h"
@@ -64,6 +65,27 @@ std::optional<std::string> KeywordProblem(
          " characters: " + std::string(value.substr(0, keyword->value_limit));
 }
 
+// Notes the problems of a line as a run reads it and, unless a line before
+// it did, the stop it ends a run with; keeps the drive it maps.
+void NoteLine(CheckState& check, std::vector<DriveMapping>& drives,
+              const ConfigLineRead& read) {
+  const std::string where =
+      std::string(kConfigFile) + " line " + std::to_string(read.number) + ": ";
+  for (const std::string& problem : ConfigLineProblems(read.text)) {
+    check.Problem(where + problem);
+  }
+  // Lines after the first that stops a run are never reached by one.
+  if (read.verdict == ConfigVerdict::kStops && !check.stop) {
+    const std::string stopped = where + read.stop->ReportLine();
+    check.Problem(stopped + " A run stops here.");
+    check.Stop(read.stop->code(), stopped);
+  }
+  if (read.verdict == ConfigVerdict::kApplied &&
+      read.line->key == ConfigKey::kDrive) {
+    drives.push_back({read.line->drive_letter, read.line->value});
+  }
+}
+
 }  // namespace
 
 std::optional<std::string_view> NearKeyword(std::string_view word) {
@@ -93,33 +115,17 @@ std::vector<std::string> ConfigLineProblems(std::string_view whole_line) {
 }
 
 std::vector<DriveMapping> CheckConfigLines(CheckState& check) {
-  FileSystem& files = check.run.services.files;
-  AuditSettings& settings = check.run.settings;
   std::vector<DriveMapping> drives;
-  TextFile config = OrFail(OpenTextForReading(
-      files, kConfigFile, Links::kFollowed, ByteOrderMark::kSkip));
-  for (int number = 1; !OrFail(config.AtEnd()); ++number) {
-    const std::string whole_line = OrFail(config.ReadLine(kWholeLineLength));
-    const std::string where =
-        std::string(kConfigFile) + " line " + std::to_string(number) + ": ";
-    for (const std::string& problem : ConfigLineProblems(whole_line)) {
-      check.Problem(where + problem);
-    }
-    const std::optional<ConfigLine> line = ParseConfigLine(
-        std::string_view(whole_line).substr(0, kConfigLineLength));
-    if (!line) continue;
-    // Lines after the first that stops a run are never reached by one.
-    std::optional<RunFailure> stop = StoreConfigLine(settings, *line);
-    if (stop && !check.stop) {
-      const std::string stopped = where + stop->ReportLine();
-      check.Problem(stopped + " A run stops here.");
-      check.Stop(stop->code(), stopped);
-    }
-    if (line->key == ConfigKey::kDrive) {
-      files.MapDrive(line->drive_letter, line->value);
-      drives.push_back({line->drive_letter, line->value});
-    }
-  }
+  // The whole of each line, to see what a run passes over, and every line,
+  // to judge those behind a stop as well.
+  const ConfigObserver observer{
+      .line_read =
+          [&](const ConfigLineRead& read) { NoteLine(check, drives, read); },
+      .line_length = kWholeLineLength,
+      .reads_past_stops = true,
+  };
+  TextFile config = OpenConfig(check.run.services.files);
+  ReadConfigLines(check.run.services, config, check.run.settings, observer);
   if (config.skipped_byte_order_mark()) {
     check.Problem(std::string(kConfigFile) + ": " + kByteOrderMarkProblem);
   }

@@ -11,10 +11,11 @@
 
 namespace kestrove {
 
-// Reads Kestrove.Cfg to its end as a run does, storing every line into the
-// run's settings and tables and mapping its drives, and notes the problems
-// of each line and the line a run would stop at. Gives the DRIVE lines
-// that were mapped. A read that fails raises RunFailure.
+// Reads Kestrove.Cfg to its end with the run's reader, storing every line
+// into the run's settings and tables and mapping its drives, also past the
+// line a run would stop at, and notes the problems of each line and that
+// stop. Gives the DRIVE lines that were mapped. A read that fails raises
+// RunFailure.
 std::vector<DriveMapping> CheckConfigLines(CheckState& check);
 
 // The problems of one configuration line, as read with its whole length

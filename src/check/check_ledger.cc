@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <utility>
-#include <variant>
 
 #include "run/ledger.h"
 #include "run/move_journal.h"
@@ -28,24 +26,23 @@ std::string Number(size_t count) {
   return IntToText(static_cast<int32_t>(count));
 }
 
-void Keep(CheckState& check, LedgerCount& count, HaveEntry entry) {
-  if (check.run.have_list.size() >= kLoadedEntriesLimit) {
-    ++count.beyond_limit;
+void Count(CheckState& check, LedgerCount& count, const LedgerLineRead& read) {
+  ++count.lines;
+  if (!read.drop) {
+    ++count.kept;
     return;
   }
-  static_cast<void>(check.run.have_list.Add(std::move(entry)));
-  ++count.kept;
-}
-
-void CountDropped(CheckState& check, LedgerCount& count, LedgerDrop drop) {
-  switch (drop) {
+  switch (*read.drop) {
     case LedgerDrop::kTooFewWords:
       ++count.not_parsed;
-      check.Problem(std::string(kLedgerFile) + " line " + Number(count.lines) +
+      check.Problem(std::string(kLedgerFile) + " line " + Number(read.number) +
                     ": not a name, a stamp and a day, a run drops it");
       return;
     case LedgerDrop::kPastItsDay:
       ++count.past_its_day;
+      return;
+    case LedgerDrop::kBeyondLimit:
+      ++count.beyond_limit;
       return;
   }
 }
@@ -68,26 +65,17 @@ void ShowCount(CheckState& check, const LedgerCount& count) {
 
 void CheckLedger(CheckState& check) {
   RunContext& run = check.run;
-  Result<TextFile> opened =
-      OpenTextForReading(run.services.files, kLedgerFile, Links::kRefused);
-  if (!opened.ok() && opened.error().code == kErrorFileNotFound) {
+  std::optional<TextFile> ledger = OpenLedger(run.services.files);
+  if (!ledger) {
     check.Plan("ledger: none, a run creates " + std::string(kLedgerFile) +
                " empty");
     return;
   }
-  TextFile ledger = OrFail(std::move(opened));
   LedgerCount count;
-  while (!OrFail(ledger.AtEnd())) {
-    ++count.lines;
-    std::variant<HaveEntry, LedgerDrop> read = ReadLedgerLine(
-        OrFail(ledger.ReadLine(kLedgerLineLength)), run.clock.today);
-    if (HaveEntry* entry = std::get_if<HaveEntry>(&read)) {
-      Keep(check, count, std::move(*entry));
-    } else {
-      CountDropped(check, count, std::get<LedgerDrop>(read));
-    }
-  }
-  OrFail(ledger.Close());
+  ReadLedgerLines(
+      *ledger, run.clock.today, run.have_list,
+      [&](const LedgerLineRead& read) { Count(check, count, read); });
+  OrFail(ledger->Close());
   ShowCount(check, count);
 }
 

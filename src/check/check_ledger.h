@@ -5,11 +5,11 @@
 
 namespace kestrove {
 
-// Reads Kestrove.Hav as a run loads it, filling the run's HaveList with the
-// entries a run keeps, and reads on to its end to note the lines that do
-// not parse and the current entries past those a run keeps. A ledger that
-// is not there is no problem: a run creates it empty. One that cannot be
-// read raises RunFailure, as it ends a run.
+// Reads Kestrove.Hav with the run's reader, filling the run's HaveList with
+// the entries a run keeps, and notes the lines that do not parse and the
+// current entries past those a run keeps. A ledger that is not there is no
+// problem: a run creates it empty. One that cannot be read raises
+// RunFailure, as it ends a run.
 void CheckLedger(CheckState& check);
 
 // Takes in the record of moves that a stopped run left, as the next run

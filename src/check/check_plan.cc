@@ -7,8 +7,13 @@
 
 #include "run/collection.h"
 #include "run/comparison.h"
+#include "run/ledger.h"
+#include "run/program_files.h"
 #include "run/reports.h"
 #include "support/dos_text_file.h"
+#include "support/file_copy.h"
+#include "support/foreseen_changes.h"
+#include "support/held_file.h"
 #include "support/run_failure.h"
 #include "support/text_helpers.h"
 
@@ -52,55 +57,139 @@ std::string_view LeftOutWords(LeftOutKind kind) {
   return "";
 }
 
-void StopAtRename(CheckState& check, int code, const std::string& source,
-                  const std::string& dest, const std::string& why) {
-  const RunFailure failure(code, "rename " + source + " to " + dest);
-  check.Plan("file: stop " + why + " " + source);
-  check.Problem(source + ": " + why + ", the rename fails: " +
+void StopAtRename(CheckState& check, const IoError& error,
+                  const std::string& source, std::string_view why) {
+  const RunFailure failure(error);
+  check.Plan("file: stop " + std::string(why) + " " + source);
+  check.Problem(source + ": " + std::string(why) + ", the rename fails: " +
                 failure.ReportLine() + " A run stops here.");
-  check.Stop(code, source + ": " + failure.ReportLine());
+  check.Stop(failure.code(), source + ": " + failure.ReportLine());
 }
 
-// A new file: renamed or copied into TOSS, as the run would try it. A name
-// already in TOSS, or a TOSS that is not there, stops a rename; a copy
-// refuses both and leaves the file.
-void PlanMove(CheckState& check, const ListedFile& file) {
+// Why a rename fails, in the words of a "file: stop" line.
+std::string_view RenameFailureWords(FileSystem& files, const IoError& error,
+                                    const std::string& source,
+                                    const std::string& dest) {
+  if (error.code == kErrorLookAlikeNames && !files.HostPath(source).ok()) {
+    return "two-spellings";
+  }
+  if (error.code != kErrorAccessDenied) return "toss-missing";
+  return NameTaken(files, dest) ? "name-in-toss" : "not-writable";
+}
+
+// The file that CopyFileChecked would copy, judged by the copy's own rules
+// through a handle that only reads.
+std::string_view CopyWords(CheckState& check, const ListedFile& file,
+                           const std::string& source, const std::string& dest,
+                           int64_t& promised_bytes) {
+  FileSystem& files = check.run.services.files;
+  // The copy asks for write access to its source, which keeps read-only
+  // files out as DOS did.
+  if (!ForeseeOpenForUpdate(files, source).ok()) {
+    return "leave read-only-source";
+  }
+  Result<RawFile> opened = files.OpenForReading(source, Links::kRefused);
+  if (!opened.ok()) return "leave read-only-source";
+  HeldFile from(files, opened.value());
+  const WriteSigns before = OrFail(files.WriteSignsOf(from.get()));
+  const CopyStart start =
+      JudgeCopyStart(files, from.get(), before, file, dest, promised_bytes);
+  switch (start.refusal) {
+    case CopyRefusal::kNone:
+      break;
+    case CopyRefusal::kStillBeingWritten:
+      return "leave still-being-written";
+    case CopyRefusal::kChangedSinceListed:
+      return "leave changed-since-listed";
+    case CopyRefusal::kNoRoom:
+      return "leave no-room";
+  }
+  if (NameTaken(files, dest)) {
+    switch (WhatIsInToss(files, from.get(), file, dest)) {
+      case InToss::kCopiedBefore:
+        return "move copied-before";
+      case InToss::kSourceItself:
+        return "leave same-file-in-toss";
+      case InToss::kSomethingElse:
+        return "leave name-in-toss";
+    }
+  }
+  if (!ForeseeCreate(files, check.run.settings.toss_dir, dest).ok()) {
+    return "leave copy-fails";
+  }
+  promised_bytes += file.identity.length;
+  return "";
+}
+
+// A new file: renamed or copied into TOSS, as the run's judgements of a
+// rename and a copy take what the file system shows now.
+void PlanMove(CheckState& check, MoveRoute route, const ListedFile& file,
+              int64_t& promised_bytes) {
   RunContext& run = check.run;
-  const std::string source = run.settings.files_dir + file.name;
-  const std::string dest = run.settings.toss_dir + file.name;
-  const Result<std::string> toss =
-      run.services.files.HostPath(run.settings.toss_dir);
-  const bool in_toss = toss.ok() && run.services.files.Attributes(dest).ok();
+  FileSystem& files = run.services.files;
+  const AuditSettings& settings = run.settings;
+  const std::string source = settings.files_dir + file.name;
+  const std::string dest = settings.toss_dir + file.name;
   const std::string to = " " + source + " to " + dest;
-  // The listing names one of several spellings of a name; a look-up of the
-  // name by itself refuses to choose among them, so a run cannot reach it.
-  const Result<std::string> spelled = run.services.files.HostPath(source);
-  const bool look_alike =
-      !spelled.ok() && spelled.error().code == kErrorLookAlikeNames;
-  if (MovesByRename(run.settings)) {
-    if (look_alike) {
-      return StopAtRename(check, kErrorLookAlikeNames, source, dest,
-                          "two-spellings");
+  if (route == MoveRoute::kRename) {
+    if (StillBeingWritten(run.services, source)) {
+      check.Plan("file: leave still-being-written" + to);
+      return;
     }
-    if (!toss.ok()) {
-      return StopAtRename(check, toss.error().code, source, dest,
-                          "toss-missing");
-    }
-    if (in_toss) {
-      return StopAtRename(check, kErrorAccessDenied, source, dest,
-                          "name-in-toss");
+    const Status renamed = ForeseeRename(files, settings.files_dir, source,
+                                         settings.toss_dir, dest);
+    if (JudgeRename(renamed) == RenameEnd::kStop) {
+      return StopAtRename(
+          check, renamed.error(), source,
+          RenameFailureWords(files, renamed.error(), source, dest));
     }
     check.Plan("file: move rename" + to);
-  } else if (!toss.ok() || look_alike) {
-    check.Plan("file: leave copy-fails" + to);
+    RecordReceived(run.clock, run.have_list, file);
     return;
-  } else if (in_toss) {
-    check.Plan("file: leave name-in-toss" + to);
+  }
+  const std::string_view refused =
+      CopyWords(check, file, source, dest, promised_bytes);
+  if (!refused.empty()) {
+    check.Plan("file: " + std::string(refused) + to);
+    if (refused.starts_with("move")) {
+      RecordReceived(run.clock, run.have_list, file);
+    }
     return;
+  }
+  if (!ForeseeDelete(files, settings.files_dir, source).ok()) {
+    check.Plan("file: copy source-stays" + to);
+  } else if (route == MoveRoute::kCopyAcrossFileSystems) {
+    check.Plan("file: move copy-across-file-systems" + to);
   } else {
     check.Plan("file: move copy" + to);
   }
   RecordReceived(run.clock, run.have_list, file);
+}
+
+// A second delivery goes, unless the file system keeps it.
+void PlanDuplicate(CheckState& check, const ListedFile& file) {
+  const std::string source = check.run.settings.files_dir + file.name;
+  if (ForeseeDelete(check.run.services.files, check.run.settings.files_dir,
+                    source)
+          .ok()) {
+    check.Plan("file: delete second-delivery " + source);
+  } else {
+    check.Plan("file: leave second-delivery-stays " + source);
+  }
+}
+
+// The record of moves, written before the first move when a file is new.
+void PlanMoveRecord(CheckState& check, const std::vector<ListedFile>& files) {
+  const HaveList& have_list = check.run.have_list;
+  if (std::ranges::none_of(files, [&](const ListedFile& file) {
+        return !have_list.Contains(file.name, file.stamp);
+      })) {
+    return;
+  }
+  RunServices& run = check.run.services;
+  std::optional<RunFailure> failure = ReadOnlyLedgerFailure(run);
+  if (!failure) failure = ForeseeReplaceWithLines(run, kMoveJournalFile);
+  if (failure) check.StopAt(*failure, "the record of moves");
 }
 
 void PlanCollection(CheckState& check) {
@@ -116,13 +205,20 @@ void PlanCollection(CheckState& check) {
                run.settings.files_dir + entry.name);
   }
   const InboundSurroundings around = SurroundingsOf(run.services, run.settings);
-  for (const ListedFile& file :
-       InboundFiles(run.services, run.settings, around)) {
+  const std::vector<ListedFile> files =
+      InboundFiles(run.services, run.settings, around);
+  PlanMoveRecord(check, files);
+  if (check.stop) return;
+  const MoveRoute route = ChooseMoveRoute(run.services, run.settings);
+  int64_t promised_bytes = 0;
+  for (const ListedFile& file : files) {
     const InboundAction action = ChooseInboundAction(
         run.clock, run.settings, run.have_list, around, file);
     if (action == InboundAction::kMove) {
-      PlanMove(check, file);
+      PlanMove(check, route, file, promised_bytes);
       if (check.stop) return;
+    } else if (action == InboundAction::kDeleteDuplicate) {
+      PlanDuplicate(check, file);
     } else {
       check.Plan("file: " + std::string(ActionWords(action)) + " " +
                  run.settings.files_dir + file.name);
@@ -130,14 +226,9 @@ void PlanCollection(CheckState& check) {
   }
 }
 
+// The critical test sees the name as the MissingList holds it.
 void PlanMissing(CheckState& check, const std::string& name) {
-  RunContext& run = check.run;
-  if (std::optional<RunFailure> full = RecordMissing(run.outcome, name)) {
-    check.Problem(full->ReportLine() + " A run stops here.");
-    check.Stop(full->code(), run.settings.up_list + ": " + full->ReportLine());
-    return;
-  }
-  // The critical test sees the name as the MissingList holds it.
+  const RunContext& run = check.run;
   const std::string& entered =
       run.outcome.missing_list[run.outcome.missing_list.size() - 1];
   check.Plan((IsCritical(run.settings, entered) ? "name: critical "
@@ -145,8 +236,8 @@ void PlanMissing(CheckState& check, const std::string& name) {
              name);
 }
 
-void PlanListLine(CheckState& check, ListSearch& search, std::string line) {
-  const ListLineVerdict judged = JudgeListLine(search, std::move(line));
+void PlanListLine(CheckState& check, const ListSearch& search,
+                  const ListLineVerdict& judged) {
   switch (judged.verdict) {
     case ListVerdict::kNoName:
       return;
@@ -179,8 +270,12 @@ void PlanAudit(CheckState& check) {
   ListSearch search{run.services, run.clock, run.settings, run.have_list, {}};
   TextFile list = OrFail(OpenTextForReading(files, up_list, Links::kFollowed,
                                             ByteOrderMark::kSkip));
-  while (!check.stop && !OrFail(list.AtEnd())) {
-    PlanListLine(check, search, OrFail(list.ReadLine(kListLineLength)));
+  if (std::optional<RunFailure> full = ReadExpectedList(
+          search, list, run.outcome, [&](const ListLineVerdict& judged) {
+            PlanListLine(check, search, judged);
+          })) {
+    check.Problem(full->ReportLine() + " A run stops here.");
+    check.Stop(full->code(), up_list + ": " + full->ReportLine());
   }
   if (list.skipped_byte_order_mark()) {
     check.Problem("UPLIST " + up_list + ": " + kByteOrderMarkProblem);
@@ -188,19 +283,77 @@ void PlanAudit(CheckState& check) {
   OrFail(list.Close());
 }
 
+void StopUnlessSaved(CheckState& check, std::string_view at) {
+  RunServices& run = check.run.services;
+  std::optional<RunFailure> failure = ReadOnlyLedgerFailure(run);
+  if (!failure) failure = ForeseeReplaceWithLines(run, kLedgerFile);
+  if (failure) check.StopAt(*failure, at);
+}
+
+// A ledger that is not there is created before the collection, and one
+// that a stopped run's record of moves adds to is saved then.
+void PlanLedgerWrites(CheckState& check) {
+  FileSystem& files = check.run.services.files;
+  if (!files.Attributes(kLedgerFile).ok()) {
+    if (Status created = ForeseeCreate(files, "", kLedgerFile); !created.ok()) {
+      check.StopAt(RunFailure(created.error()), "the ledger's creation");
+      return;
+    }
+  }
+  if (files.Attributes(kMoveJournalFile).ok()) {
+    StopUnlessSaved(check, "the save of the recorded moves");
+  }
+}
+
+// The reports of missing names, then the ledger's save.
+void PlanEnd(CheckState& check) {
+  const AuditOutcome& outcome = check.run.outcome;
+  FileSystem& files = check.run.services.files;
+  for (const auto& [report, names] :
+       {std::pair{kMissingReport, &outcome.missing_list},
+        std::pair{kCriticalReport, &outcome.critical_missing_list}}) {
+    if (names->empty()) continue;
+    if (Status created = ForeseeCreate(files, "", report); !created.ok()) {
+      check.StopAt(RunFailure(created.error()), "the reports");
+      return;
+    }
+  }
+  StopUnlessSaved(check, "the save of the ledger");
+}
+
 std::string StatusText(int status) { return IntToText(status & 0xFF); }
 
 }  // namespace
 
+void PlanStart(CheckState& check) {
+  FileSystem& files = check.run.services.files;
+  for (const std::string_view report : {kMissingReport, kCriticalReport}) {
+    if (!files.Attributes(report).ok()) continue;
+    if (Status deleted = ForeseeDelete(files, "", report); !deleted.ok()) {
+      check.StopAt(RunFailure(deleted.error()), "the start");
+      return;
+    }
+  }
+  if (files.Attributes(kLogFile).ok()) return;
+  if (Status created = ForeseeCreate(files, "", kLogFile); !created.ok()) {
+    check.StopAt(RunFailure(created.error()), "the start");
+  }
+}
+
 void PlanRun(CheckState& check) {
+  if (check.stop) return;
+  PlanLedgerWrites(check);
   if (check.stop) return;
   PlanCollection(check);
   if (check.stop) return;
   PlanAudit(check);
+  if (check.stop) return;
+  PlanEnd(check);
 }
 
 void PlanStatus(CheckState& check) {
   const RunContext& run = check.run;
+  check.Plan(kCannotForeseeLine);
   if (check.stop) {
     check.Plan("status: " + StatusText(check.stop->code) + " stops " +
                check.stop->text);

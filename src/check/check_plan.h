@@ -5,6 +5,10 @@
 
 namespace kestrove {
 
+// Tells whether a run would stop at its start, where it deletes the
+// reports of the last run and makes a log when there is none.
+void PlanStart(CheckState& check);
+
 // Tells what a run now would do with each inbound file and each name of
 // the expected list, asking the run's own rules, up to the point where a
 // run would stop; the run context's tables fill as in a run. Lists and

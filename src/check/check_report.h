@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run/run_context.h"
@@ -40,6 +41,12 @@ struct CheckReport {
 inline constexpr char kByteOrderMarkProblem[] =
     "begins with a UTF-8 byte-order mark (EF BB BF), which a run passes over";
 
+// What a look beforehand cannot know, told before the status.
+inline constexpr char kCannotForeseeLine[] =
+    "cannot-foresee: another run holding the directory then (status 250), "
+    "files that arrive, change or are opened between this check and the "
+    "run, and failures of the disk";
+
 // A check under way: the run context it fills as a run would, with a
 // console that shows nothing, and what it found so far.
 struct CheckState {
@@ -64,6 +71,12 @@ struct CheckState {
   // reached.
   void Stop(int code, const std::string& text) {
     if (!stop) stop = RunStop{code, text};
+  }
+  // The run would stop with `failure` at the step `at` ("the save of the
+  // ledger").
+  void StopAt(const RunFailure& failure, std::string_view at) {
+    Problem(failure.ReportLine() + " A run stops at " + std::string(at) + ".");
+    Stop(failure.code(), std::string(at) + ": " + failure.ReportLine());
   }
 };
 

@@ -9,6 +9,7 @@
 #include "run/look_alikes.h"
 #include "run/reports.h"
 #include "support/calendar.h"
+#include "support/foreseen_changes.h"
 #include "support/text_helpers.h"
 
 namespace kestrove {
@@ -75,6 +76,17 @@ void CheckDirectory(CheckState& check, std::string_view keyword,
   } else if (!host.ok() && !CheckLookAlike(check, keyword, prefix)) {
     check.Problem(subject + UnresolvedDirectory(files, prefix, host.error()));
   }
+}
+
+// FILES, TOSS and the current directory are where a run adds and removes
+// names; a read-only mount or a sandbox that leaves one out stops it.
+void CheckWritable(CheckState& check, std::string_view subject,
+                   const std::string& prefix) {
+  FileSystem& files = check.run.services.files;
+  if (!files.HostPath(prefix).ok() || Writable(files, prefix)) return;
+  check.Problem(std::string(subject) +
+                ": this user may not add or remove names there (its "
+                "permissions, or a read-only mount)");
 }
 
 void ShowNewDay(CheckState& check) {
@@ -184,6 +196,10 @@ void CheckSettings(CheckState& check, const std::vector<DriveMapping>& drives) {
   RunContext& run = check.run;
   CheckDirectory(check, "FILES", run.settings.files_dir);
   CheckDirectory(check, "TOSS", run.settings.toss_dir);
+  CheckWritable(check, "FILES " + run.settings.files_dir,
+                run.settings.files_dir);
+  CheckWritable(check, "TOSS " + run.settings.toss_dir, run.settings.toss_dir);
+  CheckWritable(check, "the current directory", "");
   CheckList(check);
   ShowNewDay(check);
   ShowMinAge(check);

@@ -303,6 +303,7 @@ TEST_F(CheckTest, TellsWhatARunWouldDoWithEachFileAndName) {
       "name: critical PAYROLL.ZIP",
       "name: missing NOTICE.TXT",
       "name: not-audited README.DOC",
+      kCannotForeseeLine,
       "status: 1 missing=2 critical=1",
   };
   EXPECT_EQ(report.plan, plan);
@@ -384,7 +385,7 @@ TEST_F(CheckTest, MoreMissingNamesThanARunTakesIsWhereItStops) {
   EXPECT_EQ(report.problems, std::vector<std::string>{"problem: " + stop +
                                                       " A run stops here."});
   EXPECT_EQ(report.plan.back(), "status: 240 stops EXPECTED.LST: " + stop);
-  EXPECT_EQ(report.plan[report.plan.size() - 2], "name: missing M1499.ZIP");
+  EXPECT_EQ(report.plan[report.plan.size() - 3], "name: missing M1499.ZIP");
 }
 
 TEST_F(CheckTest, LedgerEntriesPastThoseARunKeepsAreAProblem) {

@@ -66,11 +66,6 @@ Status ChangeRefusingFileSystem::SyncDirectoryOf(std::string_view path) {
   return Refuse("SyncDirectoryOf", path);
 }
 
-Result<RawFile> ChangeRefusingFileSystem::OpenRawReadOnly(
-    std::string_view path) {
-  return Refuse("OpenRawReadOnly", path);
-}
-
 Result<size_t> ChangeRefusingFileSystem::WriteBlock(RawFile,
                                                     std::span<const char>) {
   return Refuse("WriteBlock", "");

@@ -17,10 +17,11 @@ namespace kestrove {
 // is recorded and fails with error 5 (access denied) without effect. The
 // check (`--check`) runs against it, and so does every test of code that
 // must change nothing, so that no later change can make that code write
-// unseen. Mapping a drive changes no file, and
-// neither does asking whether another process has a file open: both are
-// passed on. An operation added to the interface is passed on as the
-// looking ones are: one that can change a file must be refused below.
+// unseen. Mapping a drive changes no file, and neither does asking whether
+// another process has a file open, nor a handle that only reads (setting a
+// stamp through it is refused): they are passed on. An operation added to the
+// interface is passed on as the looking ones are: one that can change a file
+// must be refused below.
 class ChangeRefusingFileSystem : public FileSystemWrapper {
  public:
   explicit ChangeRefusingFileSystem(FileSystem& real)
@@ -46,8 +47,6 @@ class ChangeRefusingFileSystem : public FileSystemWrapper {
   // Refused: opening for appending is opening for a change.
   Result<RawFile> OpenForAppending(std::string_view path) override;
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;
-  // Refused: the handle is for setting a file's stamp.
-  Result<RawFile> OpenRawReadOnly(std::string_view path) override;
   Result<size_t> WriteBlock(RawFile file, std::span<const char> bytes) override;
   Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
                                 std::span<char> buffer, size_t most) override;

@@ -170,6 +170,17 @@ class FileSystem {
   // Whether both prefixes name one existing directory, however spelled.
   virtual bool SameDirectory(std::string_view first,
                              std::string_view second) = 0;
+  // Whether a Rename can move a file from the directory `first` names into
+  // the one `second` names: both lie on one mounted file system. Two mounts
+  // of one file system (a bind mount, a sandbox's) are two for a rename.
+  virtual Result<bool> SameFileSystem(std::string_view first,
+                                      std::string_view second) = 0;
+  // Whether this process may change what `path` names, as its permissions
+  // and its mount allow: for a path that ends in a separator or a drive
+  // colon (or is empty) add, rename and remove names in the directory, else
+  // open the entry for writing. Asks only, and creates nothing; the
+  // read-only attribute, which refuses writes even to root, is Attributes'.
+  virtual Result<bool> Writable(std::string_view path) = 0;
   // Never replaces a file: fails when `to` exists. Error 17 when the two lie
   // on different file systems. The move reaches the disk with the next sync
   // (Durability::kWithNextSync).

@@ -32,6 +32,15 @@ bool FileSystemWrapper::SameDirectory(std::string_view first,
   return wrapped_.SameDirectory(first, second);
 }
 
+Result<bool> FileSystemWrapper::SameFileSystem(std::string_view first,
+                                               std::string_view second) {
+  return wrapped_.SameFileSystem(first, second);
+}
+
+Result<bool> FileSystemWrapper::Writable(std::string_view path) {
+  return wrapped_.Writable(path);
+}
+
 Status FileSystemWrapper::Rename(std::string_view from, std::string_view to) {
   return wrapped_.Rename(from, to);
 }

@@ -39,6 +39,9 @@ class FileSystemWrapper : public FileSystem {
   Result<FileAttributes> Attributes(std::string_view path) override;
   Result<FileIdentity> PlainFileIdentity(std::string_view path) override;
   bool SameDirectory(std::string_view first, std::string_view second) override;
+  Result<bool> SameFileSystem(std::string_view first,
+                              std::string_view second) override;
+  Result<bool> Writable(std::string_view path) override;
   Status Rename(std::string_view from, std::string_view to) override;
   Status Replace(std::string_view from, std::string_view to) override;
   Status Delete(std::string_view path, Durability durability) override;

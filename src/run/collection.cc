@@ -55,6 +55,7 @@ struct CollectionPass {
   std::string source;  // the file's path in the inbound directory
   std::string dest;
   std::string progress;
+  MoveRoute route = MoveRoute::kRename;
   bool abandoned_copies_removed = false;
 };
 
@@ -69,21 +70,18 @@ void DeleteAsListed(RunServices& run, const std::string& path,
   if (deleted.ok() && !deleted.value()) LogChangedSinceListed(run.log, path);
 }
 
+// A second delivery that cannot be deleted (read-only, or in a directory
+// this process may not change) stays, and is met again next run.
 void DeleteDuplicate(RunServices& run, const std::string& source,
                      const ListedFile& file) {
   AppendLogLine(run, {" Deleted Dup   ", source});
-  DeleteAsListed(run, source, file);
-}
-
-// Whether another process has the file under `source` open, as one still
-// writing it has: such a file stays, as on the copy path, or the writer
-// would go on writing into TOSS. A file that cannot be looked at is renamed
-// all the same, and the rename tells what became of it; where the system
-// cannot tell, the file's settling (MINAGE) speaks alone.
-bool StillBeingWritten(RunServices& run, const std::string& source) {
-  const Result<std::optional<bool>> open_elsewhere =
-      run.files.OpenElsewhere(source);
-  return open_elsewhere.ok() && open_elsewhere.value() == true;
+  const Result<bool> deleted =
+      run.files.DeleteIfSame(source, file.identity, Durability::kWithNextSync);
+  if (!deleted.ok()) {
+    AppendLogLine(run, {" Not deleted, left in place ", source});
+  } else if (!deleted.value()) {
+    LogChangedSinceListed(run.log, source);
+  }
 }
 
 // Whether what the rename moved is the plain file that was listed. Anything
@@ -106,18 +104,18 @@ bool RenamedAsListed(RunServices& run, const ListedFile& file,
 enum class Renamed { kMoved, kNotMoved, kOtherFileSystem };
 
 // Renames the file in hand into TOSS and marks the move, as one step for a
-// break. The two directories may turn out to lie on different file systems,
-// which only a copy can bridge; any other failure ends the run with the
-// file still in the inbound directory.
+// break.
 Renamed RenameAndMark(RunServices& run, const ListedFile& file,
                       CollectionPass& pass) {
   const BreakHold held(run.files);
-  Status renamed = run.files.Rename(pass.source, pass.dest);
-  if (!renamed.ok()) {
-    if (renamed.error().code == kErrorNotSameDevice) {
+  const Status renamed = run.files.Rename(pass.source, pass.dest);
+  switch (JudgeRename(renamed)) {
+    case RenameEnd::kMoved:
+      break;
+    case RenameEnd::kCopyInstead:
       return Renamed::kOtherFileSystem;
-    }
-    throw RunFailure(renamed.error());
+    case RenameEnd::kStop:
+      throw RunFailure(renamed.error());
   }
   if (!RenamedAsListed(run, file, pass.source, pass.dest)) {
     return Renamed::kNotMoved;
@@ -165,7 +163,7 @@ void MoveNewFile(RunServices& run, const RunClock& clock,
   ConcatenateInto(pass.progress, {" Move ", source, " to ", dest});
   ShowProgress(run, pass.progress);
 
-  const Renamed renamed = MovesByRename(settings)
+  const Renamed renamed = pass.route == MoveRoute::kRename
                               ? RenameUnlessWritten(run, file, pass)
                               : Renamed::kOtherFileSystem;
   if (renamed == Renamed::kNotMoved) return;
@@ -226,6 +224,7 @@ void CollectInbound(RunServices& run, const RunClock& clock,
   const InboundSurroundings around = SurroundingsOf(run, settings);
   const std::vector<ListedFile> files = InboundFiles(run, settings, around);
   CollectionPass pass;
+  pass.route = ChooseMoveRoute(run, settings);
   pass.record = RecordMovesAhead(run, clock, settings, have_list, files);
   for (const ListedFile& file : files) {
     CollectFile(run, clock, settings, have_list, around, file, pass);
@@ -283,8 +282,30 @@ std::vector<ListedFile> InboundFiles(RunServices& run,
   return files;
 }
 
-bool MovesByRename(const AuditSettings& settings) {
-  return OnSameDrive(settings.files_dir, settings.toss_dir);
+// A directory that cannot be compared (TOSS missing, say) is tried by
+// rename all the same: the rename's failure says what is wrong.
+MoveRoute ChooseMoveRoute(RunServices& run, const AuditSettings& settings) {
+  if (!OnSameDrive(settings.files_dir, settings.toss_dir)) {
+    return MoveRoute::kCopy;
+  }
+  const Result<bool> same =
+      run.files.SameFileSystem(settings.files_dir, settings.toss_dir);
+  return !same.ok() || same.value() ? MoveRoute::kRename
+                                    : MoveRoute::kCopyAcrossFileSystems;
+}
+
+bool StillBeingWritten(RunServices& run, const std::string& source) {
+  const Result<std::optional<bool>> open_elsewhere =
+      run.files.OpenElsewhere(source);
+  return open_elsewhere.ok() && open_elsewhere.value() == true;
+}
+
+RenameEnd JudgeRename(const Status& renamed) {
+  if (renamed.ok()) return RenameEnd::kMoved;
+  if (renamed.error().code == kErrorNotSameDevice) {
+    return RenameEnd::kCopyInstead;
+  }
+  return RenameEnd::kStop;
 }
 
 // The entry is added only once the file has arrived, so a file whose copy

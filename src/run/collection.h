@@ -60,9 +60,28 @@ std::vector<ListedFile> InboundFiles(RunServices& run,
                                      const AuditSettings& settings,
                                      const InboundSurroundings& around);
 
-// Whether a new file is renamed rather than copied: both prefixes begin
-// alike. A rename that finds two file systems still turns into a copy.
-bool MovesByRename(const AuditSettings& settings);
+// How this run moves new files into TOSS.
+enum class MoveRoute {
+  kRename,                 // both prefixes begin alike
+  kCopy,                   // they begin apart
+  kCopyAcrossFileSystems,  // alike, but TOSS lies on another file system
+};
+
+MoveRoute ChooseMoveRoute(RunServices& run, const AuditSettings& settings);
+
+// Whether another process has the file under `source` open, as one still
+// writing it has: such a file stays, or the writer would go on writing
+// into TOSS. A file that cannot be looked at is moved all the same, and the
+// move tells what became of it; where the system cannot tell, the file's
+// settling (MINAGE) speaks alone.
+bool StillBeingWritten(RunServices& run, const std::string& source);
+
+// How a rename into TOSS ends, by what the rename returned: a rename that
+// finds two file systems turns into a copy (a mount can lie between
+// directories that look alike); any other failure ends the run with the
+// file still in the inbound directory.
+enum class RenameEnd { kMoved, kCopyInstead, kStop };
+RenameEnd JudgeRename(const Status& renamed);
 
 // Records a file that has arrived in TOSS in the HaveList.
 void RecordReceived(const RunClock& clock, HaveList& have_list,

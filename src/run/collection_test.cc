@@ -243,8 +243,10 @@ TEST(CollectInboundTest, DeletesWhatTheLedgerKnowsByNameAndStamp) {
       EXPECT_EQ(collection.Ledger().back(),
                 (HaveEntry{"F.TXT", stamp, kToday}));
     } else {
-      EXPECT_EQ(collection.LogLines(),
-                std::vector<std::string>{" Deleted Dup   IN\\F.TXT"});
+      std::vector<std::string> logged = {" Deleted Dup   IN\\F.TXT"};
+      if (c.read_only)
+        logged.push_back(" Not deleted, left in place IN\\F.TXT");
+      EXPECT_EQ(collection.LogLines(), logged);
       EXPECT_EQ(collection.console().Lines().size(), 1u) << "no Move line";
       EXPECT_EQ(collection.Ledger().size(), 1u);
     }

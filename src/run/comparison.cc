@@ -35,15 +35,6 @@ std::optional<ListedFile> FindExactFile(RunServices& run,
   return *found;
 }
 
-void AuditListLine(ListSearch& search, AuditOutcome& outcome,
-                   std::string line) {
-  const ListLineVerdict judged = JudgeListLine(search, std::move(line));
-  if (judged.verdict != ListVerdict::kMissing) return;
-  if (std::optional<RunFailure> full = RecordMissing(outcome, judged.name)) {
-    throw std::move(*full);
-  }
-}
-
 void CompareList(ListSearch& search, AuditOutcome& outcome) {
   RunServices& run = search.run;
   const std::string& up_list = search.settings.up_list;
@@ -53,8 +44,9 @@ void CompareList(ListSearch& search, AuditOutcome& outcome) {
   // matching its pattern, and a missing critical file from being reported.
   TextFile list = OrFail(OpenTextForReading(
       run.files, up_list, Links::kFollowed, ByteOrderMark::kSkip));
-  while (!OrFail(list.AtEnd())) {
-    AuditListLine(search, outcome, OrFail(list.ReadLine(kListLineLength)));
+  if (std::optional<RunFailure> full =
+          ReadExpectedList(search, list, outcome, {})) {
+    throw std::move(*full);
   }
   OrFail(list.Close());
 }
@@ -144,6 +136,23 @@ std::optional<size_t> SearchPathList(ListSearch& search,
     // A full table only loses the record; the file was found all the same.
     (void)search.have_list.Add({file->name, file->stamp, search.clock.today});
     return index;
+  }
+  return std::nullopt;
+}
+
+std::optional<RunFailure> ReadExpectedList(ListSearch& search, TextFile& list,
+                                           AuditOutcome& outcome,
+                                           const ListLineObserver& observe) {
+  while (!OrFail(list.AtEnd())) {
+    const ListLineVerdict judged =
+        JudgeListLine(search, OrFail(list.ReadLine(kListLineLength)));
+    if (judged.verdict == ListVerdict::kMissing) {
+      if (std::optional<RunFailure> full =
+              RecordMissing(outcome, judged.name)) {
+        return full;
+      }
+    }
+    if (observe) observe(judged);
   }
   return std::nullopt;
 }

@@ -2,12 +2,14 @@
 #define KESTROVE_RUN_COMPARISON_H_
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "run/path_list_names.h"
 #include "run/run_context.h"
+#include "support/dos_text_file.h"
 #include "support/field_widths.h"
 #include "support/file_copy.h"
 #include "support/run_failure.h"
@@ -71,6 +73,18 @@ ListLineVerdict JudgeListLine(ListSearch& search, std::string line);
 // failure the run stops with when the table is full.
 std::optional<RunFailure> RecordMissing(AuditOutcome& outcome,
                                         const std::string& name);
+
+// Told of each line of the expected list once it is judged, a missing name
+// entered in the MissingList.
+using ListLineObserver = std::function<void(const ListLineVerdict&)>;
+
+// Reads the open expected list to its end, judging each line and entering
+// each missing name in `outcome`, and tells `observe` of each; the failure
+// the run stops with when the MissingList is full, the line that found it
+// full told to nobody. The list stays open.
+std::optional<RunFailure> ReadExpectedList(ListSearch& search, TextFile& list,
+                                           AuditOutcome& outcome,
+                                           const ListLineObserver& observe);
 
 }  // namespace kestrove
 

@@ -1,8 +1,10 @@
 #include "run/config_file.h"
 
 #include <optional>
+#include <string>
 #include <utility>
 
+#include "run/program_files.h"
 #include "run/run_output.h"
 #include "support/field_widths.h"
 #include "support/run_failure.h"
@@ -19,23 +21,64 @@ void ShowOrMap(RunServices& run, const ConfigLine& line) {
   }
 }
 
+// A line once applied: what it says, and the failure it stops a run with.
+struct AppliedLine {
+  std::optional<ConfigLine> line;
+  std::optional<RunFailure> stop;
+
+  ConfigVerdict verdict() const {
+    if (!line) return ConfigVerdict::kIgnored;
+    return stop ? ConfigVerdict::kStops : ConfigVerdict::kApplied;
+  }
+};
+
+AppliedLine Apply(RunServices& run, AuditSettings& settings,
+                  std::string_view text) {
+  AppliedLine applied{ParseConfigLine(text), std::nullopt};
+  if (!applied.line) return applied;
+  applied.stop = StoreConfigLine(settings, *applied.line);
+  if (!applied.stop) ShowOrMap(run, *applied.line);
+  return applied;
+}
+
+void Tell(const ConfigObserver& observer, size_t number, std::string_view text,
+          const AppliedLine& applied) {
+  observer.line_read(ConfigLineRead{number, text, applied.verdict(),
+                                    applied.line ? &*applied.line : nullptr,
+                                    applied.stop ? &*applied.stop : nullptr});
+}
+
 }  // namespace
 
+// Notepad's UTF-8 puts a byte-order mark first; left in, it would hide the
+// first line (a CRITICAL pattern, FILES) without a word.
+TextFile OpenConfig(FileSystem& files) {
+  return OrFail(OpenTextForReading(files, kConfigFile, Links::kFollowed,
+                                   ByteOrderMark::kSkip));
+}
+
 void LoadConfig(RunServices& run, TextFile config, AuditSettings& settings) {
-  while (!OrFail(config.AtEnd())) {
-    ApplyConfigLine(run, settings, OrFail(config.ReadLine(kConfigLineLength)));
-  }
+  ReadConfigLines(run, config, settings);
   OrFail(config.Close());
+}
+
+void ReadConfigLines(RunServices& run, TextFile& config,
+                     AuditSettings& settings, const ConfigObserver& observer) {
+  for (size_t number = 1; !OrFail(config.AtEnd()); ++number) {
+    const std::string text = OrFail(config.ReadLine(observer.line_length));
+    AppliedLine applied = Apply(
+        run, settings, std::string_view(text).substr(0, kConfigLineLength));
+    if (observer.line_read) Tell(observer, number, text, applied);
+    if (applied.stop && !observer.reads_past_stops) {
+      throw std::move(*applied.stop);
+    }
+  }
 }
 
 void ApplyConfigLine(RunServices& run, AuditSettings& settings,
                      std::string_view text) {
-  const std::optional<ConfigLine> line = ParseConfigLine(text);
-  if (!line) return;
-  if (std::optional<RunFailure> stop = StoreConfigLine(settings, *line)) {
-    throw std::move(*stop);
-  }
-  ShowOrMap(run, *line);
+  AppliedLine applied = Apply(run, settings, text);
+  if (applied.stop) throw std::move(*applied.stop);
 }
 
 }  // namespace kestrove

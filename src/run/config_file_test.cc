@@ -22,6 +22,26 @@ std::vector<std::string> Entries(const FixedTable<std::string>& table) {
   return {table.begin(), table.end()};
 }
 
+// What an observer is told of a line: "3 applied FILES IN\\", "4 stops
+// MINAGE 1H: Runtime error 240 at ...".
+std::string Told(const ConfigLineRead& read) {
+  std::string told = std::to_string(read.number);
+  switch (read.verdict) {
+    case ConfigVerdict::kApplied:
+      told += " applied ";
+      break;
+    case ConfigVerdict::kIgnored:
+      told += " ignored ";
+      break;
+    case ConfigVerdict::kStops:
+      told += " stops ";
+      break;
+  }
+  told += read.text;
+  if (read.stop) told += ": " + read.stop->ReportLine();
+  return told;
+}
+
 class ConfigFileTest : public RunInScratchTest {
  protected:
   void LoadConfigFile(const std::string& bytes) {
@@ -107,6 +127,60 @@ TEST_F(ConfigFileTest, EveryLineEndEndsALine) {
     EXPECT_EQ(run.settings.toss_dir, "OUT\\");
     EXPECT_EQ(Entries(run.settings.audit_list),
               std::vector<std::string>{"*.ZIP"});
+  }
+}
+
+// An observer is told of every line with its judgement. One that reads
+// past stops has the lines behind a stop applied, which a run never reaches.
+TEST_F(ConfigFileTest, ReaderTellsTheObserverHowItJudgedEachLine) {
+  const std::string long_line = "UPLIST X.LST" + std::string(70, ' ') + "MORE";
+  scratch_.Write(kConfigFile, DosLines({"FILES IN\\", "; a comment", long_line,
+                                        "MINAGE 1H", "TOSS OUT\\"}));
+  const std::string stop =
+      "4 stops MINAGE 1H: Runtime error 240 at MINAGE 1H, not a whole number "
+      "of seconds 0..2147483647.";
+  struct Case {
+    std::string name;
+    size_t line_length;
+    bool reads_past_stops;
+    std::vector<std::string> seen;  // number, verdict and the line as read
+    std::string toss_dir;
+  };
+  const std::vector<Case> cases = {
+      {"as a run",
+       kConfigLineLength,
+       false,
+       {"1 applied FILES IN\\", "2 ignored ; a comment",
+        "3 applied " + long_line.substr(0, 80), stop},
+       ""},
+      {"whole lines past stops",
+       4096,
+       true,
+       {"1 applied FILES IN\\", "2 ignored ; a comment",
+        "3 applied " + long_line, stop, "5 applied TOSS OUT\\"},
+       "OUT\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunContext run(files_, console_, log_, timer_, RunClock{});
+    std::vector<std::string> seen;
+    const ConfigObserver observer{
+        .line_read =
+            [&seen](const ConfigLineRead& read) { seen.push_back(Told(read)); },
+        .line_length = c.line_length,
+        .reads_past_stops = c.reads_past_stops,
+    };
+    TextFile config = OpenConfig(files_);
+    try {
+      ReadConfigLines(run.services, config, run.settings, observer);
+      EXPECT_TRUE(c.reads_past_stops) << "no stop at MINAGE 1H";
+    } catch (const RunFailure& failure) {
+      EXPECT_FALSE(c.reads_past_stops) << failure.ReportLine();
+    }
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_EQ(run.settings.up_list, "X.LST");
+    EXPECT_EQ(run.settings.toss_dir, c.toss_dir);
+    OrFail(config.Close());
   }
 }
 

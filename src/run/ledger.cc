@@ -11,6 +11,7 @@
 
 #include "run/run_output.h"
 #include "support/dos_text_file.h"
+#include "support/foreseen_changes.h"
 #include "support/run_failure.h"
 #include "support/text_helpers.h"
 
@@ -51,12 +52,15 @@ void AddEntry(HaveList& have_list, HaveEntry entry) {
   throw TableFullFailure(kLedgerFile, HaveList::kCapacity, "entries");
 }
 
-void ReadEntries(const RunClock& clock, TextFile& ledger, HaveList& have_list) {
-  while (!OrFail(ledger.AtEnd()) && have_list.size() < kLoadedEntriesLimit) {
-    std::optional<HaveEntry> entry = ParseLedgerLine(
-        OrFail(ledger.ReadLine(kLedgerLineLength)), clock.today);
-    if (entry) AddEntry(have_list, std::move(*entry));
-  }
+// Keeps the entry of a line while the HaveList has fewer than the entries a
+// run keeps, or tells why the line is dropped.
+std::optional<LedgerDrop> TakeLine(std::string_view text, DayNumber today,
+                                   HaveList& have_list) {
+  std::variant<HaveEntry, LedgerDrop> read = ReadLedgerLine(text, today);
+  if (const LedgerDrop* drop = std::get_if<LedgerDrop>(&read)) return *drop;
+  if (have_list.size() >= kLoadedEntriesLimit) return LedgerDrop::kBeyondLimit;
+  AddEntry(have_list, std::move(std::get<HaveEntry>(read)));
+  return std::nullopt;
 }
 
 // The temporary files that a killed save left are removed, so that names
@@ -100,20 +104,11 @@ std::pair<TextFile, std::string> CreateTemporaryFile(RunServices& run) {
   }
 }
 
-// The current entries behind the kept ones are read only to be counted: a
-// second delivery that they would have recognised passes again, and the log
-// must say so.
-void ReportDroppedEntries(RunServices& run, const RunClock& clock,
-                          TextFile& ledger) {
-  int32_t dropped = 0;
-  while (!OrFail(ledger.AtEnd())) {
-    if (ParseLedgerLine(OrFail(ledger.ReadLine(kLedgerLineLength)),
-                        clock.today)) {
-      ++dropped;
-    }
-  }
+// A second delivery that the current entries behind the kept ones would
+// have recognised passes again, and the log must say so.
+void ReportDroppedEntries(RunServices& run, size_t dropped) {
   if (dropped == 0) return;
-  AppendLogLine(run, " Dropped " + IntToText(dropped) +
+  AppendLogLine(run, " Dropped " + IntToText(static_cast<int32_t>(dropped)) +
                          " ledger entries beyond the " +
                          IntToText(static_cast<int32_t>(kLoadedEntriesLimit)) +
                          " a run keeps");
@@ -124,19 +119,39 @@ void ReportDroppedEntries(RunServices& run, const RunClock& clock,
 void LoadHaveList(RunServices& run, const RunClock& clock,
                   HaveList& have_list) {
   ShowLine(run, "Read .Hav");
-  Result<TextFile> opened =
-      OpenTextForReading(run.files, kLedgerFile, Links::kRefused);
+  std::optional<TextFile> ledger = OpenLedger(run.files);
   // Only a ledger that is not there is made anew: one that is there but
   // cannot be read would be emptied, and every second delivery it knows of
   // passed on again.
-  if (!opened.ok() && opened.error().code == kErrorFileNotFound) {
+  if (!ledger) {
     CreateEmptyLedger(run);
     return;
   }
-  TextFile ledger = OrFail(std::move(opened));
-  ReadEntries(clock, ledger, have_list);
-  ReportDroppedEntries(run, clock, ledger);
-  OrFail(ledger.Close());
+  ReportDroppedEntries(run, ReadLedgerLines(*ledger, clock.today, have_list));
+  OrFail(ledger->Close());
+}
+
+std::optional<TextFile> OpenLedger(FileSystem& files) {
+  Result<TextFile> opened =
+      OpenTextForReading(files, kLedgerFile, Links::kRefused);
+  if (!opened.ok() && opened.error().code == kErrorFileNotFound) {
+    return std::nullopt;
+  }
+  return OrFail(std::move(opened));
+}
+
+// The lines behind the kept entries are read all the same, so that the
+// current entries among them are counted.
+size_t ReadLedgerLines(TextFile& ledger, DayNumber today, HaveList& have_list,
+                       const LedgerObserver& observe) {
+  size_t beyond_limit = 0;
+  for (size_t number = 1; !OrFail(ledger.AtEnd()); ++number) {
+    const std::string text = OrFail(ledger.ReadLine(kLedgerLineLength));
+    const std::optional<LedgerDrop> drop = TakeLine(text, today, have_list);
+    if (drop == LedgerDrop::kBeyondLimit) ++beyond_limit;
+    if (observe) observe(LedgerLineRead{number, text, drop});
+  }
+  return beyond_limit;
 }
 
 void SaveHaveList(RunServices& run, const HaveList& have_list) {
@@ -153,13 +168,33 @@ void SaveHaveList(RunServices& run, const HaveList& have_list) {
 }
 
 void RefuseReadOnlyLedger(RunServices& run) {
+  if (std::optional<RunFailure> failure = ReadOnlyLedgerFailure(run)) {
+    throw *failure;
+  }
+}
+
+std::optional<RunFailure> ReadOnlyLedgerFailure(RunServices& run) {
   Result<FileAttributes> attributes = run.files.Attributes(kLedgerFile);
   if (!attributes.ok() && attributes.error().code == kErrorFileNotFound) {
-    return;
+    return std::nullopt;
   }
-  if (OrFail(std::move(attributes)).read_only) {
-    throw RunFailure(kErrorAccessDenied, "create " + std::string(kLedgerFile));
+  if (!attributes.ok()) return RunFailure(attributes.error());
+  if (!attributes.value().read_only) return std::nullopt;
+  return RunFailure(kErrorAccessDenied, "create " + std::string(kLedgerFile));
+}
+
+std::optional<RunFailure> ForeseeReplaceWithLines(RunServices& run,
+                                                  std::string_view target) {
+  const std::string temporary = TemporaryName(1);
+  if (Status created = ForeseeCreate(run.files, "", temporary); !created.ok()) {
+    return RunFailure(created.error());
   }
+  const Result<FileAttributes> attributes = run.files.Attributes(target);
+  if (attributes.ok() && attributes.value().read_only) {
+    return RunFailure(kErrorAccessDenied,
+                      "replace " + std::string(target) + " with " + temporary);
+  }
+  return std::nullopt;
 }
 
 // Whoever may write in the current directory may rename a file of theirs

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/change_refusing_file_system.h"
 #include "platform/file_system_wrapper.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/faulty_file_system.h"
@@ -185,6 +186,53 @@ TEST_F(LedgerTest, MissingLedgerIsCreatedEmptyAtTheLoad) {
   EXPECT_EQ(scratch_.Read(kLedgerFile), "");
   SaveHaveList(run_.services, run_.have_list);
   EXPECT_EQ(scratch_.Read(kLedgerFile), "");
+}
+
+// What an observer is told of a line: "3 kept A.ZIP 1 45000".
+std::string Told(const LedgerLineRead& read) {
+  std::string verdict = "kept";
+  if (read.drop == LedgerDrop::kTooFewWords) verdict = "not-parsed";
+  if (read.drop == LedgerDrop::kPastItsDay) verdict = "past-its-day";
+  if (read.drop == LedgerDrop::kBeyondLimit) verdict = "beyond-limit";
+  return std::to_string(read.number) + " " + verdict + " " +
+         std::string(read.text);
+}
+
+// The observer hears of every line, also of those behind the entries a run
+// keeps; the reading, and the look for a ledger that is not there, change
+// no file.
+TEST_F(LedgerTest, ReaderTellsTheObserverHowItJudgedEachLine) {
+  std::vector<std::string> lines = {"OLD.ZIP 1 44998", "", "A.ZIP 1 45000"};
+  for (int i = 0; i < 1499; ++i) lines.push_back("F.ZIP 1 45000");
+  lines.insert(lines.end(), {"LATE.ZIP 1 45000", "STALE.ZIP 1 44998", "TORN 5",
+                             "LATER.ZIP 2 45001"});
+  scratch_.Write(kLedgerFile, DosLines(lines));
+  ChangeRefusingFileSystem refusing(files_);
+  std::vector<std::string> seen;
+  std::optional<TextFile> ledger = OpenLedger(refusing);
+  ASSERT_TRUE(ledger);
+  EXPECT_EQ(ReadLedgerLines(*ledger, kToday, run_.have_list,
+                            [&seen](const LedgerLineRead& read) {
+                              seen.push_back(Told(read));
+                            }),
+            2u);
+  OrFail(ledger->Close());
+  ASSERT_EQ(seen.size(), lines.size());
+  EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 4),
+            (std::vector<std::string>{"1 past-its-day OLD.ZIP 1 44998",
+                                      "2 not-parsed ", "3 kept A.ZIP 1 45000",
+                                      "4 kept F.ZIP 1 45000"}));
+  EXPECT_EQ(std::vector<std::string>(seen.end() - 5, seen.end()),
+            (std::vector<std::string>{
+                "1502 kept F.ZIP 1 45000", "1503 beyond-limit LATE.ZIP 1 45000",
+                "1504 past-its-day STALE.ZIP 1 44998", "1505 not-parsed TORN 5",
+                "1506 beyond-limit LATER.ZIP 2 45001"}));
+  EXPECT_EQ(run_.have_list.size(), 1500u);
+
+  std::filesystem::remove(scratch_.path() / kLedgerFile);
+  EXPECT_FALSE(OpenLedger(refusing));
+  EXPECT_FALSE(scratch_.Exists(kLedgerFile));
+  EXPECT_EQ(refusing.refused(), std::vector<std::string>{});
 }
 
 // Only a ledger that is not there is created anew; one that fails to open

@@ -81,10 +81,7 @@ int FullRun(RunContext& context) {
   RunServices& run = context.services;
   const RunClock& clock = context.clock;
   HaveList& have_list = context.have_list;
-  // Notepad's UTF-8 puts a byte-order mark first; left in, it would hide
-  // the first line (a CRITICAL pattern, FILES) without a word.
-  TextFile config = OrFail(OpenTextForReading(
-      run.files, kConfigFile, Links::kFollowed, ByteOrderMark::kSkip));
+  TextFile config = OpenConfig(run.files);
   // A failure from here on leaves the log open, for main to record it.
   run.log.Open(kLogFile);
   WriteLogHeader(run, clock);

@@ -110,17 +110,8 @@ bool SameFileThroughAnotherMount(const ListedFile& there,
          there.status_changed == source.status_changed;
 }
 
-// What stands in TOSS under the copy's name, when the copy cannot be made.
-enum class InToss {
-  kSomethingElse,
-  // The copy that a run stopped before it deleted its source, or the same
-  // file delivered before (another name of it, too): the source may go.
-  kCopiedBefore,
-  kSourceItself,
-};
+}  // namespace
 
-// What `dest` is to `source`, opened as `from`: a plain file with the
-// source's stamp and every byte of it is a copy made before.
 InToss WhatIsInToss(FileSystem& files, RawFile from, const ListedFile& source,
                     std::string_view dest) {
   const std::vector<ListedFile> listed =
@@ -142,6 +133,8 @@ InToss WhatIsInToss(FileSystem& files, RawFile from, const ListedFile& source,
   OrFail(copy.Close());
   return same ? InToss::kCopiedBefore : InToss::kSomethingElse;
 }
+
+namespace {
 
 // Whether the copy got its name; false when something took the name while
 // the copy was made. Any other failure ends the run.
@@ -196,29 +189,14 @@ bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
   }
   HeldFile from(files, opened_source.value());
   const WriteSigns before = OrFail(files.WriteSignsOf(from.get()));
-  if (before.open_elsewhere == true) {
+  const CopyStart start =
+      JudgeCopyStart(files, from.get(), before, judged, dest, 0);
+  if (start.refusal != CopyRefusal::kNone) {
     OrFail(from.Close());
-    LogStillBeingWritten(log, source);
-    return false;
-  }
-  // What the name stands for now may be another file than the one listed,
-  // exchanged in since, or the listed one changed: it would be delivered
-  // under the listed stamp.
-  if (OrFail(files.IdentityOf(from.get())) != judged.identity) {
-    OrFail(from.Close());
-    LogChangedSinceListed(log, source);
+    LogCopyRefused(log, start, source);
     return false;
   }
   const DateTimeParts parts = UnpackStamp(judged.stamp);
-
-  // Nothing is created on a disk that cannot take the whole file.
-  const int64_t size = OrFail(files.Length(from.get()));
-  if (FreeBytesFor(files, dest) < size) {
-    OrFail(from.Close());
-    log.Append(" Not enough Space On Disk, Only " +
-               std::to_string(FreeBytesFor(files, dest)));
-    return false;
-  }
 
   Result<TemporaryCopy> started =
       StartCopy(files, SpelledAsOnDisk(dest, judged.spelled), from.get());
@@ -255,6 +233,43 @@ bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
     log.Append(" Copy Routine could not Creat " + std::string(dest));
   }
   return committed;
+}
+
+CopyStart JudgeCopyStart(FileSystem& files, RawFile from,
+                         const WriteSigns& before, const ListedFile& judged,
+                         std::string_view dest, int64_t promised_bytes) {
+  if (before.open_elsewhere == true) {
+    return {CopyRefusal::kStillBeingWritten};
+  }
+  // What the name stands for now may be another file than the one listed,
+  // exchanged in since, or the listed one changed: it would be delivered
+  // under the listed stamp.
+  if (OrFail(files.IdentityOf(from)) != judged.identity) {
+    return {CopyRefusal::kChangedSinceListed};
+  }
+  // Nothing is created on a disk that cannot take the whole file.
+  const int64_t size = OrFail(files.Length(from));
+  const int64_t free = FreeBytesFor(files, dest) - promised_bytes;
+  if (free < size) return {CopyRefusal::kNoRoom, free};
+  return {};
+}
+
+void LogCopyRefused(RunLog& log, const CopyStart& start,
+                    std::string_view source) {
+  switch (start.refusal) {
+    case CopyRefusal::kNone:
+      return;
+    case CopyRefusal::kStillBeingWritten:
+      LogStillBeingWritten(log, source);
+      return;
+    case CopyRefusal::kChangedSinceListed:
+      LogChangedSinceListed(log, source);
+      return;
+    case CopyRefusal::kNoRoom:
+      log.Append(" Not enough Space On Disk, Only " +
+                 std::to_string(start.free_bytes));
+      return;
+  }
 }
 
 void LogStillBeingWritten(RunLog& log, std::string_view path) {

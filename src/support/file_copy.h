@@ -38,6 +38,47 @@ bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
                      const CopyProgressHook& progress,
                      const ArrivalHook& arrived);
 
+// Why a copy is not begun, judged before anything is created.
+enum class CopyRefusal {
+  kNone,
+  kStillBeingWritten,   // another process has the source open
+  kChangedSinceListed,  // the name stands for another file, or it changed
+  kNoRoom,              // the drive of the copy cannot take the whole file
+};
+
+struct CopyStart {
+  CopyRefusal refusal = CopyRefusal::kNone;
+  int64_t free_bytes = 0;  // what the drive had room for, for kNoRoom
+};
+
+// Whether a copy of the source open as `from`, the file `judged` as a
+// listing saw it, to `dest` may begin, by what `from` shows (`before` is its
+// first WriteSignsOf) and the free space of the drive of `dest`, of which
+// `promised_bytes` count as taken already: copies that a caller foresees
+// before this one and that the drive does not show yet.
+CopyStart JudgeCopyStart(FileSystem& files, RawFile from,
+                         const WriteSigns& before, const ListedFile& judged,
+                         std::string_view dest, int64_t promised_bytes);
+
+// Logs why the copy of `source` was not begun; nothing for kNone.
+void LogCopyRefused(RunLog& log, const CopyStart& start,
+                    std::string_view source);
+
+// What stands in TOSS under a copy's name, when the copy cannot take it.
+enum class InToss {
+  kSomethingElse,
+  // The copy that a run stopped before it deleted its source, or the same
+  // file delivered before (another name of it, too): the source may go.
+  kCopiedBefore,
+  kSourceItself,
+};
+
+// What `dest` is to `source`, opened as `from`: a plain file with the
+// source's stamp and every byte of it is a copy made before; the source
+// itself, seen through another mount, is no copy.
+InToss WhatIsInToss(FileSystem& files, RawFile from, const ListedFile& source,
+                    std::string_view dest);
+
 // Log that the file under `path` is no longer the one judged, or that
 // another process still writes it; either way it stays for a later run.
 void LogChangedSinceListed(RunLog& log, std::string_view path);

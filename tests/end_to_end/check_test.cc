@@ -16,6 +16,12 @@ namespace {
 
 constexpr char kNow[] = "2026-12-22 10:00:00";
 
+// The line before the status, the same in every check.
+const std::string kCannotForesee =
+    "cannot-foresee: another run holding the directory then (status 250), "
+    "files that arrive, change or are opened between this check and the "
+    "run, and failures of the disk\n";
+
 // Runs the program with `arguments` and fails the test when anything under
 // the directory changed.
 ProgramRun RunTouchingNothing(const ScratchDirectory& dir,
@@ -69,8 +75,8 @@ TEST(CheckOption, OnTheDemoTellsWhatARunWouldDoAndTheRunDoesIt) {
                 "name: found ARCHIVE\\ WEEKLY.ZIP\n"
                 "name: critical PAYROLL.ZIP\n"
                 "name: missing NOTICE.TXT\n"
-                "name: not-audited README.DOC\n"
-                "status: 1 missing=2 critical=1\n");
+                "name: not-audited README.DOC\n" +
+                kCannotForesee + "status: 1 missing=2 critical=1\n");
   EXPECT_EQ(check.console, "");
   EXPECT_EQ(check.status, 0);
 
@@ -126,8 +132,8 @@ TEST(CheckOption, OnABrokenConfigurationTellsWhatIsWrong) {
                 "name: not-audited WEEKLY.ZIP\n"
                 "name: not-audited PAYROLL.ZIP\n"
                 "name: missing NOTICE.TXT\n"
-                "name: not-audited README.DOC\n"
-                "status: 0 missing=1 critical=0\n");
+                "name: not-audited README.DOC\n" +
+                kCannotForesee + "status: 0 missing=1 critical=0\n");
   EXPECT_EQ(check.status, 1);
 }
 

@@ -36,7 +36,7 @@ struct Way {
 TEST(ReferenceRunTest, EachTakesItsWayAndEndsInTheReferenceState) {
   const std::vector<Way> ways = {{"RenamePath", true, false},
                                  {"CopyPath", false, true},
-                                 {"AcrossFileSystems", true, true},
+                                 {"AcrossFileSystems", false, true},
                                  {"RenamePathAfterAStop", true, false}};
   ASSERT_EQ(ways.size(), ReferenceRuns().size());
   for (size_t i = 0; i < ways.size(); ++i) {

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -237,6 +238,53 @@ bool PosixFileSystem::SameDirectory(std::string_view first,
          stat(b.value().path().c_str(), &status_b) == 0 &&
          S_ISDIR(status_a.st_mode) && status_a.st_dev == status_b.st_dev &&
          status_a.st_ino == status_b.st_ino;
+}
+
+namespace {
+
+// The mount that holds `path`, or, on a kernel that does not tell mounts
+// apart, its device: a rename never leaves a mount.
+Result<uint64_t> MountOf(const std::string& path, const std::string& place) {
+  struct statx status;
+  if (statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &status) != 0) {
+    return ErrnoFailure(errno, IoDirection::kOther, place);
+  }
+  if ((status.stx_mask & STATX_MNT_ID) != 0) return status.stx_mnt_id;
+  return makedev(status.stx_dev_major, status.stx_dev_minor);
+}
+
+}  // namespace
+
+Result<bool> PosixFileSystem::SameFileSystem(std::string_view first,
+                                             std::string_view second) {
+  const std::string place = "compare the file systems of " +
+                            std::string(first) + " and " + std::string(second);
+  Result<HostDirectory> a = paths_.LocatePrefix(first);
+  if (!a.ok()) return WithPlace(a.error(), place);
+  Result<HostDirectory> b = paths_.LocatePrefix(second);
+  if (!b.ok()) return WithPlace(b.error(), place);
+  Result<uint64_t> mount_a = MountOf(a.value().path(), place);
+  if (!mount_a.ok()) return mount_a.error();
+  Result<uint64_t> mount_b = MountOf(b.value().path(), place);
+  if (!mount_b.ok()) return mount_b.error();
+  return mount_a.value() == mount_b.value();
+}
+
+// Adding, renaming and removing a name take writing and searching the
+// directory. The kernel answers for the process as it stands, effective
+// ids, a read-only mount (EROFS) and an immutable entry (EPERM) included.
+Result<bool> PosixFileSystem::Writable(std::string_view path) {
+  const std::string place = "ask whether one may change " + std::string(path);
+  Result<HostEntry> located = paths_.Locate(path);
+  if (!located.ok()) return WithPlace(located.error(), place);
+  const bool directory = DirectoryPrefix(path).size() == path.size();
+  const int access = directory ? W_OK | X_OK : W_OK;
+  if (faccessat(AT_FDCWD, located.value().path().c_str(), access, AT_EACCESS) ==
+      0) {
+    return true;
+  }
+  if (errno == EACCES || errno == EROFS || errno == EPERM) return false;
+  return ErrnoFailure(errno, IoDirection::kOther, place);
 }
 
 Status PosixFileSystem::Rename(std::string_view from, std::string_view to) {

@@ -182,6 +182,27 @@ TEST_F(PosixFileSystemTest, RenameAcrossFileSystemsIsError17) {
   EXPECT_TRUE(scratch_.Exists("foo.zip"));
 }
 
+// What SameFileSystem tells is what a rename between the two finds.
+TEST_F(PosixFileSystemTest, SameFileSystemTellsWhetherARenameCanCross) {
+  char pattern[] = "/dev/shm/kestrove-test-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) GTEST_SKIP() << "no /dev/shm";
+  const std::string other = std::string(pattern) + "/";
+  scratch_.MakeDirectory("IN");
+  scratch_.MakeDirectory("OUT");
+  scratch_.Write("IN/foo.zip", "foo");
+  const Result<bool> beside = files_.SameFileSystem("IN\\", "OUT\\");
+  const Result<bool> across = files_.SameFileSystem("IN\\", other);
+  const Status renamed = files_.Rename("IN\\FOO.ZIP", other + "FOO.ZIP");
+  const Result<bool> missing = files_.SameFileSystem("IN\\", "NOPE\\");
+  std::filesystem::remove_all(pattern);
+  EXPECT_TRUE(beside.value());
+  ASSERT_TRUE(across.ok());
+  EXPECT_EQ(across.value(),
+            renamed.ok() || renamed.error().code != kErrorNotSameDevice);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().code, kErrorPathNotFound);
+}
+
 TEST_F(PosixFileSystemTest, ReplacePutsOneFileInAnothersPlace) {
   scratch_.Write("kestrove.hav", "old");
   scratch_.Write("Kestrove.$$$", "new");

@@ -141,6 +141,20 @@ bool FaultyFileSystem::SameDirectory(std::string_view first,
               [&] { return wrapped().SameDirectory(first, second); });
 }
 
+Result<bool> FaultyFileSystem::SameFileSystem(std::string_view first,
+                                              std::string_view second) {
+  return Pass(
+      {"SameFileSystem",
+       Place("compare the file systems of", first) + Place(" and", second),
+       {first, second}},
+      [&] { return wrapped().SameFileSystem(first, second); });
+}
+
+Result<bool> FaultyFileSystem::Writable(std::string_view path) {
+  return Pass({"Writable", Place("ask whether one may change", path), {path}},
+              [&] { return wrapped().Writable(path); });
+}
+
 Status FaultyFileSystem::Rename(std::string_view from, std::string_view to) {
   return Pass({"Rename", Place("rename", from) + Place(" to", to), {from, to}},
               [&] { return wrapped().Rename(from, to); });

@@ -193,6 +193,50 @@ bool WindowsFileSystem::SameDirectory(std::string_view first,
          details_a->identity == details_b->identity;
 }
 
+// A volume is what a rename cannot leave; its serial number tells it.
+Result<bool> WindowsFileSystem::SameFileSystem(std::string_view first,
+                                               std::string_view second) {
+  const std::string place = "compare the file systems of " +
+                            std::string(first) + " and " + std::string(second);
+  Result<std::wstring> a = paths_.LocatePrefix(first);
+  if (!a.ok()) return WithPlace(a.error(), place);
+  Result<std::wstring> b = paths_.LocatePrefix(second);
+  if (!b.ok()) return WithPlace(b.error(), place);
+  const std::optional<FileDetails> details_a = DetailsAt(a.value(), true);
+  const std::optional<FileDetails> details_b = DetailsAt(b.value(), true);
+  if (!details_a || !details_b) {
+    return LastErrorFailure(IoDirection::kOther, place);
+  }
+  return details_a->identity.device == details_b->identity.device;
+}
+
+// Windows keeps what a process may do in its security descriptors, which
+// only an attempt tells for sure; what it says without one is a read-only
+// file and a volume mounted read-only.
+Result<bool> WindowsFileSystem::Writable(std::string_view path) {
+  const std::string place = "ask whether one may change " + std::string(path);
+  Result<NativePath> located = paths_.Locate(path);
+  if (!located.ok()) return WithPlace(located.error(), place);
+  const std::wstring entry = located.value().path();
+  const DWORD attributes = GetFileAttributesW(entry.c_str());
+  if (attributes == kNoAttributes) {
+    return LastErrorFailure(IoDirection::kOther, place);
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+      (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return false;
+  }
+  std::wstring volume(MAX_PATH + 1, L'\0');
+  DWORD flags = 0;
+  if (!GetVolumePathNameW(entry.c_str(), volume.data(),
+                          static_cast<DWORD>(volume.size())) ||
+      !GetVolumeInformationW(volume.c_str(), nullptr, 0, nullptr, nullptr,
+                             &flags, nullptr, 0)) {
+    return LastErrorFailure(IoDirection::kOther, place);
+  }
+  return (flags & FILE_READ_ONLY_VOLUME) == 0;
+}
+
 // MoveFileExW without MOVEFILE_REPLACE_EXISTING never replaces, and
 // without MOVEFILE_COPY_ALLOWED never copies: across volumes it fails with
 // ERROR_NOT_SAME_DEVICE (17), and the caller copies instead.
