@@ -85,7 +85,7 @@ struct Row {
   // A clock a minute ahead of now rather than kNow, so that a file written
   // now is younger than a MINAGE.
   bool clock_ahead_of_now = false;
-  // Lines the check must print, as Tells matches them.
+  // Lines the check must print, whole.
   std::vector<std::string> foretold = {};
 };
 
@@ -281,6 +281,13 @@ void FillTheLedger(Scene& scene) {
   }
 }
 
+// The check's problem line for a directory that this user may not change.
+std::string MayNotChange(std::string_view where) {
+  return "problem: " + std::string(where) +
+         ": this user may not add or remove names there (its permissions, or "
+         "a read-only mount)";
+}
+
 // The check's last line for a run that stops at the rename of IN\NAME.
 std::string StopAtRename(std::string_view name) {
   const std::string source = "IN\\" + std::string(name);
@@ -360,8 +367,8 @@ const std::vector<Row>& TemplateRows() {
        .deliveries = {{"IN/NEW.ZIP"}},
        .arrange =
            [](Scene& scene) { MakeReadOnly(scene.root() / "Kestrove.Hav"); },
-       .foretold = {"status: 5 stops Runtime error 005 at create "
-                    "Kestrove.Hav."}},
+       .foretold = {"status: 5 stops the record of moves: Runtime error 005 "
+                    "at create Kestrove.Hav."}},
       {.name = "OldMissingReportThatCannotBeDeleted",
        .files_dir = "IN",
        .toss_dir = "INSTORE",
@@ -371,7 +378,7 @@ const std::vector<Row>& TemplateRows() {
              scene.dir().Write("Kestrove.Mis", DosLines({"OLD.ZIP"}));
              MakeReadOnly(scene.root() / "Kestrove.Mis");
            },
-       .foretold = {"status: 5 stops Runtime error 005 at delete "
+       .foretold = {"status: 5 stops the start: Runtime error 005 at delete "
                     "Kestrove.Mis."}},
       {.name = "ReadOnlySourceOnTheCopyPath",
        .files_dir = "IN",
@@ -379,7 +386,7 @@ const std::vector<Row>& TemplateRows() {
        .deliveries = {{"IN/NEW.ZIP"}, {"IN/RO.ZIP"}},
        .arrange = [](Scene& scene) { MakeReadOnly(scene.files() / "RO.ZIP"); },
        .foretold = {"file: move copy IN\\NEW.ZIP to OUT\\NEW.ZIP",
-                    "file: leave read-only-source IN\\RO.ZIP"}},
+                    "file: leave read-only-source IN\\RO.ZIP to OUT\\RO.ZIP"}},
       {.name = "ReadOnlySecondDelivery",
        .files_dir = "IN",
        .toss_dir = "{TOSS}",
@@ -397,7 +404,7 @@ const std::vector<Row>& TemplateRows() {
            [](Scene& scene) { scene.MountTmpfs(scene.toss(), "size=64k"); },
        .needs = Needs::kRoot,
        .foretold = {"file: move copy IN\\A.ZIP to OUT\\A.ZIP",
-                    "file: leave no-room IN\\B.ZIP"}},
+                    "file: leave no-room IN\\B.ZIP to OUT\\B.ZIP"}},
       // The test holds the file open for writing across the check and the
       // run, as a sender that is still writing it.
       {.name = "FileStillBeingWritten",
@@ -409,7 +416,8 @@ const std::vector<Row>& TemplateRows() {
              scene.HoldOpenForWriting(scene.files() / "GROW.ZIP");
            },
        .needs = Needs::kLinux,
-       .foretold = {"file: leave still-being-written IN\\GROW.ZIP"}},
+       .foretold = {"file: leave still-being-written IN\\GROW.ZIP to "
+                    "{TOSS}\\GROW.ZIP"}},
       {.name = "DanglingLinkInTossOnTheRenamePath",
        .files_dir = "IN",
        .toss_dir = "INSTORE",
@@ -439,7 +447,8 @@ const std::vector<Row>& TemplateRows() {
        .arrange = [](Scene& scene) { OpenToNobodyBut(scene, scene.files()); },
        .options = AsNobody(),
        .needs = Needs::kRoot,
-       .foretold = {"file: stop not-writable IN\\FOO.ZIP",
+       .foretold = {MayNotChange("FILES IN\\"),
+                    "file: stop not-writable IN\\FOO.ZIP",
                     StopAtRename("FOO.ZIP")}},
       {.name = "InboundNotWritableOnTheCopyPath",
        .files_dir = "IN",
@@ -448,7 +457,8 @@ const std::vector<Row>& TemplateRows() {
        .arrange = [](Scene& scene) { OpenToNobodyBut(scene, scene.files()); },
        .options = AsNobody(),
        .needs = Needs::kRoot,
-       .foretold = {"file: copy source-stays IN\\FOO.ZIP to OUT\\FOO.ZIP"}},
+       .foretold = {MayNotChange("FILES IN\\"),
+                    "file: copy source-stays IN\\FOO.ZIP to OUT\\FOO.ZIP"}},
       {.name = "TossNotWritableOnTheRenamePath",
        .files_dir = "IN",
        .toss_dir = "INSTORE",
@@ -456,7 +466,8 @@ const std::vector<Row>& TemplateRows() {
        .arrange = [](Scene& scene) { OpenToNobodyBut(scene, scene.toss()); },
        .options = AsNobody(),
        .needs = Needs::kRoot,
-       .foretold = {"file: stop not-writable IN\\FOO.ZIP",
+       .foretold = {MayNotChange("TOSS INSTORE\\"),
+                    "file: stop not-writable IN\\FOO.ZIP",
                     StopAtRename("FOO.ZIP")}},
       {.name = "TossNotWritableOnTheCopyPath",
        .files_dir = "IN",
@@ -465,7 +476,8 @@ const std::vector<Row>& TemplateRows() {
        .arrange = [](Scene& scene) { OpenToNobodyBut(scene, scene.toss()); },
        .options = AsNobody(),
        .needs = Needs::kRoot,
-       .foretold = {"file: leave copy-fails IN\\FOO.ZIP to OUT\\FOO.ZIP"}},
+       .foretold = {MayNotChange("TOSS OUT\\"),
+                    "file: leave copy-fails IN\\FOO.ZIP to OUT\\FOO.ZIP"}},
       // The run gets as far as writing its record of moves.
       {.name = "SpoolNotWritable",
        .files_dir = "IN",
@@ -474,8 +486,9 @@ const std::vector<Row>& TemplateRows() {
        .arrange = [](Scene& scene) { OpenToNobodyBut(scene, scene.root()); },
        .options = AsNobody(),
        .needs = Needs::kRoot,
-       .foretold = {"status: 5 stops Runtime error 005 at create "
-                    "Kestrove.Hav.new."}},
+       .foretold = {MayNotChange("the current directory"),
+                    "status: 5 stops the record of moves: Runtime error 005 "
+                    "at create Kestrove.Hav.new."}},
       // Asking for write access keeps a source on a read-only mount out.
       {.name = "InboundOnAReadOnlyMountOnTheCopyPath",
        .files_dir = "IN",
@@ -483,7 +496,9 @@ const std::vector<Row>& TemplateRows() {
        .deliveries = {{"IN/FOO.ZIP"}},
        .arrange = [](Scene& scene) { scene.MountReadOnly(scene.files()); },
        .needs = Needs::kRoot,
-       .foretold = {"file: leave read-only-source IN\\FOO.ZIP"}},
+       .foretold =
+           {MayNotChange("FILES IN\\"),
+            "file: leave read-only-source IN\\FOO.ZIP to OUT\\FOO.ZIP"}},
       // On the rename path the mount makes the rename a copy, which the
       // mount then refuses.
       {.name = "TossOnAReadOnlyMount",
@@ -492,14 +507,15 @@ const std::vector<Row>& TemplateRows() {
        .deliveries = {{"IN/FOO.ZIP"}},
        .arrange = [](Scene& scene) { scene.MountReadOnly(scene.toss()); },
        .needs = Needs::kRoot,
-       .foretold = {"file: leave copy-fails IN\\FOO.ZIP to {TOSS}\\FOO.ZIP"}},
+       .foretold = {MayNotChange("TOSS {TOSS}\\"),
+                    "file: leave copy-fails IN\\FOO.ZIP to {TOSS}\\FOO.ZIP"}},
       {.name = "SpoolOnAReadOnlyMount",
        .files_dir = "IN",
        .toss_dir = "{TOSS}",
        .deliveries = {{"IN/FOO.ZIP"}},
        .arrange = [](Scene& scene) { scene.MountReadOnly(scene.root()); },
        .needs = Needs::kRoot,
-       .foretold = {"status: 5 stops Runtime error 005 at create "
+       .foretold = {"status: 5 stops the start: Runtime error 005 at create "
                     "Kestrove.Log."}},
       {.name = "IdenticalCopyInToss",
        .files_dir = "IN",
@@ -534,7 +550,8 @@ const std::vector<Row>& TemplateRows() {
              scene.MountOverlay(scene.files(), scene.toss());
            },
        .needs = Needs::kRoot,
-       .foretold = {"file: leave same-file-in-toss IN\\FOO.ZIP"}},
+       .foretold =
+           {"file: leave same-file-in-toss IN\\FOO.ZIP to OUT\\FOO.ZIP"}},
       // The record makes the new A.ZIP a second delivery.
       {.name = "RecordOfAStoppedRun",
        .files_dir = "IN",
@@ -561,7 +578,9 @@ const std::vector<Row>& TemplateRows() {
        .toss_dir = "OUT",
        .deliveries = {{"IN/Foo.zip"}, {"IN/foo.zip"}},
        .needs = Needs::kLinux,
-       .foretold = {"file: leave other-spelling IN\\foo.zip"}},
+       .foretold = {"file: leave other-spelling IN\\foo.zip",
+                    "file: leave read-only-source IN\\FOO.ZIP to "
+                    "OUT\\FOO.ZIP"}},
       {.name = "SecondDeliveryWithoutExtension",
        .files_dir = "IN",
        .toss_dir = "{TOSS}",
@@ -653,6 +672,7 @@ std::optional<FileLine> ParseFileLine(const std::string& line) {
   if (!line.starts_with(kKind)) return std::nullopt;
   FileLine parsed{.line = line};
   const size_t fate_end = line.find(' ', kKind.size());
+  if (fate_end == std::string::npos) return parsed;
   const size_t reason_end = line.find(' ', fate_end + 1);
   if (reason_end == std::string::npos) return parsed;
   parsed.fate = line.substr(kKind.size(), fate_end - kKind.size());
@@ -749,9 +769,6 @@ const std::vector<Outcome>& Outcomes() {
            " Named like a file of the program, left in place {S}"),
       Left("still-being-written", " Still being written, left in place {S}"),
       Left("read-only-source", " Copy Routine could not find {S}"),
-      // The copy path's look-up of a name with two spellings refuses to
-      // choose, as the rename's does.
-      Left("two-spellings", " Copy Routine could not find {S}"),
       Left("no-room", " Not enough Space On Disk, Only ..."),
       Left("name-in-toss", " Copy Routine could not Creat {D}"),
       Left("copy-fails", " Copy Routine could not Creat {D}"),
@@ -993,31 +1010,6 @@ void CompareStatus(std::vector<std::string>& problems,
   }
 }
 
-// Whether `line` tells what `expected` does: a "file:" line may go on to
-// name the destination, and a stop may be told with where it happens in
-// front of the report line.
-bool Tells(const std::string& line, const std::string& expected) {
-  if (line == expected) return true;
-  if (expected.starts_with("file: ") &&
-      expected.find(" to ") == std::string::npos) {
-    return line.starts_with(expected + " to ");
-  }
-  constexpr std::string_view kStops = " stops ";
-  const size_t stops = expected.find(kStops);
-  if (!expected.starts_with("status: ") || stops == std::string::npos) {
-    return false;
-  }
-  const size_t head = stops + kStops.size();
-  return line.starts_with(expected.substr(0, head)) &&
-         line.ends_with(": " + expected.substr(head));
-}
-
-bool Foretold(const std::vector<std::string>& lines,
-              const std::string& expected) {
-  return std::ranges::any_of(
-      lines, [&](const std::string& line) { return Tells(line, expected); });
-}
-
 std::optional<std::string> WhyNotHere(const Row& row) {
   if (kWindowsProgram && row.needs != Needs::kNothing) {
     return "Linux's own, which Wine cannot show";
@@ -1074,7 +1066,7 @@ ProgramRun CheckTouchingNothing(const Scene& scene, const Row& row,
 void ExpectForetold(std::vector<std::string>& problems, const Row& row,
                     const std::vector<std::string>& lines) {
   for (const std::string& expected : row.foretold) {
-    if (!Foretold(lines, expected)) {
+    if (std::ranges::find(lines, expected) == lines.end()) {
       problems.push_back("the check did not tell \"" + expected + "\"");
     }
   }
