@@ -86,10 +86,10 @@ std::string_view CopyWords(CheckState& check, const ListedFile& file,
   // The copy asks for write access to its source, which keeps read-only
   // files out as DOS did.
   if (!ForeseeOpenForUpdate(files, source).ok()) {
-    return "leave read-only-source";
+    return "leave source-refused";
   }
   Result<RawFile> opened = files.OpenForReading(source, Links::kRefused);
-  if (!opened.ok()) return "leave read-only-source";
+  if (!opened.ok()) return "leave source-refused";
   HeldFile from(files, opened.value());
   const WriteSigns before = OrFail(files.WriteSignsOf(from.get()));
   const CopyStart start =

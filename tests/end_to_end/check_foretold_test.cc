@@ -386,7 +386,7 @@ const std::vector<Row>& TemplateRows() {
        .deliveries = {{"IN/NEW.ZIP"}, {"IN/RO.ZIP"}},
        .arrange = [](Scene& scene) { MakeReadOnly(scene.files() / "RO.ZIP"); },
        .foretold = {"file: move copy IN\\NEW.ZIP to OUT\\NEW.ZIP",
-                    "file: leave read-only-source IN\\RO.ZIP to OUT\\RO.ZIP"}},
+                    "file: leave source-refused IN\\RO.ZIP to OUT\\RO.ZIP"}},
       {.name = "ReadOnlySecondDelivery",
        .files_dir = "IN",
        .toss_dir = "{TOSS}",
@@ -498,7 +498,7 @@ const std::vector<Row>& TemplateRows() {
        .needs = Needs::kRoot,
        .foretold =
            {MayNotChange("FILES IN\\"),
-            "file: leave read-only-source IN\\FOO.ZIP to OUT\\FOO.ZIP"}},
+            "file: leave source-refused IN\\FOO.ZIP to OUT\\FOO.ZIP"}},
       // On the rename path the mount makes the rename a copy, which the
       // mount then refuses.
       {.name = "TossOnAReadOnlyMount",
@@ -579,7 +579,7 @@ const std::vector<Row>& TemplateRows() {
        .deliveries = {{"IN/Foo.zip"}, {"IN/foo.zip"}},
        .needs = Needs::kLinux,
        .foretold = {"file: leave other-spelling IN\\foo.zip",
-                    "file: leave read-only-source IN\\FOO.ZIP to "
+                    "file: leave source-refused IN\\FOO.ZIP to "
                     "OUT\\FOO.ZIP"}},
       {.name = "SecondDeliveryWithoutExtension",
        .files_dir = "IN",
@@ -768,7 +768,7 @@ const std::vector<Outcome>& Outcomes() {
       Left("program-file-name",
            " Named like a file of the program, left in place {S}"),
       Left("still-being-written", " Still being written, left in place {S}"),
-      Left("read-only-source", " Copy Routine could not find {S}"),
+      Left("source-refused", " Copy Routine could not find {S}"),
       Left("no-room", " Not enough Space On Disk, Only ..."),
       Left("name-in-toss", " Copy Routine could not Creat {D}"),
       Left("copy-fails", " Copy Routine could not Creat {D}"),
