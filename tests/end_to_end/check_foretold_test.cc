@@ -496,9 +496,8 @@ const std::vector<Row>& TemplateRows() {
        .deliveries = {{"IN/FOO.ZIP"}},
        .arrange = [](Scene& scene) { scene.MountReadOnly(scene.files()); },
        .needs = Needs::kRoot,
-       .foretold =
-           {MayNotChange("FILES IN\\"),
-            "file: leave source-refused IN\\FOO.ZIP to OUT\\FOO.ZIP"}},
+       .foretold = {MayNotChange("FILES IN\\"),
+                    "file: leave source-refused IN\\FOO.ZIP to OUT\\FOO.ZIP"}},
       // On the rename path the mount makes the rename a copy, which the
       // mount then refuses.
       {.name = "TossOnAReadOnlyMount",
