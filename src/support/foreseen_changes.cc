@@ -18,9 +18,9 @@ bool NameTaken(FileSystem& files, std::string_view path) {
 
 namespace {}  // namespace
 
-bool Writable(FileSystem& files, std::string_view path) {
-  const Result<bool> writable = files.Writable(path);
-  return !writable.ok() || writable.value();
+bool Allowed(FileSystem& files, std::string_view path, Access access) {
+  const Result<bool> allowed = files.Allows(path, access);
+  return !allowed.ok() || allowed.value();
 }
 
 Status ForeseeOpenForUpdate(FileSystem& files, std::string_view path) {
@@ -28,7 +28,7 @@ Status ForeseeOpenForUpdate(FileSystem& files, std::string_view path) {
   const Result<FileAttributes> attributes = files.Attributes(path);
   if (!attributes.ok()) return IoError{attributes.error().code, place};
   if (attributes.value().read_only || attributes.value().directory ||
-      !Writable(files, path)) {
+      !Allowed(files, path, Access::kChange)) {
     return Denied(place);
   }
   return Ok();
@@ -40,7 +40,7 @@ Status ForeseeDelete(FileSystem& files, std::string_view prefix,
   const Result<FileAttributes> attributes = files.Attributes(path);
   if (!attributes.ok()) return IoError{attributes.error().code, place};
   if (attributes.value().read_only || attributes.value().directory ||
-      !Writable(files, prefix)) {
+      !Allowed(files, prefix, Access::kChange)) {
     return Denied(place);
   }
   return Ok();
@@ -51,7 +51,7 @@ Status ForeseeCreate(FileSystem& files, std::string_view prefix,
   const std::string place = "create " + std::string(path);
   const Result<std::string> directory = files.HostPath(prefix);
   if (!directory.ok()) return IoError{directory.error().code, place};
-  if (!Writable(files, prefix)) return Denied(place);
+  if (!Allowed(files, prefix, Access::kChange)) return Denied(place);
   return Ok();
 }
 
@@ -64,8 +64,8 @@ Status ForeseeRename(FileSystem& files, std::string_view from_prefix,
   if (!source.ok()) return IoError{source.error().code, place};
   const Result<std::string> directory = files.HostPath(to_prefix);
   if (!directory.ok()) return IoError{directory.error().code, place};
-  if (NameTaken(files, to) || !Writable(files, from_prefix) ||
-      !Writable(files, to_prefix)) {
+  if (NameTaken(files, to) || !Allowed(files, from_prefix, Access::kChange) ||
+      !Allowed(files, to_prefix, Access::kChange)) {
     return Denied(place);
   }
   return Ok();
