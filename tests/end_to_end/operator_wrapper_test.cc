@@ -125,7 +125,7 @@ TEST(OperatorWrapper, TellsEveryOutcomeApart) {
        "critical: F1.ZIP F2.ZIP"},
       {"one critical file missing",
        ReportScript("Kestrove.Cri", 1) + "exit 1\n", 1,
-       "-t kestrove -p user.crit -- 1 critical files missing in <dir>: F1.ZIP"},
+       "-t kestrove -p user.crit -- 1 critical file missing in <dir>: F1.ZIP"},
       {"three critical files missing, status 3",
        ReportScript("Kestrove.Cri", 3) +
            "printf ' 3 Critical File(s), ExitCode=3\\r\\n' >>Kestrove.Log\n"
