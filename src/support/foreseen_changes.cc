@@ -62,6 +62,8 @@ Status ForeseeRename(FileSystem& files, std::string_view from_prefix,
       "rename " + std::string(from) + " to " + std::string(to);
   const Result<std::string> source = files.HostPath(from);
   if (!source.ok()) return IoError{source.error().code, place};
+  const Result<FileAttributes> there = files.Attributes(from);
+  if (!there.ok()) return IoError{there.error().code, place};
   const Result<std::string> directory = files.HostPath(to_prefix);
   if (!directory.ok()) return IoError{directory.error().code, place};
   if (NameTaken(files, to) || !Allowed(files, from_prefix, Access::kChange) ||
