@@ -9,6 +9,21 @@ IoError Denied(std::string place) {
   return IoError{kErrorAccessDenied, std::move(place)};
 }
 
+// A change to the plain file `path` that `allowing` (the file itself, or
+// its directory) must allow: a read-only file or a directory refuses it
+// first, for root too.
+Status ForeseeFileChange(FileSystem& files, std::string_view words,
+                         std::string_view path, std::string_view allowing) {
+  const std::string place = std::string(words) + std::string(path);
+  const Result<FileAttributes> attributes = files.Attributes(path);
+  if (!attributes.ok()) return IoError{attributes.error().code, place};
+  if (attributes.value().read_only || attributes.value().directory ||
+      !Allowed(files, allowing, Access::kChange)) {
+    return Denied(place);
+  }
+  return Ok();
+}
+
 }  // namespace
 
 bool NameTaken(FileSystem& files, std::string_view path) {
@@ -16,34 +31,18 @@ bool NameTaken(FileSystem& files, std::string_view path) {
   return there.ok() || there.error().code == kErrorAccessDenied;
 }
 
-namespace {}  // namespace
-
 bool Allowed(FileSystem& files, std::string_view path, Access access) {
   const Result<bool> allowed = files.Allows(path, access);
   return !allowed.ok() || allowed.value();
 }
 
 Status ForeseeOpenForUpdate(FileSystem& files, std::string_view path) {
-  const std::string place = "open for update " + std::string(path);
-  const Result<FileAttributes> attributes = files.Attributes(path);
-  if (!attributes.ok()) return IoError{attributes.error().code, place};
-  if (attributes.value().read_only || attributes.value().directory ||
-      !Allowed(files, path, Access::kChange)) {
-    return Denied(place);
-  }
-  return Ok();
+  return ForeseeFileChange(files, "open for update ", path, path);
 }
 
 Status ForeseeDelete(FileSystem& files, std::string_view prefix,
                      std::string_view path) {
-  const std::string place = "delete " + std::string(path);
-  const Result<FileAttributes> attributes = files.Attributes(path);
-  if (!attributes.ok()) return IoError{attributes.error().code, place};
-  if (attributes.value().read_only || attributes.value().directory ||
-      !Allowed(files, prefix, Access::kChange)) {
-    return Denied(place);
-  }
-  return Ok();
+  return ForeseeFileChange(files, "delete ", path, prefix);
 }
 
 Status ForeseeCreate(FileSystem& files, std::string_view prefix,
