@@ -74,12 +74,11 @@ std::optional<RunFailure> ReadOnlyLedgerFailure(RunServices& run);
 std::optional<RunFailure> ForeseeReplaceWithLines(RunServices& run,
                                                   std::string_view target);
 
-// Has `write_lines` write its lines to a temporary file beside `target`,
-// created where nothing stood under a name that no listing shows, which
-// then takes the place of `target` in one step and durably: after a stop or
-// a power cut `target` is as it was or holds every line. A break or a
-// failure before then removes the temporary file. Gives the identity of the
-// file now in the target's place.
+// Has `write_lines` write its lines to a temporary file beside `target`, a
+// file of the current directory, which then takes its place as ReplaceFile
+// says: the temporary files are of the ledger's family (Kestrove.Hav.new),
+// which no listing shows. Gives the identity of the file now in the
+// target's place.
 FileIdentity ReplaceWithLines(
     RunServices& run, std::string_view target,
     const std::function<void(TextFile&)>& write_lines);
