@@ -45,6 +45,25 @@ std::optional<LedgerDrop> TakeLine(std::string_view text, DayNumber today,
   return std::nullopt;
 }
 
+void Count(LedgerCount& count, std::optional<LedgerDrop> drop) {
+  ++count.lines;
+  if (!drop) {
+    ++count.kept;
+    return;
+  }
+  switch (*drop) {
+    case LedgerDrop::kTooFewWords:
+      ++count.not_parsed;
+      return;
+    case LedgerDrop::kPastItsDay:
+      ++count.past_its_day;
+      return;
+    case LedgerDrop::kBeyondLimit:
+      ++count.beyond_limit;
+      return;
+  }
+}
+
 // A second delivery that the current entries behind the kept ones would
 // have recognised passes again, and the log must say so.
 void ReportDroppedEntries(RunServices& run, size_t dropped) {
@@ -57,8 +76,8 @@ void ReportDroppedEntries(RunServices& run, size_t dropped) {
 
 }  // namespace
 
-void LoadHaveList(RunServices& run, const RunClock& clock,
-                  HaveList& have_list) {
+LedgerCount LoadHaveList(RunServices& run, const RunClock& clock,
+                         HaveList& have_list) {
   ShowLine(run, "Read .Hav");
   std::optional<TextFile> ledger = OpenLedger(run.files);
   // Only a ledger that is not there is made anew: one that is there but
@@ -66,10 +85,12 @@ void LoadHaveList(RunServices& run, const RunClock& clock,
   // passed on again.
   if (!ledger) {
     CreateEmptyLedger(run);
-    return;
+    return {};
   }
-  ReportDroppedEntries(run, ReadLedgerLines(*ledger, clock.today, have_list));
+  const LedgerCount count = ReadLedgerLines(*ledger, clock.today, have_list);
+  ReportDroppedEntries(run, count.beyond_limit);
   OrFail(ledger->Close());
+  return count;
 }
 
 std::optional<TextFile> OpenLedger(FileSystem& files) {
@@ -83,16 +104,17 @@ std::optional<TextFile> OpenLedger(FileSystem& files) {
 
 // The lines behind the kept entries are read all the same, so that the
 // current entries among them are counted.
-size_t ReadLedgerLines(TextFile& ledger, DayNumber today, HaveList& have_list,
-                       const LedgerObserver& observe) {
-  size_t beyond_limit = 0;
+LedgerCount ReadLedgerLines(TextFile& ledger, DayNumber today,
+                            HaveList& have_list,
+                            const LedgerObserver& observe) {
+  LedgerCount count;
   for (size_t number = 1; !OrFail(ledger.AtEnd()); ++number) {
     const std::string text = OrFail(ledger.ReadLine(kLedgerLineLength));
     const std::optional<LedgerDrop> drop = TakeLine(text, today, have_list);
-    if (drop == LedgerDrop::kBeyondLimit) ++beyond_limit;
+    Count(count, drop);
     if (observe) observe(LedgerLineRead{number, text, drop});
   }
-  return beyond_limit;
+  return count;
 }
 
 void SaveHaveList(RunServices& run, const HaveList& have_list) {

@@ -90,12 +90,13 @@ int FullRun(RunContext& context) {
   // Before anything is taken from or put in a directory the settings name:
   // the directories judged here are the ones the run goes on to use.
   RefuseLookAlikes(run.files, settings);
-  LoadHaveList(run, clock, have_list);
+  context.counts.ledger = LoadHaveList(run, clock, have_list);
   // A stop from here on leaves this run's moves to its record of moves,
   // which the next run takes in before it collects.
-  RecoverRecordedMoves(run, clock, settings, have_list);
+  context.counts.recovered_moves =
+      RecoverRecordedMoves(run, clock, settings, have_list);
   ClearScreen(run);
-  CollectInbound(run, clock, settings, have_list);
+  CollectInbound(run, clock, settings, have_list, context.counts.collection);
   AuditUpList(run, clock, settings, have_list, context.outcome);
   SaveHaveList(run, have_list);
   run.log.Close();
