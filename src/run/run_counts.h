@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace kestrove {
 
@@ -26,6 +27,26 @@ enum class LeftInPlace {
   kSecondDeliveryStays,  // a second delivery that cannot be deleted
 };
 inline constexpr size_t kLeftInPlaceReasons = 11;
+
+// The word of each reason, in the order above: the metrics' "reason" label
+// and the word of `kestrove --check`'s "file: leave" line, which foretells
+// it.
+inline constexpr std::array<std::string_view, kLeftInPlaceReasons>
+    kLeftInPlaceWords = {"still-being-written",
+                         "younger-than-minage",
+                         "name-in-toss",
+                         "changed-since-listed",
+                         "no-room",
+                         "read-only-source",
+                         "ledger-full",
+                         "program-file-name",
+                         "copy-fails",
+                         "same-file-in-toss",
+                         "second-delivery-stays"};
+
+inline std::string_view LeftInPlaceWord(LeftInPlace reason) {
+  return kLeftInPlaceWords[static_cast<size_t>(reason)];
+}
 
 // What the collection did with the files it listed.
 struct CollectionCounts {

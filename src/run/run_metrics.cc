@@ -14,19 +14,6 @@
 namespace kestrove {
 namespace {
 
-constexpr std::array<std::string_view, kLeftInPlaceReasons> kLeftInPlaceWords =
-    {"still-being-written",
-     "younger-than-minage",
-     "name-in-toss",
-     "changed-since-listed",
-     "no-room",
-     "read-only-source",
-     "ledger-full",
-     "program-file-name",
-     "copy-fails",
-     "same-file-in-toss",
-     "second-delivery-stays"};
-
 // One gauge of the metrics text, built in one string.
 class MetricsBuilder {
  public:
@@ -161,10 +148,6 @@ void LogQuietly(RunServices& run, const std::string& line) {
 }
 
 }  // namespace
-
-std::string_view LeftInPlaceWord(LeftInPlace reason) {
-  return kLeftInPlaceWords[static_cast<size_t>(reason)];
-}
 
 std::string MetricsText(const RunContext& context, const EndOfRun& end,
                         int64_t duration_milliseconds) {

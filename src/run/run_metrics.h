@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "run/run_context.h"
 #include "run/run_counts.h"
@@ -15,10 +14,6 @@ struct EndOfRun {
   int status = 0;        // the exit status its caller sees
   bool stopped = false;  // a failure stopped it: the status is its number
 };
-
-// The word of the metrics' "reason" label, which is the word of
-// `kestrove --check`'s "file: leave" line too.
-std::string_view LeftInPlaceWord(LeftInPlace reason);
 
 // The metrics of the run of `context` that ended as `end` says after
 // `duration_milliseconds`, in the Prometheus text format: gauges of the
