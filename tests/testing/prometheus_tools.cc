@@ -96,10 +96,14 @@ bool CommandInstalled(std::string_view name) {
 
 CommandRun RunPromtool(const std::string& arguments,
                        const std::filesystem::path& input) {
-  const std::string from =
-      input.empty() ? "/dev/null" : "'" + input.string() + "'";
-  FILE* pipe =
-      popen(("promtool " + arguments + " <" + from + " 2>&1").c_str(), "r");
+  // Appended piece by piece: g++ 12 at -O3 reports a false overlap
+  // (-Wrestrict) in a chain of operator+.
+  std::string command = "promtool ";
+  command += arguments;
+  command += " <'";
+  command += input.empty() ? "/dev/null" : input.string();
+  command += "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
   CommandRun run;
   if (pipe == nullptr) return run;
   char buffer[4096];
