@@ -93,10 +93,10 @@ std::string CopyWords(CheckState& check, const ListedFile& file,
   // The copy asks for write access to its source, which keeps read-only
   // files out as DOS did.
   if (!ForeseeOpenForUpdate(files, source).ok()) {
-    return Leave(LeftInPlace::kReadOnlySource);
+    return Leave(LeftInPlace::kSourceRefused);
   }
   Result<RawFile> opened = files.OpenForReading(source, Links::kRefused);
-  if (!opened.ok()) return Leave(LeftInPlace::kReadOnlySource);
+  if (!opened.ok()) return Leave(LeftInPlace::kSourceRefused);
   HeldFile from(files, opened.value());
   const WriteSigns before = OrFail(files.WriteSignsOf(from.get()));
   const CopyStart start =

@@ -80,14 +80,17 @@ void CheckDirectory(CheckState& check, std::string_view keyword,
 }
 
 // FILES, TOSS and the current directory are where a run adds and removes
-// names; a read-only mount or a sandbox that leaves one out stops it.
-void CheckWritable(CheckState& check, std::string_view subject,
-                   const std::string& prefix) {
+// names, and every directory it names is one it lists: a read-only mount or
+// a sandbox that leaves one out stops it or hides what it looks for.
+void CheckAccess(CheckState& check, std::string_view subject,
+                 const std::string& prefix, Access access) {
   FileSystem& files = check.run.services.files;
-  if (!files.HostPath(prefix).ok() || Writable(files, prefix)) return;
+  if (!files.HostPath(prefix).ok() || Allowed(files, prefix, access)) return;
   check.Problem(std::string(subject) +
-                ": this user may not add or remove names there (its "
-                "permissions, or a read-only mount)");
+                (access == Access::kRead
+                     ? ": this user may not list it (its permissions)"
+                     : ": this user may not add or remove names there (its "
+                       "permissions, or a read-only mount)"));
 }
 
 void ShowNewDay(CheckState& check) {
@@ -231,15 +234,19 @@ void CheckSettings(CheckState& check, const std::vector<DriveMapping>& drives) {
   RunContext& run = check.run;
   CheckDirectory(check, "FILES", run.settings.files_dir);
   CheckDirectory(check, "TOSS", run.settings.toss_dir);
-  CheckWritable(check, "FILES " + run.settings.files_dir,
-                run.settings.files_dir);
-  CheckWritable(check, "TOSS " + run.settings.toss_dir, run.settings.toss_dir);
-  CheckWritable(check, "the current directory", "");
+  for (const auto& [keyword, prefix] :
+       {std::pair{"FILES ", &run.settings.files_dir},
+        std::pair{"TOSS ", &run.settings.toss_dir}}) {
+    CheckAccess(check, keyword + *prefix, *prefix, Access::kRead);
+    CheckAccess(check, keyword + *prefix, *prefix, Access::kChange);
+  }
+  CheckAccess(check, "the current directory", "", Access::kChange);
   CheckList(check);
   ShowNewDay(check);
   ShowMinAge(check);
   for (const std::string& prefix : run.settings.path_list) {
     CheckDirectory(check, "PATHLST", prefix);
+    CheckAccess(check, "PATHLST " + prefix, prefix, Access::kRead);
   }
   ShowPatterns(check);
   ShowDrives(check, drives);

@@ -37,8 +37,8 @@ Result<bool> FileSystemWrapper::SameFileSystem(std::string_view first,
   return wrapped_.SameFileSystem(first, second);
 }
 
-Result<bool> FileSystemWrapper::Writable(std::string_view path) {
-  return wrapped_.Writable(path);
+Result<bool> FileSystemWrapper::Allows(std::string_view path, Access access) {
+  return wrapped_.Allows(path, access);
 }
 
 Status FileSystemWrapper::Rename(std::string_view from, std::string_view to) {

@@ -17,6 +17,9 @@ namespace kestrove {
 struct IoError {
   int code = 0;
   std::string place;
+  // The system's own words for what went wrong ("Read-only file system"),
+  // where it gives any: the DOS number alone may stand for many causes.
+  std::string reason = {};
 };
 
 // `error` at `place`, for failures found before the place was known.

@@ -169,7 +169,7 @@ void CountCopy(CollectionCounts& counts, CopyOutcome outcome, int64_t length) {
       ++counts.copied;
       return;
     case CopyOutcome::kSourceNotOpened:
-      return counts.Leave(LeftInPlace::kReadOnlySource);
+      return counts.Leave(LeftInPlace::kSourceRefused);
     case CopyOutcome::kStillBeingWritten:
       return counts.Leave(LeftInPlace::kStillBeingWritten);
     case CopyOutcome::kChangedSinceListed:

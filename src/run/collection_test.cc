@@ -337,7 +337,7 @@ TEST(CollectInboundTest, FailedCopyLeavesTheFileForTheNextRun) {
   };
   const std::vector<Case> cases = {
       {"read-only source", "OUT\\", true, false,
-       " Copy Routine could not find IN\\F.TXT", LeftInPlace::kReadOnlySource},
+       " Copy Routine could not find IN\\F.TXT", LeftInPlace::kSourceRefused},
       {"letter that names no drive", "Q:\\OUT\\", false, false,
        " Not enough Space On Disk, Only -1", LeftInPlace::kNoRoom},
       {"read-only file in the way", "OUT\\", false, true,

@@ -18,7 +18,7 @@ enum class LeftInPlace {
   kNameInToss,           // something else stands under its name in TOSS
   kChangedSinceListed,   // another file took its name since the listing
   kNoRoom,               // TOSS's drive cannot take the whole copy
-  kReadOnlySource,       // the copy path cannot open it for writing
+  kSourceRefused,        // the copy path cannot open it for writing
   kLedgerFull,           // new, but the ledger table is full
   kProgramFileName,      // TOSS is the current directory, the name the
                          // program's own
@@ -37,7 +37,7 @@ inline constexpr std::array<std::string_view, kLeftInPlaceReasons>
                          "name-in-toss",
                          "changed-since-listed",
                          "no-room",
-                         "read-only-source",
+                         "source-refused",
                          "ledger-full",
                          "program-file-name",
                          "copy-fails",

@@ -9,6 +9,21 @@ IoError Denied(std::string place) {
   return IoError{kErrorAccessDenied, std::move(place)};
 }
 
+// A change to the plain file `path` that `allowing` (the file itself, or
+// its directory) must allow: a read-only file or a directory refuses it
+// first, for root too.
+Status ForeseeFileChange(FileSystem& files, std::string_view words,
+                         std::string_view path, std::string_view allowing) {
+  const std::string place = std::string(words) + std::string(path);
+  const Result<FileAttributes> attributes = files.Attributes(path);
+  if (!attributes.ok()) return IoError{attributes.error().code, place};
+  if (attributes.value().read_only || attributes.value().directory ||
+      !Allowed(files, allowing, Access::kChange)) {
+    return Denied(place);
+  }
+  return Ok();
+}
+
 }  // namespace
 
 bool NameTaken(FileSystem& files, std::string_view path) {
@@ -16,34 +31,18 @@ bool NameTaken(FileSystem& files, std::string_view path) {
   return there.ok() || there.error().code == kErrorAccessDenied;
 }
 
-namespace {}  // namespace
-
-bool Writable(FileSystem& files, std::string_view path) {
-  const Result<bool> writable = files.Writable(path);
-  return !writable.ok() || writable.value();
+bool Allowed(FileSystem& files, std::string_view path, Access access) {
+  const Result<bool> allowed = files.Allows(path, access);
+  return !allowed.ok() || allowed.value();
 }
 
 Status ForeseeOpenForUpdate(FileSystem& files, std::string_view path) {
-  const std::string place = "open for update " + std::string(path);
-  const Result<FileAttributes> attributes = files.Attributes(path);
-  if (!attributes.ok()) return IoError{attributes.error().code, place};
-  if (attributes.value().read_only || attributes.value().directory ||
-      !Writable(files, path)) {
-    return Denied(place);
-  }
-  return Ok();
+  return ForeseeFileChange(files, "open for update ", path, path);
 }
 
 Status ForeseeDelete(FileSystem& files, std::string_view prefix,
                      std::string_view path) {
-  const std::string place = "delete " + std::string(path);
-  const Result<FileAttributes> attributes = files.Attributes(path);
-  if (!attributes.ok()) return IoError{attributes.error().code, place};
-  if (attributes.value().read_only || attributes.value().directory ||
-      !Writable(files, prefix)) {
-    return Denied(place);
-  }
-  return Ok();
+  return ForeseeFileChange(files, "delete ", path, prefix);
 }
 
 Status ForeseeCreate(FileSystem& files, std::string_view prefix,
@@ -51,7 +50,7 @@ Status ForeseeCreate(FileSystem& files, std::string_view prefix,
   const std::string place = "create " + std::string(path);
   const Result<std::string> directory = files.HostPath(prefix);
   if (!directory.ok()) return IoError{directory.error().code, place};
-  if (!Writable(files, prefix)) return Denied(place);
+  if (!Allowed(files, prefix, Access::kChange)) return Denied(place);
   return Ok();
 }
 
@@ -62,10 +61,12 @@ Status ForeseeRename(FileSystem& files, std::string_view from_prefix,
       "rename " + std::string(from) + " to " + std::string(to);
   const Result<std::string> source = files.HostPath(from);
   if (!source.ok()) return IoError{source.error().code, place};
+  const Result<FileAttributes> there = files.Attributes(from);
+  if (!there.ok()) return IoError{there.error().code, place};
   const Result<std::string> directory = files.HostPath(to_prefix);
   if (!directory.ok()) return IoError{directory.error().code, place};
-  if (NameTaken(files, to) || !Writable(files, from_prefix) ||
-      !Writable(files, to_prefix)) {
+  if (NameTaken(files, to) || !Allowed(files, from_prefix, Access::kChange) ||
+      !Allowed(files, to_prefix, Access::kChange)) {
     return Denied(place);
   }
   return Ok();

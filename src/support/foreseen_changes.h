@@ -38,9 +38,10 @@ bool NameTaken(FileSystem& files, std::string_view path);
 // fails for a read-only file and one this process may not write.
 Status ForeseeOpenForUpdate(FileSystem& files, std::string_view path);
 
-// Whether this process may change what `path` names (FileSystem::Writable);
-// what cannot be asked counts as writable, and the change tells.
-bool Writable(FileSystem& files, std::string_view path);
+// Whether this process may do `access` to what `path` names
+// (FileSystem::Allows); what cannot be asked counts as allowed, and the act
+// tells.
+bool Allowed(FileSystem& files, std::string_view path, Access access);
 
 }  // namespace kestrove
 

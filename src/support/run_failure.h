@@ -18,13 +18,17 @@ class RunFailure : public std::runtime_error {
  public:
   RunFailure(int code, std::string place);
   explicit RunFailure(const IoError& error)
-      : RunFailure(error.code, error.place) {}
+      : RunFailure(error.code, error.place) {
+    reason_ = error.reason;
+  }
   // A run that cannot begin for a reason that is no failed operation, told
   // by `report_line` of its own instead of a number and a place.
   static RunFailure WithReportLine(int code, std::string report_line);
 
   int code() const { return code_; }
   const std::string& place() const { return place_; }
+  // The system's own words for the failure, or empty (IoError::reason).
+  const std::string& reason() const { return reason_; }
   // "Runtime error NNN at PLACE.", the number in three digits, or the line
   // of its own.
   std::string ReportLine() const;
@@ -35,6 +39,7 @@ class RunFailure : public std::runtime_error {
 
   int code_;
   std::string place_;
+  std::string reason_;
 };
 
 // The failure of a run whose table cannot take one more entry, with error

@@ -52,6 +52,10 @@ void RunLog::RecordStop(const RunFailure& failure) {
     (void)file_->WriteLineBuiltBy([&failure](std::string& line) {
       line += ' ';
       AppendPrintable(line, failure.what());
+      if (failure.reason().empty()) return;
+      line += " (";
+      AppendPrintable(line, failure.reason());
+      line += ')';
     });
   } catch (const std::bad_alloc&) {
     // The report line on standard output still tells.

@@ -22,17 +22,6 @@ const std::string kCannotForesee =
     "files that arrive, change or are opened between this check and the "
     "run, and failures of the disk\n";
 
-// The demo as scripts/demo sets it up: the list is today's, and REPEAT.ZIP
-// is the file the ledger saw in yesterday's run.
-void SetUpDemo(const ScratchDirectory& dir) {
-  std::filesystem::copy(KESTROVE_SOURCE_DIR "/examples/demo", dir.path(),
-                        std::filesystem::copy_options::recursive);
-  SetFileTime(dir.path() / "EXPECTED.LST", "2026-12-22 08:00:00");
-  SetFileTime(dir.path() / "INBOUND/REPEAT.ZIP", "2026-12-21 18:00:00");
-  // The stamp of 12/21/2026 18:00:00 and the day number of 12/21/2026.
-  dir.Write("Kestrove.Hav", DosLines({"REPEAT.ZIP   1570082816     46376"}));
-}
-
 // Runs the program with `arguments` and fails the test when anything under
 // the directory changed.
 ProgramRun RunTouchingNothing(const ScratchDirectory& dir,

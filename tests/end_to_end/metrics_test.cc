@@ -48,7 +48,7 @@ std::map<std::string, std::string> Zeros() {
   }
   for (const char* reason :
        {"still-being-written", "younger-than-minage", "name-in-toss",
-        "changed-since-listed", "no-room", "read-only-source", "ledger-full",
+        "changed-since-listed", "no-room", "source-refused", "ledger-full",
         "program-file-name", "copy-fails", "same-file-in-toss",
         "second-delivery-stays"}) {
     zeros["kestrove_last_run_files_left_in_place{reason=\"" +

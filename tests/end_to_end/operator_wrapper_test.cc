@@ -3,12 +3,17 @@
 // it sends to syslog. A stand-in shell script plays kestrove beside it and a
 // stub logger on PATH records what would go to syslog.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "testing/inotify_trigger.h"
+#include "testing/program_run.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -22,13 +27,18 @@ struct WrapperRun {
   std::string logged;   // the arguments of every logger call, one a line
 };
 
+// `word` as one shell word.
+std::string Quoted(const std::string& word) { return '\'' + word + '\''; }
+
 // A bin directory holding the wrapper, a stub logger and whatever plays
-// kestrove, and a run directory for the wrapper to enter.
+// kestrove, a run directory for the wrapper to enter and a temporary
+// directory of its own, which it must leave empty.
 class WrapperBench {
  public:
   WrapperBench() {
     scratch_.MakeDirectory("bin");
     scratch_.MakeDirectory("run");
+    scratch_.MakeDirectory("tmp");
     fs::create_symlink(KESTROVE_SOURCE_DIR "/examples/operator/kestrove-run",
                        bin() / "kestrove-run");
     WriteProgram("logger",
@@ -48,23 +58,47 @@ class WrapperBench {
   // Runs the wrapper with `arguments` (shell words) as someone would who
   // calls it by a relative path, with cron's short PATH behind the stubs.
   WrapperRun Run(const std::string& arguments) const {
-    const std::string command =
-        "cd '" + scratch_.path().string() + "' && PATH='" + bin().string() +
-        "':/usr/bin:/bin bin/kestrove-run " + arguments + " >printed 2>&1";
+    const std::string command = "cd '" + scratch_.path().string() + "' && " +
+                                Command(arguments) + " >printed 2>&1";
     WrapperRun run;
     const int waited = std::system(command.c_str());
     run.status = WIFEXITED(waited) ? WEXITSTATUS(waited) : -1;
     run.printed = scratch_.Read("printed");
-    if (scratch_.Exists("bin/logged")) run.logged = scratch_.Read("bin/logged");
+    run.logged = Logged();
     return run;
   }
 
+  // Starts the wrapper on the run directory as Run does, but in a process
+  // group of its own, as a service's is, and returns at once; `options` may
+  // keep it to a trigger's processor. StartProgram's command line of the
+  // program follows the wrapper's and is passed over: the wrapper runs the
+  // kestrove beside it, on the real clock.
+  StartedProgram Start(RunOptions options) const {
+    options.wrap.insert(options.wrap.end(),
+                        {"sh", "-c", "exec " + Command(Quoted(run_dir()))});
+    return StartProgram(scratch_.path(), "", options);
+  }
+
+  // What a run that Start began left, once its whole group is gone.
+  WrapperRun Wait(StartedProgram& started) const {
+    const ProgramRun ended = started.Wait();
+    return {ended.status, ended.output + ended.console, Logged()};
+  }
+
  private:
+  // The wrapper's command line, run by env so that `exec` can start it.
+  std::string Command(const std::string& arguments) const {
+    return "env PATH='" + bin().string() + "':/usr/bin:/bin TMPDIR='" +
+           (scratch_.path() / "tmp").string() + "' bin/kestrove-run " +
+           arguments;
+  }
+
+  std::string Logged() const {
+    return scratch_.Exists("bin/logged") ? scratch_.Read("bin/logged") : "";
+  }
+
   ScratchDirectory scratch_;
 };
-
-// `word` as one shell word.
-std::string Quoted(const std::string& word) { return '\'' + word + '\''; }
 
 // Writes `count` names, F1.ZIP and up, as a DOS text report.
 std::string ReportScript(const char* report, int count) {
@@ -106,6 +140,8 @@ void ExpectOutcome(const WrapperRun& run, const WrapperBench& bench, int status,
   EXPECT_EQ(run.logged, call + "\n");
   const std::string message = call.substr(call.find("-- ") + 3);
   EXPECT_EQ(run.printed, status == 0 ? "" : "kestrove-run: " + message + "\n");
+  EXPECT_TRUE(fs::is_empty(bench.scratch().path() / "tmp"))
+      << "a temporary file was left";
 }
 
 TEST(OperatorWrapper, TellsEveryOutcomeApart) {
@@ -125,7 +161,7 @@ TEST(OperatorWrapper, TellsEveryOutcomeApart) {
        "critical: F1.ZIP F2.ZIP"},
       {"one critical file missing",
        ReportScript("Kestrove.Cri", 1) + "exit 1\n", 1,
-       "-t kestrove -p user.crit -- 1 critical files missing in <dir>: F1.ZIP"},
+       "-t kestrove -p user.crit -- 1 critical file missing in <dir>: F1.ZIP"},
       {"three critical files missing, status 3",
        ReportScript("Kestrove.Cri", 3) +
            "printf ' 3 Critical File(s), ExitCode=3\\r\\n' >>Kestrove.Log\n"
@@ -228,6 +264,77 @@ TEST(OperatorWrapper, ReadsTheRealProgramsOutcomes) {
       bench.Run(Quoted(bench.run_dir())), bench, 1,
       "-t kestrove -p user.crit -- 2 critical files missing in <dir>: "
       "PAYROLL.ZIP FOO.ZIP");
+}
+
+// The program starts with no signal ignored that a stop or a Ctrl-C sends:
+// the shell ignores SIGINT and SIGQUIT in what it starts in the background.
+TEST(OperatorWrapper, LeavesTheProgramNoStopSignalIgnored) {
+  WrapperBench bench;
+  bench.WriteProgram("kestrove",
+                     "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status "
+                     ">ignored\nexit 0\n");
+  ExpectOutcome(
+      bench.Run(Quoted(bench.run_dir())), bench, 0,
+      "-t kestrove -p user.info -- audited in <dir>, all audited files found");
+  const uint64_t ignored =
+      std::stoull(bench.scratch().Read("run/ignored"), nullptr, 16);
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    EXPECT_EQ(ignored & (uint64_t{1} << (signal - 1)), 0u) << signal;
+  }
+}
+
+// A stop in the middle of a copy: the signal that a service's stop, a
+// shutdown or a Ctrl-C sends to every process of the run, or one sent to
+// the wrapper alone. The wrapper passes it on and waits; the program
+// removes its temporary copy and leaves the file in FILES, and the wrapper
+// reports the run interrupted. The run is held still from the moment the
+// copy is created to the signal, which it then takes at once.
+TEST(OperatorWrapper, PassesAStopOnAndReportsTheRunInterrupted) {
+  struct Case {
+    int signal;
+    const char* name;
+    bool to_the_group;  // else to the wrapper alone
+  };
+  const Case cases[] = {{SIGTERM, "TERM", true},
+                        {SIGINT, "INT", true},
+                        {SIGHUP, "HUP", true},
+                        {SIGTERM, "TERM", false},
+                        {SIGINT, "INT", false}};
+  // Sparse on a tmpfs, it takes no room there, but a copy to another file
+  // system writes every byte.
+  constexpr uintmax_t kSize = uintmax_t{1} << 30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) +
+                 (c.to_the_group ? " to the group" : " to the wrapper"));
+    WrapperBench bench;
+    fs::create_symlink(KESTROVE_BINARY, bench.bin() / "kestrove");
+    ShmDirectory inbound;
+    std::ofstream(inbound.path() / "BIG.DAT").close();
+    fs::resize_file(inbound.path() / "BIG.DAT", kSize);
+    const fs::path toss = bench.scratch().path() / "run/OUT";
+    fs::create_directory(toss);
+    bench.scratch().Write("run/Kestrove.Cfg",
+                          "FILES " + inbound.path().string() + "/\r\nTOSS " +
+                              toss.string() + "/\r\n");
+
+    InotifyTrigger trigger(TemporaryCopyIn(toss), [c](TriggerMoment& moment) {
+      moment.StopRun();
+      c.to_the_group ? moment.SignalRun(c.signal)
+                     : moment.SignalLeader(c.signal);
+      return moment.name();
+    });
+    StartedProgram started = bench.Start(trigger.OnItsProcessor({}));
+    trigger.Aim(started.process_group());
+    const WrapperRun run = bench.Wait(started);
+    EXPECT_TRUE(trigger.Finish().has_value()) << "the copy never began";
+
+    ExpectOutcome(run, bench, 5,
+                  std::string("-t kestrove -p user.err -- run interrupted by "
+                              "SIG") +
+                      c.name + " in <dir>");
+    EXPECT_TRUE(fs::is_empty(toss)) << "the copy was left";
+    EXPECT_EQ(fs::file_size(inbound.path() / "BIG.DAT"), kSize);
+  }
 }
 
 }  // namespace

@@ -667,16 +667,6 @@ TEST(RaceTest, AFileHeldForWritingWaitsForTheRunAfterItsWriter) {
   }
 }
 
-// `seconds` from now, in UTC, as faketime takes it.
-std::string FromNow(int seconds) {
-  const time_t moment = time(nullptr) + seconds;
-  struct tm utc = {};
-  gmtime_r(&moment, &utc);
-  char text[32];
-  strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
-  return text;
-}
-
 // On an overlay no lease sees a writer that holds the file through the
 // upper directory, so a writer there goes unseen; MINAGE still holds back a
 // file that changed a moment ago, and lets it go once it has settled.

@@ -282,7 +282,9 @@ const std::vector<RealFault>& RealFaults() {
        .options = AsNobody(),
        .status = 5,
        .output = "Runtime error 005 at create Kestrove.Hav.new.\n",
-       .log = LogOf({" Runtime error 005 at create Kestrove.Hav.new."}),
+       .log =
+           LogOf({" Runtime error 005 at create Kestrove.Hav.new. (Permission "
+                  "denied)"}),
        .ledger_saved = false},
       // A temporary ledger left behind is removed before the save, so a
       // link in its place is never written through.
@@ -384,7 +386,7 @@ const std::vector<RealFault>& RealFaults() {
        .output = "Runtime error 005 at rename IN\\FOO.ZIP to "
                  "INSTORE\\FOO.ZIP.\n",
        .log = LogOf({" Runtime error 005 at rename IN\\FOO.ZIP to "
-                     "INSTORE\\FOO.ZIP."}),
+                     "INSTORE\\FOO.ZIP. (Permission denied)"}),
        .ledger_saved = false},
       // On the copy path a destination that takes no file is tolerated: the
       // file stays for the next run.

@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -84,16 +82,6 @@ TEST(SettlingTest, AFileStillBeingWrittenWaitsForTheRunAfterItsWriter) {
   EXPECT_TRUE(LogHolds(dir, " Moved         IN\\GROW.ZIP to OUT\\GROW.ZIP"));
   EXPECT_EQ(dir.Read("OUT/GROW.ZIP"), done);
   EXPECT_FALSE(dir.Exists("IN/GROW.ZIP"));
-}
-
-// `seconds` from now, in UTC, as faketime takes it.
-std::string FromNow(int seconds) {
-  const time_t moment = std::time(nullptr) + seconds;
-  tm utc{};
-  gmtime_r(&moment, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
-  return text;
 }
 
 // A touch sets the modification time back, but not the change time, which

@@ -34,6 +34,14 @@ void SetUpRun(const ScratchDirectory& dir) {
   }
 }
 
+// The log tells the system's own words beside the number, where the system
+// gives any.
+#ifdef KESTROVE_EMULATOR
+constexpr char kDeniedWords[] = "";
+#else
+constexpr char kDeniedWords[] = " (Permission denied)";
+#endif
+
 TEST(StopInTheLog, FailureAfterTheLogOpenedIsLoggedToo) {
   if (!RunningAsRoot()) GTEST_SKIP() << "needs an unprivileged user";
   ScratchDirectory dir;
@@ -51,7 +59,8 @@ TEST(StopInTheLog, FailureAfterTheLogOpenedIsLoggedToo) {
             LogHeader() + DosLines({" Compare EXPECTED.LST with Files Received "
                                     "and Audit/Critical names",
                                     " Runtime error 005 at open for reading "
-                                    "EXPECTED.LST."}));
+                                    "EXPECTED.LST." +
+                                        std::string(kDeniedWords)}));
 }
 
 // The header crosses the file-size limit: the log ends in the part of a

@@ -44,4 +44,21 @@ void WriteDelivery(const ScratchDirectory& dir, std::string_view relative,
   SetFileTime(dir.path() / relative, time);
 }
 
+std::string FromNow(int seconds) {
+  using namespace std::chrono;
+  const sys_seconds moment = floor<std::chrono::seconds>(system_clock::now()) +
+                             std::chrono::seconds(seconds);
+  const sys_days day = floor<days>(moment);
+  const year_month_day date(day);
+  const hh_mm_ss<std::chrono::seconds> time(moment - day);
+  char text[32];
+  std::snprintf(
+      text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d",
+      static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+      static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+      static_cast<int>(time.minutes().count()),
+      static_cast<int>(time.seconds().count()));
+  return text;
+}
+
 }  // namespace kestrove

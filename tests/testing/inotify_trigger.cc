@@ -207,14 +207,22 @@ void TriggerMoment::StopRun() {
   }
 }
 
-void TriggerMoment::KillRun() {
-  const pid_t group = RunGroup();
-  if (group > 0) kill(-group, SIGKILL);
-}
+void TriggerMoment::KillRun() { SignalRun(SIGKILL); }
 
 void TriggerMoment::BreakRun() {
   const pid_t group = RunGroup();
   if (group > 0) BreakProgram(group);
+}
+
+void TriggerMoment::SignalRun(int signal) {
+  const pid_t group = RunGroup();
+  if (group > 0) kill(-group, signal);
+}
+
+// The run leads its process group (StartProgram's setsid).
+void TriggerMoment::SignalLeader(int signal) {
+  const pid_t group = RunGroup();
+  if (group > 0) kill(group, signal);
 }
 
 void TriggerMoment::ContinueRun() {

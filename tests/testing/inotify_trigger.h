@@ -50,6 +50,12 @@ class TriggerMoment {
   // Sends the run's program the break of a batch job's stop (BreakProgram),
   // which it takes as soon as it goes on.
   void BreakRun();
+  // Sends `signal` to every process of the run, as a service's stop or a
+  // Ctrl-C does, which each takes as soon as it goes on.
+  void SignalRun(int signal);
+  // Sends `signal` to the process that leads the run alone: the command
+  // that started the program, such as a wrapper.
+  void SignalLeader(int signal);
 
  private:
   pid_t RunGroup();

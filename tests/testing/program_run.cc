@@ -16,6 +16,8 @@
 #include <string>
 #include <utility>
 
+#include "testing/dos_lines.h"
+
 namespace kestrove {
 namespace {
 
@@ -305,5 +307,15 @@ void BreakProgram(int group) {
 }
 
 bool RunningAsRoot() { return geteuid() == 0; }
+
+void SetUpDemo(const ScratchDirectory& dir) {
+  std::filesystem::copy(KESTROVE_SOURCE_DIR "/examples/demo", dir.path(),
+                        std::filesystem::copy_options::recursive |
+                            std::filesystem::copy_options::overwrite_existing);
+  SetFileTime(dir.path() / "EXPECTED.LST", "2026-12-22 08:00:00");
+  SetFileTime(dir.path() / "INBOUND/REPEAT.ZIP", "2026-12-21 18:00:00");
+  // The stamp of 12/21/2026 18:00:00 and the day number of 12/21/2026.
+  dir.Write("Kestrove.Hav", DosLines({"REPEAT.ZIP   1570082816     46376"}));
+}
 
 }  // namespace kestrove

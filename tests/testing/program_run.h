@@ -131,6 +131,15 @@ void SetFileTime(const std::filesystem::path& path, std::string_view time);
 void WriteDelivery(const ScratchDirectory& dir, std::string_view relative,
                    std::string_view bytes, std::string_view time);
 
+// The moment `seconds` from now (before now when negative), in UTC, as
+// StartProgram's `faked_time` takes it.
+std::string FromNow(int seconds);
+
+// The demo as scripts/demo sets it up in `dir`: the list is dated
+// 2026-12-22, and REPEAT.ZIP is the file the ledger saw in the run of the
+// day before.
+void SetUpDemo(const ScratchDirectory& dir);
+
 }  // namespace kestrove
 
 #endif  // KESTROVE_TESTS_TESTING_PROGRAM_RUN_H_

@@ -2,7 +2,6 @@
 // Linux program.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "testing/dos_lines.h"
@@ -15,12 +14,7 @@ namespace {
 
 TEST(WindowsDemo, MovesFindsDeletesAndReportsAsOnLinux) {
   ScratchDirectory dir;
-  std::filesystem::copy(KESTROVE_SOURCE_DIR "/examples/demo", dir.path(),
-                        std::filesystem::copy_options::recursive);
-  SetFileTime(dir.path() / "EXPECTED.LST", "2026-12-22 08:00:00");
-  SetFileTime(dir.path() / "INBOUND/REPEAT.ZIP", "2026-12-21 18:00:00");
-  // The stamp of 12/21/2026 18:00:00 and the day number of 12/21/2026.
-  dir.Write("Kestrove.Hav", DosLines({"REPEAT.ZIP   1570082816     46376"}));
+  SetUpDemo(dir);
 
   const ProgramRun run = RunProgram(dir.path(), "2026-12-22 10:00:00");
   EXPECT_EQ(run.status, 1);

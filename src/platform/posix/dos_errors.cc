@@ -1,6 +1,7 @@
 #include "platform/posix/dos_errors.h"
 
 #include <errno.h>
+#include <string.h>
 
 #include <utility>
 
@@ -36,7 +37,11 @@ int DosErrorFromErrno(int error_number, IoDirection direction) {
 
 IoError ErrnoFailure(int error_number, IoDirection direction,
                      std::string place) {
-  return IoError{DosErrorFromErrno(error_number, direction), std::move(place)};
+  // The English words, whatever the locale: the log is read by operators
+  // and by scripts alike.
+  const char* const words = strerrordesc_np(error_number);
+  return IoError{DosErrorFromErrno(error_number, direction), std::move(place),
+                 words != nullptr ? words : ""};
 }
 
 }  // namespace kestrove

@@ -49,6 +49,7 @@ TEST(DosErrorsTest, FailureCarriesItsPlace) {
       ErrnoFailure(ENOSPC, IoDirection::kWriting, "write Kestrove.Log");
   EXPECT_EQ(error.code, kErrorDiskWrite);
   EXPECT_EQ(error.place, "write Kestrove.Log");
+  EXPECT_EQ(error.reason, "No space left on device");
 }
 
 }  // namespace

@@ -270,16 +270,18 @@ Result<bool> PosixFileSystem::SameFileSystem(std::string_view first,
   return mount_a.value() == mount_b.value();
 }
 
-// Adding, renaming and removing a name take writing and searching the
-// directory. The kernel answers for the process as it stands, effective
-// ids, a read-only mount (EROFS) and an immutable entry (EPERM) included.
-Result<bool> PosixFileSystem::Writable(std::string_view path) {
-  const std::string place = "ask whether one may change " + std::string(path);
+// Listing a directory takes reading and searching it; adding, renaming
+// and removing a name writing and searching it. The kernel answers for the
+// process as it stands, effective ids, a read-only mount (EROFS) and an
+// immutable entry (EPERM) included.
+Result<bool> PosixFileSystem::Allows(std::string_view path, Access access) {
+  const std::string place = "ask what one may do with " + std::string(path);
   Result<HostEntry> located = paths_.Locate(path);
   if (!located.ok()) return WithPlace(located.error(), place);
   const bool directory = DirectoryPrefix(path).size() == path.size();
-  const int access = directory ? W_OK | X_OK : W_OK;
-  if (faccessat(AT_FDCWD, located.value().path().c_str(), access, AT_EACCESS) ==
+  const int mode =
+      (access == Access::kRead ? R_OK : W_OK) | (directory ? X_OK : 0);
+  if (faccessat(AT_FDCWD, located.value().path().c_str(), mode, AT_EACCESS) ==
       0) {
     return true;
   }

@@ -150,9 +150,9 @@ Result<bool> FaultyFileSystem::SameFileSystem(std::string_view first,
       [&] { return wrapped().SameFileSystem(first, second); });
 }
 
-Result<bool> FaultyFileSystem::Writable(std::string_view path) {
-  return Pass({"Writable", Place("ask whether one may change", path), {path}},
-              [&] { return wrapped().Writable(path); });
+Result<bool> FaultyFileSystem::Allows(std::string_view path, Access access) {
+  return Pass({"Allows", Place("ask what one may do with", path), {path}},
+              [&] { return wrapped().Allows(path, access); });
 }
 
 Status FaultyFileSystem::Rename(std::string_view from, std::string_view to) {

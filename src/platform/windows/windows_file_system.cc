@@ -211,10 +211,10 @@ Result<bool> WindowsFileSystem::SameFileSystem(std::string_view first,
 }
 
 // Windows keeps what a process may do in its security descriptors, which
-// only an attempt tells for sure; what it says without one is a read-only
-// file and a volume mounted read-only.
-Result<bool> WindowsFileSystem::Writable(std::string_view path) {
-  const std::string place = "ask whether one may change " + std::string(path);
+// only an attempt tells for sure; what it says without one is that the
+// entry is there, a read-only file, and a volume mounted read-only.
+Result<bool> WindowsFileSystem::Allows(std::string_view path, Access access) {
+  const std::string place = "ask what one may do with " + std::string(path);
   Result<NativePath> located = paths_.Locate(path);
   if (!located.ok()) return WithPlace(located.error(), place);
   const std::wstring entry = located.value().path();
@@ -222,6 +222,7 @@ Result<bool> WindowsFileSystem::Writable(std::string_view path) {
   if (attributes == kNoAttributes) {
     return LastErrorFailure(IoDirection::kOther, place);
   }
+  if (access == Access::kRead) return true;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
       (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
     return false;
