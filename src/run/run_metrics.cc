@@ -4,8 +4,11 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "run/run_output.h"
 #include "support/file_replacement.h"
@@ -14,7 +17,7 @@
 namespace kestrove {
 namespace {
 
-// One gauge of the metrics text, built in one string.
+// The metrics text, built gauge by gauge in one string.
 class MetricsBuilder {
  public:
   // Begins the gauge `name` with its HELP and TYPE lines.
