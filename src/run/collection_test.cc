@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -101,10 +100,15 @@ class Collection {
     return {run_.have_list.begin(), run_.have_list.end()};
   }
 
-  // MINAGE, and the clock's time as an offset from the real one.
-  void HoldBack(int32_t seconds, int64_t clock_offset) {
+  // MINAGE, and the clock's time as an offset from the time the status of
+  // `relative` last changed. Not from the real time: the kernel may stamp a
+  // change from a finer clock than time() reads, a second ahead of it.
+  void HoldBack(int32_t seconds, std::string_view relative,
+                int64_t clock_offset) {
+    struct stat status;
+    ASSERT_EQ(stat((scratch_.path() / relative).c_str(), &status), 0);
     run_.settings.min_age_seconds = seconds;
-    run_.clock.epoch_seconds = std::time(nullptr) + clock_offset;
+    run_.clock.epoch_seconds = status.st_ctim.tv_sec + clock_offset;
   }
   void ExpectList(std::string up_list) {
     run_.settings.up_list = std::move(up_list);
@@ -494,7 +498,7 @@ TEST(CollectInboundTest, HoldsBackAFileYoungerThanTheSettleTime) {
   struct Case {
     const char* what;
     int32_t min_age;
-    int64_t clock_offset;  // from the real time, which the change time has
+    int64_t clock_offset;  // from the file's change time
     bool moved;
   };
   const std::vector<Case> cases = {
@@ -510,7 +514,7 @@ TEST(CollectInboundTest, HoldsBackAFileYoungerThanTheSettleTime) {
     // Set back by a touch, which cannot set back the change time.
     collection.Deliver("IN/F.TXT", "new", "2020-01-01 00:00:00");
     collection.scratch().MakeDirectory("OUT");
-    collection.HoldBack(c.min_age, c.clock_offset);
+    collection.HoldBack(c.min_age, "IN/F.TXT", c.clock_offset);
 
     collection.Run("IN\\", "OUT\\");
     EXPECT_EQ(collection.scratch().Exists("IN/F.TXT"), !c.moved);
