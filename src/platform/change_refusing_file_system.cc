@@ -88,6 +88,10 @@ Result<std::span<char>> ChangeRefusingFileSystem::MapForWriting(RawFile,
 
 Status ChangeRefusingFileSystem::Flush(RawFile) { return Refuse("Flush", ""); }
 
+Status ChangeRefusingFileSystem::FlushTogether(std::span<const RawFile>) {
+  return Refuse("FlushTogether", "");
+}
+
 Status ChangeRefusingFileSystem::SetStamp(RawFile, uint16_t, uint16_t) {
   return Refuse("SetStamp", "");
 }

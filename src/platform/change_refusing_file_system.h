@@ -53,6 +53,7 @@ class ChangeRefusingFileSystem : public FileSystemWrapper {
   Status Truncate(RawFile file, int64_t length) override;
   Result<std::span<char>> MapForWriting(RawFile file, int64_t length) override;
   Status Flush(RawFile file) override;
+  Status FlushTogether(std::span<const RawFile> files) override;
   Status SetStamp(RawFile file, uint16_t date_word,
                   uint16_t time_word) override;
 

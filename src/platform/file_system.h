@@ -99,10 +99,15 @@ struct WriteSigns {
 };
 
 // When a change reaches the disk: before the call returns, or with the next
-// change that must (a Delete at once, a Replace, or a Flush of anything but
-// a copy not yet committed), so that a power cut before then may undo it.
-// Deferring saves a disk round trip for each of many changes in a row.
+// change that must (a Delete at once, a Replace, or a Flush or FlushTogether
+// of anything but a copy not yet committed), so that a power cut before then
+// may undo it. Deferring saves a disk round trip for each of many changes in
+// a row.
 enum class Durability { kAtOnce, kWithNextSync };
+
+// How many new files CreateNew can arm for removal at a break at once, on
+// every system: as many as a batch of copies may make before it commits.
+inline constexpr int kArmedFilesAtOnce = 64;
 
 // Whether an open follows a symbolic link that stands at its path. The
 // program's own files in the current directory, where others may write, are
@@ -268,8 +273,9 @@ class FileSystem {
   // the arming in the same step as their change. Closing the handle ends
   // nothing, so that a file can be closed before it is put in place. A file
   // still armed when this file system ends (a run stopped by a failure) is
-  // removed then. Only a few files can be armed at once: error 4 (too many
-  // open files) beyond them, with nothing created.
+  // removed then. At least kArmedFilesAtOnce files can be armed at once:
+  // error 4 (too many open files) beyond what the system allows, with
+  // nothing created.
   //
   // The file is held as in use, for every process, until its handle is
   // closed: DeleteIfAbandoned leaves it. A system that can hold it only just
@@ -350,6 +356,12 @@ class FileSystem {
   // (CreateNew) only the content: it is no entry that must outlast a power
   // cut until it is put in place.
   virtual Status Flush(RawFile file) = 0;
+  // Flushes each of `files` in turn as Flush does, in fewer round trips to
+  // the disk than as many Flush calls where the system allows: the writing
+  // out of all of them begins before any is waited for, so that a disk
+  // that keeps a journal takes their new blocks in together. Stops at the
+  // first failure, the files before it flushed, those from it on maybe not.
+  virtual Status FlushTogether(std::span<const RawFile> files) = 0;
   // Sets the date and time of last change from DOS words; words that name
   // no real date or time set nothing.
   virtual Status SetStamp(RawFile file, uint16_t date_word,

@@ -170,6 +170,10 @@ Result<WriteSigns> FileSystemWrapper::WriteSignsOf(RawFile file) {
 
 Status FileSystemWrapper::Flush(RawFile file) { return wrapped_.Flush(file); }
 
+Status FileSystemWrapper::FlushTogether(std::span<const RawFile> files) {
+  return wrapped_.FlushTogether(files);
+}
+
 Status FileSystemWrapper::SetStamp(RawFile file, uint16_t date_word,
                                    uint16_t time_word) {
   return wrapped_.SetStamp(file, date_word, time_word);

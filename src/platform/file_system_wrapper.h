@@ -77,6 +77,7 @@ class FileSystemWrapper : public FileSystem {
   Result<std::span<char>> MapForWriting(RawFile file, int64_t length) override;
   Result<WriteSigns> WriteSignsOf(RawFile file) override;
   Status Flush(RawFile file) override;
+  Status FlushTogether(std::span<const RawFile> files) override;
   Status SetStamp(RawFile file, uint16_t date_word,
                   uint16_t time_word) override;
   Status CloseRaw(RawFile file) override;

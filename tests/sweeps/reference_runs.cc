@@ -359,4 +359,12 @@ std::string_view OperationOf(std::string_view trace_entry) {
   return trace_entry.substr(start, trace_entry.find(' ', start) - start);
 }
 
+bool Holds(const std::vector<std::string>& trace, std::string_view operation,
+           bool on_a_copy) {
+  return std::ranges::any_of(trace, [&](const std::string& entry) {
+    return OperationOf(entry) == operation &&
+           (entry.find(".kestrove-copy") != std::string::npos) == on_a_copy;
+  });
+}
+
 }  // namespace kestrove

@@ -190,6 +190,11 @@ std::vector<std::string> CleanTrace(const ReferenceRun& run);
 // The word that names the operation of a trace entry ("WriteBlock").
 std::string_view OperationOf(std::string_view trace_entry);
 
+// Whether `trace` holds `operation` on a temporary copy, or on anything
+// else.
+bool Holds(const std::vector<std::string>& trace, std::string_view operation,
+           bool on_a_copy);
+
 }  // namespace kestrove
 
 #endif  // KESTROVE_TESTS_SWEEPS_REFERENCE_RUNS_H_

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,16 +15,6 @@
 
 namespace kestrove {
 namespace {
-
-// Whether `trace` holds `operation` on a temporary copy, or on anything
-// else.
-bool Holds(const std::vector<std::string>& trace, std::string_view operation,
-           bool on_a_copy) {
-  return std::ranges::any_of(trace, [&](const std::string& entry) {
-    return OperationOf(entry) == operation &&
-           (entry.find(".kestrove-copy") != std::string::npos) == on_a_copy;
-  });
-}
 
 struct Way {
   std::string_view run;

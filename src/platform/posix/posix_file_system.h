@@ -112,6 +112,10 @@ class PosixFileSystem : public FileSystem {
   Result<std::span<char>> MapForWriting(RawFile file, int64_t length) override;
   Result<WriteSigns> WriteSignsOf(RawFile file) override;
   Status Flush(RawFile file) override;
+  // Sets every file writing out first, so that their blocks are allocated
+  // together: the first fsync then commits the journal for all of them,
+  // and the others find their part of it on disk already.
+  Status FlushTogether(std::span<const RawFile> files) override;
   Status SetStamp(RawFile file, uint16_t date_word,
                   uint16_t time_word) override;
   Status CloseRaw(RawFile file) override;

@@ -128,6 +128,10 @@ bool IsKernelCopyRefused(int error) {
          error == EOPNOTSUPP || error == EBADF;
 }
 
+void StartWritingOut(int fd) {
+  (void)sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 int OpenDirectoryForSync(const std::string& directory) {
   return open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }

@@ -42,6 +42,11 @@ Transfer CopyInKernel(int from, int to, size_t most);
 // itself, so that the bytes have to pass through the program.
 bool IsKernelCopyRefused(int error);
 
+// Sets the device writing out what the file `fd` holds in the cache and has
+// not written yet, without waiting for it: a hint that changes nothing on
+// disk by itself.
+void StartWritingOut(int fd);
+
 // The descriptor of `directory` opened for syncing it, or -1 with errno set.
 int OpenDirectoryForSync(const std::string& directory);
 

@@ -22,7 +22,7 @@ struct RemovedOnBreak {
   char path[PATH_MAX];
   volatile sig_atomic_t armed;
 };
-constexpr int kSlots = 4;
+constexpr int kSlots = kArmedFilesAtOnce;
 RemovedOnBreak removed_on_break[kSlots];
 
 constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP};

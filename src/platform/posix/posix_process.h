@@ -5,14 +5,15 @@
 #include <string_view>
 
 #include "platform/break_held_back.h"
+#include "platform/file_system.h"
 #include "platform/process.h"
 
 namespace kestrove {
 
 // The new files that a break removes before the process ends, which
-// FileSystem::CreateNew arms, a few at a time: the slot that a break
-// removes `host_path` by, or -1 when every slot is taken or the path is too
-// long, with nothing armed.
+// FileSystem::CreateNew arms, kArmedFilesAtOnce at a time: the slot that a
+// break removes `host_path` by, or -1 when every slot is taken or the path is
+// too long, with nothing armed.
 int RemoveNewFileOnBreak(const std::string& host_path);
 // The file of `slot` is no longer removed by a break; -1 does nothing.
 void KeepNewFileOnBreak(int slot);

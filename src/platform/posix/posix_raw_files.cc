@@ -380,6 +380,17 @@ Status PosixFileSystem::Flush(RawFile file) {
   return SyncDirectories(place);
 }
 
+Status PosixFileSystem::FlushTogether(std::span<const RawFile> files) {
+  for (const RawFile file : files) {
+    if (const OpenRaw* open = FindRaw(file)) StartWritingOut(open->fd);
+  }
+  for (const RawFile file : files) {
+    Status flushed = Flush(file);
+    if (!flushed.ok()) return flushed;
+  }
+  return Ok();
+}
+
 Status PosixFileSystem::SetStamp(RawFile file, uint16_t date_word,
                                  uint16_t time_word) {
   OpenRaw* open = FindRaw(file);

@@ -67,6 +67,34 @@ TEST_F(PosixRawFilesTest, CopiesInFullBlocks) {
   EXPECT_EQ(scratch_.Read("out/FOO.ZIP"), content);
 }
 
+// As many new files as a batch of copies holds can be armed at once, one
+// more is refused with error 4 before anything is made, and they are
+// flushed together; a handle that is not open fails with error 6.
+TEST_F(PosixRawFilesTest, FlushesCopiesTogetherAndArmsAsManyAsABatchHolds) {
+  scratch_.MakeDirectory("out");
+  std::vector<RawFile> copies;
+  for (int i = 0; i < kArmedFilesAtOnce; ++i) {
+    const std::string path = "OUT\\F" + std::to_string(i) + ".ZIP";
+    Result<RawFile> copy = files_.CreateNew(path, {std::nullopt, true});
+    ASSERT_TRUE(copy.ok()) << path;
+    ASSERT_EQ(files_.WriteBlock(copy.value(), std::string_view("x")).value(),
+              1u);
+    copies.push_back(copy.value());
+  }
+  const Result<RawFile> one_more =
+      files_.CreateNew("OUT\\MORE.ZIP", {std::nullopt, true});
+  ASSERT_FALSE(one_more.ok());
+  EXPECT_EQ(one_more.error().code, kErrorTooManyOpenFiles);
+  EXPECT_FALSE(scratch_.Exists("out/MORE.ZIP"));
+  EXPECT_TRUE(files_.FlushTogether(copies).ok());
+  copies.push_back(RawFile{});
+  const Status unopened = files_.FlushTogether(copies);
+  ASSERT_FALSE(unopened.ok());
+  EXPECT_EQ(unopened.error().code, kErrorInvalidHandle);
+  copies.pop_back();
+  for (const RawFile copy : copies) EXPECT_TRUE(files_.CloseRaw(copy).ok());
+}
+
 // A copy gets the permission bits of its source, and the umask's say:
 // never more than the source allows.
 TEST_F(PosixRawFilesTest, ANewFileTakesTheModeOfItsSource) {

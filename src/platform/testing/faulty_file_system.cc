@@ -338,6 +338,16 @@ Status FaultyFileSystem::Flush(RawFile file) {
               [&] { return wrapped().Flush(file); });
 }
 
+// One operation on the paths of all the files, failing at the first.
+Status FaultyFileSystem::FlushTogether(std::span<const RawFile> files) {
+  std::vector<std::string_view> paths;
+  for (const RawFile file : files) paths.push_back(PathOf(file));
+  const std::string place =
+      Place("flush", paths.empty() ? std::string_view() : paths.front());
+  return Pass({"FlushTogether", place, std::move(paths)},
+              [&] { return wrapped().FlushTogether(files); });
+}
+
 Status FaultyFileSystem::SetStamp(RawFile file, uint16_t date_word,
                                   uint16_t time_word) {
   const std::string_view path = PathOf(file);

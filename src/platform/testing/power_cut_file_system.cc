@@ -29,17 +29,23 @@ fs::file_time_type TimeOf(const std::string& host_path) {
 
 }  // namespace
 
-void PowerCutFileSystem::CutPower() {
+void PowerCutFileSystem::CutPower(Stores stores) {
   // The process goes with the power, and its handles with it: a lease that
   // one of them holds would keep every open below waiting for the process.
   for (const auto& [id, host_path] : raw_host_paths_) {
+    NoteStores(id);
     (void)wrapped().CloseRaw(RawFile{id});
   }
-  for (const auto& [host_path, tracked] : tracked_) {
+  for (auto& [host_path, tracked] : tracked_) {
     std::error_code ignored;
     if (!tracked.on_disk) {
       fs::remove(host_path, ignored);
       continue;
+    }
+    const auto stored = stored_through_mappings_.find(host_path);
+    if (stores == Stores::kWrittenOut &&
+        stored != stored_through_mappings_.end()) {
+      tracked.on_disk->bytes = stored->second;
     }
     const Image& image = *tracked.on_disk;
     if (IsFile(host_path) && ReadBytes(host_path) == image.bytes) continue;
@@ -215,21 +221,52 @@ Result<RawFile> PowerCutFileSystem::OpenRawReadOnly(std::string_view path) {
   return RememberRaw(wrapped().OpenRawReadOnly(path), path);
 }
 
-Status PowerCutFileSystem::Flush(RawFile file) {
-  Status flushed = wrapped().Flush(file);
+void PowerCutFileSystem::NoteFlushed(RawFile file) {
   const auto host_path = raw_host_paths_.find(file.id);
-  if (!flushed.ok() || host_path == raw_host_paths_.end()) return flushed;
+  if (host_path == raw_host_paths_.end()) return;
   const std::string& flushed_path = host_path->second;
   tracked_[flushed_path].content =
       Image{ReadBytes(flushed_path), TimeOf(flushed_path)};
   // A new file not yet in place gets its name on disk once it is.
-  if (armed_new_files_.contains(flushed_path)) return flushed;
+  if (armed_new_files_.contains(flushed_path)) return;
   NoteChangedDirectory(flushed_path);
   SyncDirectories();
+}
+
+void PowerCutFileSystem::NoteStores(int id) {
+  const auto host_path = raw_host_paths_.find(id);
+  if (!mapped_raws_.contains(id) || host_path == raw_host_paths_.end() ||
+      !IsFile(host_path->second)) {
+    return;
+  }
+  stored_through_mappings_[host_path->second] = ReadBytes(host_path->second);
+}
+
+Result<std::span<char>> PowerCutFileSystem::MapForWriting(RawFile file,
+                                                          int64_t length) {
+  Result<std::span<char>> mapped = wrapped().MapForWriting(file, length);
+  if (mapped.ok()) mapped_raws_.insert(file.id);
+  return mapped;
+}
+
+Status PowerCutFileSystem::Flush(RawFile file) {
+  Status flushed = wrapped().Flush(file);
+  if (flushed.ok()) NoteFlushed(file);
+  return flushed;
+}
+
+// After a failure nothing counts as flushed: of the files before the
+// failing one the double keeps less than the contract promises, never more.
+Status PowerCutFileSystem::FlushTogether(std::span<const RawFile> files) {
+  Status flushed = wrapped().FlushTogether(files);
+  if (!flushed.ok()) return flushed;
+  for (const RawFile file : files) NoteFlushed(file);
   return flushed;
 }
 
 Status PowerCutFileSystem::CloseRaw(RawFile file) {
+  NoteStores(file.id);
+  mapped_raws_.erase(file.id);
   raw_host_paths_.erase(file.id);
   return wrapped().CloseRaw(file);
 }

@@ -31,6 +31,11 @@ namespace kestrove {
 // tracked, except that a file brought back carries the stamp it had on
 // disk. Files that this file system did not change count as on disk.
 //
+// What the process stores into a mapping (MapForWriting) reaches the disk
+// with a Flush, or whenever the system writes the page out: a cut takes it
+// back or keeps it, as the test asks, in the file that the name holds on
+// disk.
+//
 // It watches what creates, renames, deletes, flushes or opens a file for a
 // change, and the handles those act on; every other operation is passed on
 // unseen, as none puts anything on disk: the lock writes nothing, and
@@ -45,9 +50,14 @@ class PowerCutFileSystem : public FileSystemWrapper {
  public:
   explicit PowerCutFileSystem(FileSystem& real) : FileSystemWrapper(real) {}
 
+  // Whether the stores into mappings since their last Flush reached the
+  // disk before the cut.
+  enum class Stores { kLost, kWrittenOut };
+
   // Puts every file that was changed back to what the disk holds: content
-  // cut back, deleted files back, created files gone.
-  void CutPower();
+  // cut back, deleted files back, created files gone, and what mappings
+  // stored as `stores` says.
+  void CutPower(Stores stores = Stores::kLost);
 
   Status Rename(std::string_view from, std::string_view to) override;
   Status Replace(std::string_view from, std::string_view to) override;
@@ -62,7 +72,9 @@ class PowerCutFileSystem : public FileSystemWrapper {
   Result<RawFile> OpenForAppending(std::string_view path) override;
   Result<RawFile> OpenRawForUpdate(std::string_view path) override;
   Result<RawFile> OpenRawReadOnly(std::string_view path) override;
+  Result<std::span<char>> MapForWriting(RawFile file, int64_t length) override;
   Status Flush(RawFile file) override;
+  Status FlushTogether(std::span<const RawFile> files) override;
   Status CloseRaw(RawFile file) override;
 
  private:
@@ -96,6 +108,12 @@ class PowerCutFileSystem : public FileSystemWrapper {
   // The entries of `directory` reach the disk.
   void SyncDirectory(const std::filesystem::path& directory);
   Result<RawFile> RememberRaw(Result<RawFile> opened, std::string_view path);
+  // The content of the file open as `file` is on disk, and so, unless it
+  // is a new file not in place yet, are the entries of every changed
+  // directory.
+  void NoteFlushed(RawFile file);
+  // Takes down what the mapping of the handle `id` has stored so far.
+  void NoteStores(int id);
 
   std::map<std::string, Tracked> tracked_;
   std::set<std::filesystem::path> unsynced_directories_;
@@ -103,6 +121,10 @@ class PowerCutFileSystem : public FileSystemWrapper {
   // The new files that a break would remove, by host path: not in place
   // yet, until a rename or deletion moves them away.
   std::set<std::string> armed_new_files_;
+  // The handles mapped for writing, and by host path the bytes that their
+  // stores left in the file, as of the last look.
+  std::set<int> mapped_raws_;
+  std::map<std::string, std::string> stored_through_mappings_;
 };
 
 }  // namespace kestrove

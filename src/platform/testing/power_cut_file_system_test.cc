@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,7 +35,25 @@ struct PowerCutCase {
   std::function<void(FileSystem&)> before_cut;
   // Files below the scratch directory and their bytes after the cut.
   std::vector<std::pair<std::string, std::string>> after_cut;
+  PowerCutFileSystem::Stores stores = PowerCutFileSystem::Stores::kLost;
 };
+
+// Makes a copy of KEEP.TXT named `final_path` that holds `bytes`, not
+// flushed.
+TemporaryCopy WrittenCopy(FileSystem& files, RawFile source,
+                          std::string_view final_path, std::string_view bytes) {
+  const TemporaryCopy copy = StartCopy(files, final_path, source).value();
+  EXPECT_TRUE(files.WriteBlock(copy.file, bytes).ok());
+  return copy;
+}
+
+// Stores "new" into KEEP.TXT through a mapping, and closes it.
+void StoreThroughMapping(FileSystem& files) {
+  const RawFile keep = files.OpenRawForUpdate("KEEP.TXT").value();
+  const std::span<char> mapped = files.MapForWriting(keep, 3).value();
+  std::ranges::copy(std::string_view("new"), mapped.begin());
+  ASSERT_TRUE(files.CloseRaw(keep).ok());
+}
 
 TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
   const std::vector<PowerCutCase> cases = {
@@ -59,6 +79,7 @@ TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
          ASSERT_TRUE(files.WriteBlock(copy.file, std::string_view("abc")).ok());
          ASSERT_TRUE(files.Flush(copy.file).ok());
          ASSERT_TRUE(CommitCopy(files, copy).ok());
+         ASSERT_TRUE(files.SyncDirectoryOf(copy.final_path).ok());
          ASSERT_TRUE(files.WriteBlock(copy.file, std::string_view("def")).ok());
          ASSERT_TRUE(files.CloseRaw(copy.file).ok());
          ASSERT_TRUE(files.CloseRaw(source).ok());
@@ -82,8 +103,28 @@ TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
          ASSERT_TRUE(files.WriteBlock(copy.file, std::string_view("abc")).ok());
          ASSERT_TRUE(files.Flush(copy.file).ok());
          ASSERT_TRUE(CommitCopy(files, copy).ok());
+         ASSERT_TRUE(files.SyncDirectoryOf(copy.final_path).ok());
        },
        {{"SUB/COPY.TXT", "abc"}, {"OTHER.TXT", "other"}}},
+      {"copies flushed together keep their bytes once in place",
+       [](FileSystem& files) {
+         const RawFile source = files.OpenRawForUpdate("KEEP.TXT").value();
+         const TemporaryCopy first = WrittenCopy(files, source, "A.TXT", "a");
+         const TemporaryCopy second = WrittenCopy(files, source, "B.TXT", "b");
+         const RawFile both[] = {first.file, second.file};
+         ASSERT_TRUE(files.FlushTogether(both).ok());
+         ASSERT_TRUE(CommitCopy(files, first).ok());
+         ASSERT_TRUE(CommitCopy(files, second).ok());
+         ASSERT_TRUE(files.SyncDirectoryOf("A.TXT").ok());
+       },
+       {{"A.TXT", "a"}, {"B.TXT", "b"}}},
+      {"stores into a mapping are lost",
+       StoreThroughMapping,
+       {{"KEEP.TXT", "old"}}},
+      {"stores into a mapping that were written out stay",
+       StoreThroughMapping,
+       {{"KEEP.TXT", "new"}},
+       PowerCutFileSystem::Stores::kWrittenOut},
       {"a deletion at once stays",
        [](FileSystem& files) {
          ASSERT_TRUE(files.Delete("KEEP.TXT", Durability::kAtOnce).ok());
@@ -127,7 +168,7 @@ TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
     SystemFileSystem real;
     PowerCutFileSystem power(real);
     c.before_cut(power);
-    power.CutPower();
+    power.CutPower(c.stores);
     for (const auto& [path, bytes] : c.after_cut) {
       SCOPED_TRACE(path);
       EXPECT_EQ(scratch.Exists(path) ? scratch.Read(path) : kNone, bytes);

@@ -87,6 +87,9 @@ class WindowsFileSystem : public FileSystem {
   void EndBreakHold() override;
   Result<WriteSigns> WriteSignsOf(RawFile file) override;
   Status Flush(RawFile file) override;
+  // One FlushFileBuffers after another: Windows has no way to set a file
+  // writing out without waiting for it.
+  Status FlushTogether(std::span<const RawFile> files) override;
   Status SetStamp(RawFile file, uint16_t date_word,
                   uint16_t time_word) override;
   Status CloseRaw(RawFile file) override;

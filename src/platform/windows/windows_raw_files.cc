@@ -337,6 +337,14 @@ Status WindowsFileSystem::Flush(RawFile file) {
   return Ok();
 }
 
+Status WindowsFileSystem::FlushTogether(std::span<const RawFile> files) {
+  for (const RawFile file : files) {
+    Status flushed = Flush(file);
+    if (!flushed.ok()) return flushed;
+  }
+  return Ok();
+}
+
 Status WindowsFileSystem::SetStamp(RawFile file, uint16_t date_word,
                                    uint16_t time_word) {
   OpenRaw* open = FindRaw(file);
