@@ -84,7 +84,7 @@ std::string_view RenameFailureWords(FileSystem& files, const IoError& error,
   return NameTaken(files, dest) ? "name-in-toss" : "not-writable";
 }
 
-// How CopyFileChecked would end for the file, judged by the copy's own
+// How MakeCopy would end for the file, judged by the copy's own
 // rules through a handle that only reads: the words of the file's line
 // when it would not copy the file anew, empty when it would.
 std::string CopyWords(CheckState& check, const ListedFile& file,

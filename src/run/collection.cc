@@ -12,6 +12,7 @@
 #include "run/run_output.h"
 #include "support/ascii_case.h"
 #include "support/break_hold.h"
+#include "support/copy_batch.h"
 #include "support/file_copy.h"
 #include "support/run_failure.h"
 #include "support/temporary_copy.h"
@@ -47,11 +48,13 @@ bool Settled(const RunClock& clock, const AuditSettings& settings,
 // What one collection keeps from file to file: what it counts, the record
 // of its moves; the paths and the progress line of the file in hand, filled
 // anew for each file of the directory in strings that keep their storage,
-// so that a large directory costs no allocation per file; and whether TOSS
-// was cleared of the copies that stopped runs left there, which the first
-// copy into it does.
+// so that a large directory costs no allocation per file; whether TOSS was
+// cleared of the copies that stopped runs left there, which the first copy
+// into it does; and the copies that wait to be committed together.
 struct CollectionPass {
-  explicit CollectionPass(CollectionCounts& counts) : counts(counts) {}
+  CollectionPass(FileSystem& files, const CopyBatchBounds& bounds,
+                 CollectionCounts& counts)
+      : counts(counts), batch(files, bounds) {}
 
   CollectionCounts& counts;
   MoveRecord record;
@@ -60,6 +63,7 @@ struct CollectionPass {
   std::string progress;
   MoveRoute route = MoveRoute::kRename;
   bool abandoned_copies_removed = false;
+  CopyBatch batch;
 };
 
 // Deletes the file listed as `file` under `path`, and nothing else: a new
@@ -146,15 +150,13 @@ Renamed RenameUnlessWritten(RunServices& run, const ListedFile& file,
   return RenameAndMark(run, file, pass);
 }
 
-CopyOutcome CopyShowingProgress(RunServices& run, const ListedFile& file,
-                                CollectionPass& pass) {
+MadeCopy CopyShowingProgress(RunServices& run, const ListedFile& file,
+                             CollectionPass& pass) {
   CopyProgress progress(run);
-  return CopyFileChecked(
-      run.files, run.log, pass.source, pass.dest, file,
-      [&progress](int64_t copied, int64_t size) {
-        progress.Update(copied, size);
-      },
-      [&] { MarkMoved(pass.record, file, MoveWay::kCopied); });
+  return MakeCopy(run.files, run.log, pass.source, pass.dest, file,
+                  [&progress](int64_t copied, int64_t size) {
+                    progress.Update(copied, size);
+                  });
 }
 
 // Counts a copy of `length` bytes that ended as `outcome`: copied, or left
@@ -186,16 +188,59 @@ void CountCopy(CollectionCounts& counts, CopyOutcome outcome, int64_t length) {
   }
 }
 
-// Copies the file in hand into TOSS; false after a failure that the copy
-// logged, the source staying in place.
-bool CopiedIn(RunServices& run, const AuditSettings& settings,
-              const ListedFile& file, CollectionPass& pass) {
+// Ends the move of a file whose copy ended as `outcome`: counted, and,
+// once it has arrived, recorded, its source deleted and its move logged.
+// A source that stays is found again next run, a duplicate by then.
+void EndCopy(RunServices& run, const RunClock& clock,
+             const AuditSettings& settings, HaveList& have_list,
+             const ListedFile& file, CopyOutcome outcome,
+             CollectionPass& pass) {
+  CountCopy(pass.counts, outcome, file.identity.length);
+  if (!Arrived(outcome)) return;
+  RecordReceived(clock, have_list, file);
+  ConcatenateInto(pass.source, {settings.files_dir, file.name});
+  ConcatenateInto(pass.dest, {settings.toss_dir, file.name});
+  DeleteAsListed(run, pass.source, file, pass.counts);
+  AppendLogLine(run, {" Moved         ", pass.source, " to ", pass.dest});
+}
+
+// Commits the copies that wait, marks each that arrived, and ends their
+// moves in the order they were made.
+void CommitCopies(RunServices& run, const RunClock& clock,
+                  const AuditSettings& settings, HaveList& have_list,
+                  CollectionPass& pass) {
+  if (pass.batch.size() == 0) return;
+  const std::vector<CommittedCopy> ends =
+      pass.batch.Commit(run.log, [&pass](const ListedFile& file) {
+        MarkMoved(pass.record, file, MoveWay::kCopied);
+      });
+  for (const CommittedCopy& end : ends) {
+    EndCopy(run, clock, settings, have_list, *end.judged, end.outcome, pass);
+  }
+}
+
+// Copies the file in hand into TOSS. A whole copy waits for the others of
+// its batch, except on the rename path, which moves file by file; one that
+// did not come to be ends at once, its source in place and its log line
+// written.
+void CopyIn(RunServices& run, const RunClock& clock,
+            const AuditSettings& settings, HaveList& have_list,
+            const ListedFile& file, CollectionPass& pass) {
   if (!std::exchange(pass.abandoned_copies_removed, true)) {
     RemoveAbandonedCopies(run.files, settings.toss_dir);
   }
-  const CopyOutcome outcome = CopyShowingProgress(run, file, pass);
-  CountCopy(pass.counts, outcome, file.identity.length);
-  return Arrived(outcome);
+  MadeCopy made = CopyShowingProgress(run, file, pass);
+  if (made.whole) {
+    pass.batch.Add(std::move(*made.whole));
+    if (pass.route == MoveRoute::kRename || pass.batch.Full()) {
+      CommitCopies(run, clock, settings, have_list, pass);
+    }
+    return;
+  }
+  if (made.outcome == CopyOutcome::kCopiedBefore) {
+    MarkMoved(pass.record, file, MoveWay::kCopied);
+  }
+  EndCopy(run, clock, settings, have_list, file, made.outcome, pass);
 }
 
 void MoveNewFile(RunServices& run, const RunClock& clock,
@@ -211,16 +256,11 @@ void MoveNewFile(RunServices& run, const RunClock& clock,
                               ? RenameUnlessWritten(run, file, pass)
                               : Renamed::kOtherFileSystem;
   if (renamed == Renamed::kNotMoved) return;
-  if (renamed == Renamed::kOtherFileSystem &&
-      !CopiedIn(run, settings, file, pass)) {
+  if (renamed == Renamed::kOtherFileSystem) {
+    CopyIn(run, clock, settings, have_list, file, pass);
     return;
   }
-
   RecordReceived(clock, have_list, file);
-  // A source that stays is found again next run, a duplicate by then.
-  if (renamed == Renamed::kOtherFileSystem) {
-    DeleteAsListed(run, source, file, pass.counts);
-  }
   AppendLogLine(run, {" Moved         ", source, " to ", dest});
 }
 
@@ -228,6 +268,12 @@ void CollectFile(RunServices& run, const RunClock& clock,
                  const AuditSettings& settings, HaveList& have_list,
                  const InboundSurroundings& around, const ListedFile& file,
                  CollectionPass& pass) {
+  // The copies that wait take their entries once committed: a ledger
+  // without room for more than theirs takes them first, and the file is
+  // judged by the ledger as it then stands.
+  if (HaveList::kCapacity - have_list.size() <= pass.batch.size()) {
+    CommitCopies(run, clock, settings, have_list, pass);
+  }
   ConcatenateInto(pass.source, {settings.files_dir, file.name});
   const std::string& source = pass.source;
   switch (ChooseInboundAction(clock, settings, have_list, around, file)) {
@@ -258,7 +304,7 @@ std::string InboundMask(const AuditSettings& settings) {
 
 void CollectInbound(RunServices& run, const RunClock& clock,
                     const AuditSettings& settings, HaveList& have_list,
-                    CollectionCounts& counts) {
+                    const CopyBatchBounds& batch, CollectionCounts& counts) {
   ShowLine(run, "Log files in " + InboundMask(settings));
   if (CollectionSkipped(run, settings)) {
     AppendLogLine(run,
@@ -270,12 +316,13 @@ void CollectInbound(RunServices& run, const RunClock& clock,
   (void)run.files.RestoreSetAsideFiles(settings.files_dir);
   const InboundSurroundings around = SurroundingsOf(run, settings);
   const std::vector<ListedFile> files = InboundFiles(run, settings, around);
-  CollectionPass pass(counts);
+  CollectionPass pass(run.files, batch, counts);
   pass.route = ChooseMoveRoute(run, settings);
   pass.record = RecordMovesAhead(run, clock, settings, have_list, files);
   for (const ListedFile& file : files) {
     CollectFile(run, clock, settings, have_list, around, file, pass);
   }
+  CommitCopies(run, clock, settings, have_list, pass);
   CloseMoveRecord(run.files, pass.record);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/file_system.h"
 #include "run/run_context.h"
 #include "run/run_counts.h"
+#include "support/copy_batch.h"
 
 namespace kestrove {
 
@@ -15,11 +16,15 @@ namespace kestrove {
 // recorded and moved (renamed when both prefixes share their first
 // character, else copied, flushed and its source deleted). No inbound file is
 // ever lost: a file that could not be copied, or that finds the ledger full,
-// stays where it is without an entry. Counts in `counts` what became of
-// each file as it is decided, a stopped collection's files so far too.
+// stays where it is without an entry. Copies are committed in batches
+// within `batch`: the log lines of a copied file, its " Moved " line among
+// them, come once its batch is committed, after those of the files decided
+// meanwhile; a copy that fails before it logs at once. Counts in `counts`
+// what became of each file as it ends, a stopped collection's files so far
+// too.
 void CollectInbound(RunServices& run, const RunClock& clock,
                     const AuditSettings& settings, HaveList& have_list,
-                    CollectionCounts& counts);
+                    const CopyBatchBounds& batch, CollectionCounts& counts);
 
 // Where the inbound and the destination directory lie, as far as the
 // collection must pass files over for it.

@@ -76,7 +76,7 @@ class Collection {
     run_.settings.files_dir = Spell(files_dir, scratch_.path());
     run_.settings.toss_dir = Spell(toss_dir, scratch_.path());
     CollectInbound(run_.services, run_.clock, run_.settings, run_.have_list,
-                   run_.counts.collection);
+                   run_.copy_batch, run_.counts.collection);
   }
 
   // Puts a file where a delivery would leave it, with a time in the past.
@@ -114,6 +114,7 @@ class Collection {
     run_.settings.up_list = std::move(up_list);
   }
   Files& files() { return files_; }
+  void BatchCopies(const CopyBatchBounds& bounds) { run_.copy_batch = bounds; }
 
   const std::string& files_dir() const { return run_.settings.files_dir; }
   const std::string& toss_dir() const { return run_.settings.toss_dir; }
@@ -413,12 +414,13 @@ TEST(CollectInboundTest, SlowCopyShowsHowFarItGotUntilItEnds) {
     run.settings.toss_dir = "OUT\\";
 
     if (fails) {
-      EXPECT_THROW(CollectInbound(run.services, run.clock, run.settings,
-                                  run.have_list, run.counts.collection),
-                   RunFailure);
+      EXPECT_THROW(
+          CollectInbound(run.services, run.clock, run.settings, run.have_list,
+                         run.copy_batch, run.counts.collection),
+          RunFailure);
     } else {
       CollectInbound(run.services, run.clock, run.settings, run.have_list,
-                     run.counts.collection);
+                     run.copy_batch, run.counts.collection);
     }
     EXPECT_EQ(console.events,
               (std::vector<std::string>{
@@ -483,13 +485,14 @@ TEST(CollectInboundTest, NeitherMovesTheListNorLandsOnTheProgramsNames) {
   EXPECT_EQ(collection.scratch().Read("IN/kestrove.cfg"),
             "a fake configuration");
   EXPECT_EQ(collection.scratch().Read("F.TXT"), "new");
+  // The copy of F.TXT is committed after the last file is decided.
   EXPECT_EQ(
       collection.LogLines(),
       (std::vector<std::string>{
-          MovedLine("IN\\F.TXT", "F.TXT"),
           " Named like a file of the program, left in place IN\\KESTROVE.CFG",
           " Named like a file of the program, left in place "
-          "IN\\KESTROVE.MIS"}));
+          "IN\\KESTROVE.MIS",
+          MovedLine("IN\\F.TXT", "F.TXT")}));
 }
 
 // MINAGE holds back a file changed fewer seconds ago; a change time ahead
@@ -660,6 +663,77 @@ TEST(CollectInboundTest, FullLedgerLeavesNewFilesInPlace) {
   EXPECT_EQ(collection.counts(), counts);
 }
 
+// The copies that wait for their batch take their entries once committed,
+// so a ledger with room for one more takes the first copy's before the
+// second file is judged, which then finds it full.
+TEST(CollectInboundTest, LedgerRoomCountsTheCopiesThatWait) {
+  Collection<> collection;
+  collection.Deliver("IN/A.TXT", "a");
+  collection.Deliver("IN/B.TXT", "b");
+  collection.scratch().MakeDirectory("OUT");
+  for (size_t i = 1; i < HaveList::kCapacity; ++i) {
+    collection.Remember('F' + std::to_string(i), 0, kToday);
+  }
+
+  collection.Run("IN\\", "OUT\\");
+  EXPECT_EQ(
+      collection.LogLines(),
+      (std::vector<std::string>{MovedLine("IN\\A.TXT", "OUT\\A.TXT"),
+                                " Ledger full, left in place IN\\B.TXT"}));
+  EXPECT_EQ(collection.scratch().Read("OUT/A.TXT"), "a");
+  EXPECT_EQ(collection.scratch().Read("IN/B.TXT"), "b");
+  EXPECT_FALSE(collection.scratch().Exists("OUT/B.TXT"));
+  EXPECT_TRUE(collection.Ledger().back() ==
+              (HaveEntry{"A.TXT", collection.StampOf("OUT\\A.TXT"), kToday}));
+}
+
+// A copy waits for its batch, which is committed once it holds as many
+// files or bytes as its bounds allow, and after the last file: the " Moved "
+// lines of its files come then, after the lines of the files decided
+// meanwhile. Whatever the bounds, every file arrives and is recorded.
+TEST(CollectInboundTest, CommitsCopiesInBatchesWithinTheirBounds) {
+  const std::string a = MovedLine("IN\\A.ZIP", "OUT\\A.ZIP");
+  const std::string c = MovedLine("IN\\C.ZIP", "OUT\\C.ZIP");
+  const std::string e = MovedLine("IN\\E.ZIP", "OUT\\E.ZIP");
+  const std::string dup_b = " Deleted Dup   IN\\B.ZIP";
+  const std::string dup_d = " Deleted Dup   IN\\D.ZIP";
+  struct Case {
+    const char* what;
+    CopyBatchBounds bounds;
+    std::vector<std::string> log;
+  };
+  const std::vector<Case> cases = {
+      {"one batch for all", {}, {dup_b, dup_d, a, c, e}},
+      {"two files a batch", {2, int64_t{8} << 20}, {dup_b, a, c, dup_d, e}},
+      {"each file's bytes fill a batch", {64, 1}, {a, dup_b, c, dup_d, e}},
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.what);
+    Collection<> collection;
+    collection.scratch().MakeDirectory("OUT");
+    for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP", "E.ZIP"}) {
+      collection.Deliver("IN/" + std::string(name), name);
+    }
+    for (const char* dup : {"B.ZIP", "D.ZIP"}) {
+      collection.Remember(dup, collection.StampOf("IN\\" + std::string(dup)),
+                          kToday - 1);
+    }
+    collection.BatchCopies(cs.bounds);
+
+    collection.Run("IN\\", "OUT\\");
+    EXPECT_EQ(collection.LogLines(), cs.log);
+    EXPECT_TRUE(fs::is_empty(collection.scratch().path() / "IN"));
+    for (const char* name : {"A.ZIP", "C.ZIP", "E.ZIP"}) {
+      EXPECT_EQ(collection.scratch().Read("OUT/" + std::string(name)), name);
+    }
+    EXPECT_EQ(
+        collection.counts(),
+        (CollectionCounts{
+            .copied = 3, .bytes_copied = 15, .second_deliveries_deleted = 2}));
+    EXPECT_EQ(collection.Ledger().size(), 5u);
+  }
+}
+
 enum class Fault { kFail, kFailAcrossDevices, kStop, kStopMidWrite };
 
 // Runs `run` with its operation `n` failing, or ending the process in a
@@ -676,7 +750,7 @@ bool CollectWithFault(Fault fault, int n, FaultyFileSystem& faulty,
         n, fault == Fault::kFail ? kErrorAccessDenied : kErrorNotSameDevice);
     try {
       CollectInbound(run.services, run.clock, run.settings, run.have_list,
-                     run.counts.collection);
+                     run.copy_batch, run.counts.collection);
       saved = true;
     } catch (const RunFailure&) {
     }
@@ -687,7 +761,7 @@ bool CollectWithFault(Fault fault, int n, FaultyFileSystem& faulty,
   const ChildRun child = RunInChild([&run] {
     try {
       CollectInbound(run.services, run.clock, run.settings, run.have_list,
-                     run.counts.collection);
+                     run.copy_batch, run.counts.collection);
     } catch (const RunFailure&) {
     }
   });
@@ -758,7 +832,7 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
         next.settings = first.settings;
         if (saved) next.have_list = first.have_list;
         CollectInbound(next.services, next.clock, next.settings, next.have_list,
-                       next.counts.collection);
+                       next.copy_batch, next.counts.collection);
         for (const auto& [name, bytes] : deliveries) {
           SCOPED_TRACE(name);
           EXPECT_FALSE(scratch.Exists("IN/" + name));

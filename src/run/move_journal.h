@@ -19,10 +19,11 @@ namespace kestrove {
 // A move can reach the disk at any moment after it is made, before the
 // ledger that records it is saved, so the entries of the files a run is
 // about to move are on disk before the first of them moves. Each move then
-// writes its mark, right after it and as one step with it for a break,
-// into room behind the entries that the record's file maps into memory: a
-// mark costs no call to the system and is not synced, but it outlives a
-// process killed in any way. The run
+// writes its mark, right after it (a copy once the names of its batch are
+// on disk) and as one step with it for a break, into room behind the
+// entries that the record's file maps into memory: a mark costs no call to
+// the system and is not synced, but it outlives a process killed in any
+// way. The run
 // that follows a stop adds the files that the stopped run moved to the
 // ledger, whether or not they still lie in TOSS (a consumer may have taken
 // them), and only then deletes the record; a normal save deletes it too.

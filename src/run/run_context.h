@@ -12,6 +12,7 @@
 #include "run/have_list.h"
 #include "run/run_clock.h"
 #include "run/run_counts.h"
+#include "support/copy_batch.h"
 #include "support/field_widths.h"
 #include "support/run_log.h"
 
@@ -47,6 +48,7 @@ struct RunContext {
   RunServices services;
   RunClock clock;
   AuditSettings settings;
+  CopyBatchBounds copy_batch;
   HaveList have_list;
   AuditOutcome outcome;
   RunCounts counts;

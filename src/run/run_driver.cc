@@ -94,7 +94,8 @@ int CollectAndAudit(RunContext& context) {
   context.counts.recovered_moves =
       RecoverRecordedMoves(run, clock, settings, have_list);
   ClearScreen(run);
-  CollectInbound(run, clock, settings, have_list, context.counts.collection);
+  CollectInbound(run, clock, settings, have_list, context.copy_batch,
+                 context.counts.collection);
   AuditUpList(run, clock, settings, have_list, context.outcome);
   SaveHaveList(run, have_list);
   return context.outcome.exit_code;
@@ -153,12 +154,13 @@ void RequireCurrentDirectory(FileSystem& files) {
   OrFail(files.CurrentDirectory());
 }
 
-int RunKestrove(FileSystem& files, Clock& clock, Console& console,
-                RunLog& log) {
+int RunKestrove(FileSystem& files, Clock& clock, Console& console, RunLog& log,
+                const CopyBatchBounds& copy_batch) {
   const RunLock lock(files);
   RequireCurrentDirectory(files);
   DeleteOldReports(files);
   RunContext context(files, console, log, clock, ReadRunClock(clock));
+  context.copy_batch = copy_batch;
   EnsureLogExists(files);
   if (!FileExistsHere(files, kConfigFile)) return ShortRun(context.services);
   return FullRun(context);

@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "run/run_context.h"
+#include "support/copy_batch.h"
 #include "support/run_log.h"
 
 namespace kestrove {
@@ -16,8 +17,10 @@ namespace kestrove {
 // touched). It leaves `log` open when the run had opened it, so that the
 // caller can record the failure there. A run that got past reading its
 // configuration writes its metrics (WriteRunMetrics) as it ends, also when
-// a failure ends it.
-int RunKestrove(FileSystem& files, Clock& clock, Console& console, RunLog& log);
+// a failure ends it. Its copies are committed in batches within
+// `copy_batch`, which a test may make small.
+int RunKestrove(FileSystem& files, Clock& clock, Console& console, RunLog& log,
+                const CopyBatchBounds& copy_batch = {});
 
 // The run's date and time, read once from `clock`.
 RunClock ReadRunClock(Clock& clock);

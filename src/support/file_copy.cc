@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/ascii_case.h"
-#include "support/break_hold.h"
 #include "support/dos_path.h"
 #include "support/foreseen_changes.h"
 #include "support/held_file.h"
@@ -137,17 +137,6 @@ InToss WhatIsInToss(FileSystem& files, RawFile from, const ListedFile& source,
 
 namespace {
 
-// Whether the copy got its name; false when something took the name while
-// the copy was made. Any other failure ends the run.
-bool Committed(const Status& committed) {
-  if (committed.ok()) return true;
-  if (committed.error().code == kErrorAccessDenied ||
-      committed.error().code == kErrorFileExists) {
-    return false;
-  }
-  throw RunFailure(committed.error());
-}
-
 // What a copy that could not be started ends as, by what stands in TOSS;
 // logs why it did not arrive.
 CopyOutcome Unstarted(FileSystem& files, RunLog& log, InToss there,
@@ -161,7 +150,7 @@ CopyOutcome Unstarted(FileSystem& files, RunLog& log, InToss there,
     case InToss::kSomethingElse:
       break;
   }
-  log.Append(" Copy Routine could not Creat " + std::string(dest));
+  LogNotCreated(log, dest);
   return NameTaken(files, dest) ? CopyOutcome::kNameInToss
                                 : CopyOutcome::kNotCreated;
 }
@@ -182,23 +171,15 @@ CopyOutcome RefusedAs(CopyRefusal refusal) {
   return CopyOutcome::kCopied;
 }
 
-// How a copy that was begun ends, once its file is let go of; logs why it
-// did not arrive.
-CopyOutcome Ended(RunLog& log, CopyEnd end, bool committed,
-                  std::string_view source, std::string_view dest) {
-  switch (end) {
-    case CopyEnd::kShort:
-      log.Append(" Copy Routine could not write " + std::string(dest));
-      return CopyOutcome::kCutShort;
-    case CopyEnd::kSourceMoved:
-      LogStillBeingWritten(log, source);
-      return CopyOutcome::kStillBeingWritten;
-    case CopyEnd::kWhole:
-      break;
+// How a copy that was begun and did not come out whole ends; logs why.
+CopyOutcome Unfinished(RunLog& log, CopyEnd end, std::string_view source,
+                       std::string_view dest) {
+  if (end == CopyEnd::kShort) {
+    log.Append(" Copy Routine could not write " + std::string(dest));
+    return CopyOutcome::kCutShort;
   }
-  if (committed) return CopyOutcome::kCopied;
-  log.Append(" Copy Routine could not Creat " + std::string(dest));
-  return CopyOutcome::kNameInToss;
+  LogStillBeingWritten(log, source);
+  return CopyOutcome::kStillBeingWritten;
 }
 
 // `dest` with its name spelled as the source's on disk, when the two
@@ -214,16 +195,14 @@ std::string SpelledAsOnDisk(std::string_view dest, std::string_view spelled) {
 
 }  // namespace
 
-CopyOutcome CopyFileChecked(FileSystem& files, RunLog& log,
-                            std::string_view source, std::string_view dest,
-                            const ListedFile& judged,
-                            const CopyProgressHook& progress,
-                            const ArrivalHook& arrived) {
+MadeCopy MakeCopy(FileSystem& files, RunLog& log, std::string_view source,
+                  std::string_view dest, const ListedFile& judged,
+                  const CopyProgressHook& progress) {
   // Asking for write access keeps read-only sources out, as DOS did.
   Result<RawFile> opened_source = files.OpenRawForUpdate(source);
   if (!opened_source.ok()) {
     log.Append(" Copy Routine could not find " + std::string(source));
-    return CopyOutcome::kSourceNotOpened;
+    return {CopyOutcome::kSourceNotOpened, std::nullopt};
   }
   HeldFile from(files, opened_source.value());
   const WriteSigns before = OrFail(files.WriteSignsOf(from.get()));
@@ -232,7 +211,7 @@ CopyOutcome CopyFileChecked(FileSystem& files, RunLog& log,
   if (start.refusal != CopyRefusal::kNone) {
     OrFail(from.Close());
     LogCopyRefused(log, start, source);
-    return RefusedAs(start.refusal);
+    return {RefusedAs(start.refusal), std::nullopt};
   }
   const DateTimeParts parts = UnpackStamp(judged.stamp);
 
@@ -241,29 +220,24 @@ CopyOutcome CopyFileChecked(FileSystem& files, RunLog& log,
   if (!started.ok()) {
     const InToss there = WhatIsInToss(files, from.get(), judged, dest);
     OrFail(from.Close());
-    const CopyOutcome outcome = Unstarted(files, log, there, source, dest);
-    if (Arrived(outcome)) arrived();
-    return outcome;
+    return {Unstarted(files, log, there, source, dest), std::nullopt};
   }
   const TemporaryCopy& copy = started.value();
   HeldFile to(files, copy.file);
   const CopyEnd end = CopyWhole(files, from.get(), to.get(), before, progress);
-  if (end == CopyEnd::kWhole) {
-    SetFileStamp(files, to.get(), parts);
-    // The caller deletes the source next; the copy must be on disk first,
-    // so that a power cut can leave two copies but never none.
-    OrFail(files.Flush(to.get()));
+  if (end != CopyEnd::kWhole) {
+    OrFail(from.Close());
+    DiscardCopy(files, copy);
+    OrFail(to.Close());
+    return {Unfinished(log, end, source, dest), std::nullopt};
   }
-  bool committed = false;
-  if (end == CopyEnd::kWhole) {
-    const BreakHold held(files);
-    committed = Committed(CommitCopy(files, copy));
-    if (committed) arrived();
-  }
-  OrFail(from.Close());
-  if (!committed) DiscardCopy(files, copy);
-  OrFail(to.Close());
-  return Ended(log, end, committed, source, dest);
+  // The stamp is given before the flush of the batch puts the copy on disk,
+  // so that no copy ever stands under its name with another time.
+  SetFileStamp(files, to.get(), parts);
+  WholeCopy whole{copy, from.get(), std::string(dest), &judged};
+  from.Release();
+  to.Release();
+  return {CopyOutcome::kCopied, std::move(whole)};
 }
 
 CopyStart JudgeCopyStart(FileSystem& files, RawFile from,
@@ -301,6 +275,10 @@ void LogCopyRefused(RunLog& log, const CopyStart& start,
                  std::to_string(start.free_bytes));
       return;
   }
+}
+
+void LogNotCreated(RunLog& log, std::string_view dest) {
+  log.Append(" Copy Routine could not Creat " + std::string(dest));
 }
 
 void LogStillBeingWritten(RunLog& log, std::string_view path) {

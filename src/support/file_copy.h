@@ -3,11 +3,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/date_time.h"
 #include "platform/file_system.h"
 #include "support/run_log.h"
+#include "support/temporary_copy.h"
 
 namespace kestrove {
 
@@ -15,11 +18,6 @@ namespace kestrove {
 // follow, how many bytes have arrived so far and how many the source held
 // when the copy began.
 using CopyProgressHook = std::function<void(int64_t copied, int64_t size)>;
-// Told once the copy stands under its final name, or one made before was
-// found there. A break is held back from before the copy takes the name
-// until the hook returns: what the hook records of the arrival is one step
-// with it for a break.
-using ArrivalHook = std::function<void()>;
 
 // How a copy ended: with the file in TOSS, or why the source stays.
 enum class CopyOutcome {
@@ -41,18 +39,37 @@ inline bool Arrived(CopyOutcome outcome) {
          outcome == CopyOutcome::kCopiedBefore;
 }
 
+// A copy whole under its temporary name, with the listed stamp, that waits
+// for its batch (CopyBatch) to put it on disk under its final name. Its
+// source stays open until then, so that a writer who opens it meanwhile
+// waits for the batch rather than writing into a file about to be deleted.
+struct WholeCopy {
+  TemporaryCopy copy;
+  RawFile source;
+  std::string dest;          // as the caller named it, for the log
+  const ListedFile* judged;  // the caller's, which outlives the batch
+};
+
+// How a copy ended before its commit: as `outcome` says, its log line
+// written, or with a whole copy that waits for its commit.
+struct MadeCopy {
+  CopyOutcome outcome = CopyOutcome::kCopied;
+  std::optional<WholeCopy> whole;
+};
+
 // Copies the plain file `source`, the file `judged` as a listing saw it,
-// to `dest` in 50000-byte blocks, telling `progress` on the way and
-// `arrived` at the end: the copy appears under `dest` whole, with the
-// listed stamp and on disk, or not at all. Whatever keeps the copy from
-// arriving is written to `log` and told by the outcome; nothing is then
-// left of the copy. The source is never changed. Reads and writes that
-// fail outright raise RunFailure.
-CopyOutcome CopyFileChecked(FileSystem& files, RunLog& log,
-                            std::string_view source, std::string_view dest,
-                            const ListedFile& judged,
-                            const CopyProgressHook& progress,
-                            const ArrivalHook& arrived);
+// to the temporary name beside `dest` in 50000-byte blocks, telling
+// `progress` on the way, and gives the copy the listed stamp: the copy is
+// whole, or nothing is left of it. Whatever keeps it from being made is
+// written to `log` and told by the outcome, and so is a whole copy that
+// stood under `dest` before (kCopiedBefore). The source is never changed.
+// Reads and writes that fail outright raise RunFailure.
+MadeCopy MakeCopy(FileSystem& files, RunLog& log, std::string_view source,
+                  std::string_view dest, const ListedFile& judged,
+                  const CopyProgressHook& progress);
+
+// Logs that no copy could take the name `dest`.
+void LogNotCreated(RunLog& log, std::string_view dest);
 
 // Why a copy is not begun, judged before anything is created.
 enum class CopyRefusal {

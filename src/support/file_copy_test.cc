@@ -17,6 +17,7 @@
 
 #include "platform/testing/system_file_system.h"
 #include "support/block_copy.h"
+#include "support/copy_batch.h"
 #include "support/dos_text_file.h"
 #include "support/run_failure.h"
 #include "testing/scratch_directory.h"
@@ -59,22 +60,31 @@ struct CopySetup {
             const DateTimeParts& parts = {2024, 3, 15, 13, 45, 58}) {
     return CopyAs(Listed(source), source, dest, parts);
   }
-  // Whether the file arrived, its outcome kept in `outcome`. Every copy
-  // tells of its arrival once when it says it arrived, and never else.
+  // Whether the file arrived, made and committed alone, its outcome kept in
+  // `outcome`. A copy that is made whole waits for its commit, and the
+  // commit tells of its arrival once when it says it arrived, never else.
   bool CopyAs(ListedFile judged, std::string_view source, std::string_view dest,
               const DateTimeParts& parts) {
     progress.clear();
     judged.stamp = PackStamp(parts);
-    int arrivals = 0;
-    outcome = CopyFileChecked(
-        files, log, source, dest, judged,
-        [this](int64_t copied, int64_t size) {
-          progress.push_back({copied, size});
-        },
-        [&arrivals] { ++arrivals; });
-    const bool copied = Arrived(outcome);
-    EXPECT_EQ(arrivals, copied ? 1 : 0);
-    return copied;
+    MadeCopy made = MakeCopy(files, log, source, dest, judged,
+                             [this](int64_t copied, int64_t size) {
+                               progress.push_back({copied, size});
+                             });
+    outcome = made.outcome;
+    if (made.whole) {
+      CopyBatch batch(files, {});
+      batch.Add(std::move(*made.whole));
+      int arrivals = 0;
+      const std::vector<CommittedCopy> ends =
+          batch.Commit(log, [&](const ListedFile& file) {
+            EXPECT_EQ(&file, &judged);
+            ++arrivals;
+          });
+      outcome = ends.at(0).outcome;
+      EXPECT_EQ(arrivals, Arrived(outcome) ? 1 : 0);
+    }
+    return Arrived(outcome);
   }
   // The source as a listing sees it now; a name that lists nothing is
   // judged as no file at all.

@@ -19,6 +19,11 @@ class HeldFile {
   HeldFile& operator=(const HeldFile&) = delete;
 
   RawFile get() const { return file_; }
+  // Hands the open file on to a caller who lets go of it.
+  RawFile Release() {
+    held_ = false;
+    return file_;
+  }
   Status Close() {
     held_ = false;
     return files_.CloseRaw(file_);

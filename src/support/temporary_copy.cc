@@ -78,9 +78,7 @@ Status CommitCopy(FileSystem& files, const TemporaryCopy& copy) {
     (void)files.Rename(copy.final_path, copy.path);
     return IoError{kErrorAccessDenied, "create " + copy.final_path};
   }
-  // The source goes next: its copy's name must be on disk first. What was
-  // deferred elsewhere, such as the deletion of the last source, may wait.
-  return files.SyncDirectoryOf(copy.final_path);
+  return Ok();
 }
 
 void DiscardCopy(FileSystem& files, const TemporaryCopy& copy) {

@@ -37,12 +37,13 @@ void RemoveAbandonedCopies(FileSystem& files, std::string_view prefix);
 Result<TemporaryCopy> StartCopy(FileSystem& files, std::string_view final_path,
                                 RawFile source);
 
-// Puts a flushed copy under its final name in one step, durably, never
-// replacing anything that stands there by then (error 5 or 80, the copy
-// staying under its temporary name), nor delivering another file that was
-// renamed onto the temporary name (error 5, that file going back under the
-// temporary name). Changes deferred in other directories stay deferred. A
-// handle that fails to tell the copy's identity raises RunFailure.
+// Puts a flushed copy under its final name in one step, never replacing
+// anything that stands there by then (error 5 or 80, the copy staying under
+// its temporary name), nor delivering another file that was renamed onto
+// the temporary name (error 5, that file going back under the temporary
+// name). The name reaches the disk with the next sync of its directory
+// (FileSystem::SyncDirectoryOf), which many copies share. A handle that
+// fails to tell the copy's identity raises RunFailure.
 Status CommitCopy(FileSystem& files, const TemporaryCopy& copy);
 
 // Removes a copy that was not committed; a copy that stays is removed by a

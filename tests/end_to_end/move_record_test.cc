@@ -88,8 +88,16 @@ TEST(MoveRecord, RunThatFailsAfterAMoveLeavesItsRecordToTheNext) {
 struct Path {
   const char* name;
   const char* toss;
+  // The moves that a kill can leave without their marks: a rename whose
+  // mark was still to come, or the copies of a batch whose marks wait for
+  // their names to be on disk; their sources are still in FILES.
+  size_t unmarked_after_a_kill;
 };
-constexpr Path kPaths[] = {{"rename path", "INSTORE"}, {"copy path", "OUT"}};
+// The copy path puts its copies on disk in batches of at most this many
+// files, as README tells.
+constexpr size_t kCopyBatchFiles = 64;
+constexpr Path kPaths[] = {{"rename path", "INSTORE", 1},
+                           {"copy path", "OUT", kCopyBatchFiles}};
 
 std::string Under(std::string_view directory, std::string_view name) {
   return std::string(directory) + "/" + std::string(name);
@@ -268,8 +276,8 @@ void ExpectEveryFileDeliveredAndRecorded(
 // consumer that takes some or all of what it moved out of TOSS, then a
 // normal run: no file is lost, none delivered twice, every one recorded and
 // none called missing. A break leaves no exception, as it waits for the
-// move's mark; a kill may leave one file moved without a mark, which the
-// record tells.
+// move's mark; a kill may leave one renamed file, or the copies of one
+// batch, moved without a mark, which the record tells.
 TEST(MoveRecord, KilledRunLosesNoRecord) {
   constexpr int kSignals[] = {SIGTERM, SIGKILL};
   struct EndedRun {
@@ -297,7 +305,8 @@ TEST(MoveRecord, KilledRunLosesNoRecord) {
         RunEnded(dir, path, {signal, ended.moment, whole_run}, random);
         const std::set<std::string> unmarked_moves =
             UnmarkedMoves(dir, path.toss);
-        EXPECT_LE(unmarked_moves.size(), signal == SIGKILL ? 1u : 0u);
+        EXPECT_LE(unmarked_moves.size(),
+                  signal == SIGKILL ? path.unmarked_after_a_kill : 0u);
         Consume(dir, path.toss, names, ended.takes);
 
         const ProgramRun rerun = RunProgram(dir.path(), kRunTime);

@@ -342,7 +342,8 @@ const std::vector<RealFault>& RealFaults() {
                      MissingCount(2), CriticalCount(2)}),
        .reported = {"BIG.ZIP", kNeverDelivered},
        .ledger_saved = true},
-      // 64 KiB, of which A.ZIP takes one 4 KiB page.
+      // 64 KiB, of which A.ZIP takes one 4 KiB page. Its copy waits for
+      // the commit of its batch, and B.ZIP is refused meanwhile.
       {.name = "destination on a tmpfs without space",
        .files_dir = "IN\\",
        .toss_dir = "OUT\\",
@@ -351,13 +352,14 @@ const std::vector<RealFault>& RealFaults() {
        .arrange = NoFault,
        .options = OnSmallTmpfs("size=64k"),
        .status = 2,
-       .log = LogOf({Moved("IN\\A.ZIP", "OUT\\A.ZIP"),
-                     " Not enough Space On Disk, Only 61440", kCompare,
+       .log = LogOf({" Not enough Space On Disk, Only 61440",
+                     Moved("IN\\A.ZIP", "OUT\\A.ZIP"), kCompare,
                      Critical("B.ZIP"), Critical(kNeverDelivered),
                      MissingCount(2), CriticalCount(2)}),
        .reported = {"B.ZIP", kNeverDelivered},
        .ledger_saved = true},
-      // Two inodes: the root directory's and A.ZIP's.
+      // Two inodes: the root directory's and A.ZIP's, taken by its copy,
+      // which waits for the commit of its batch.
       {.name = "destination on a tmpfs without inodes",
        .files_dir = "IN\\",
        .toss_dir = "OUT\\",
@@ -366,8 +368,8 @@ const std::vector<RealFault>& RealFaults() {
        .arrange = NoFault,
        .options = OnSmallTmpfs("size=1m,nr_inodes=2"),
        .status = 2,
-       .log = LogOf({Moved("IN\\A.ZIP", "OUT\\A.ZIP"),
-                     " Copy Routine could not Creat OUT\\B.ZIP", kCompare,
+       .log = LogOf({" Copy Routine could not Creat OUT\\B.ZIP",
+                     Moved("IN\\A.ZIP", "OUT\\A.ZIP"), kCompare,
                      Critical("B.ZIP"), Critical(kNeverDelivered),
                      MissingCount(2), CriticalCount(2)}),
        .reported = {"B.ZIP", kNeverDelivered},

@@ -95,6 +95,7 @@ bool Writes(std::string_view operation) {
                                                      "OpenRawForUpdate",
                                                      "WriteBlock",
                                                      "Flush",
+                                                     "FlushTogether",
                                                      "SetStamp",
                                                      "Rename",
                                                      "Replace",
@@ -116,13 +117,11 @@ bool RenamesOnto(std::string_view trace_entry, std::string_view name) {
   return to.substr(to.find_last_of("\\/") + 1) == name;
 }
 
-// Whether the trace entry is a step of the move that ends before its mark:
-// the look at what took the name, or the sync of its directory that puts a
-// copy's name on disk. The mark is a store into memory, no operation.
-bool EndsTheMove(std::string_view trace_entry) {
-  const std::string_view operation = OperationOf(trace_entry);
-  return operation == "PlainFileIdentity" || operation == "IdentityOf" ||
-         operation == "SyncDirectoryOf";
+// Whether the trace entry is a step of a rename into TOSS that ends before
+// its mark: the look at what took the name. The mark is a store into
+// memory, no operation.
+bool EndsTheRename(std::string_view trace_entry) {
+  return OperationOf(trace_entry) == "PlainFileIdentity";
 }
 
 // The paths of a trace entry ("12 Rename IN\A.ZIP OUT\A.ZIP").
@@ -136,6 +135,16 @@ std::vector<std::string> PathsOf(std::string_view trace_entry) {
     start = end;
   }
   return paths;
+}
+
+// Whether the trace entry renames a copy from its temporary name: the
+// commit of a copy, whose mark waits for the sync of TOSS that ends the
+// commit of its batch.
+bool CommitsACopy(std::string_view trace_entry) {
+  const std::vector<std::string> paths = PathsOf(trace_entry);
+  return OperationOf(trace_entry) == "Rename" && !paths.empty() &&
+         IsTemporaryCopyName(
+             paths.front().substr(paths.front().find_last_of("\\/") + 1));
 }
 
 class Checker {
@@ -225,9 +234,11 @@ class Checker {
 
   // Under its final name a file is whole from the moment it appears there:
   // a downstream job may take it at any time. A copy under its temporary
-  // name is no delivery yet; a run that went to its end leaves none.
+  // name is no delivery yet; a run that went to its end leaves none, and a
+  // stop leaves no more than a batch holds, the work that it costs.
   void CheckToss() {
     std::error_code ignored;
+    size_t temporary_copies = 0;
     for (const fs::directory_entry& entry :
          fs::directory_iterator(scene_.toss_directory(), ignored)) {
       const std::string name = entry.path().filename().string();
@@ -235,6 +246,7 @@ class Checker {
         if (moment_.expect_reference_state && !CopyOfWithdrawnFile(name)) {
           Fail("a temporary copy is left in TOSS: " + name);
         }
+        temporary_copies += IsTemporaryCopyName(name) ? 1 : 0;
         continue;
       }
       const auto delivery =
@@ -244,6 +256,10 @@ class Checker {
       } else if (!WholeInToss(*delivery)) {
         Fail(name + " stands cut short under its final name in TOSS");
       }
+    }
+    if (temporary_copies > kReferenceCopyBatch.files) {
+      Fail(std::to_string(temporary_copies) +
+           " temporary copies in TOSS, more than a batch holds");
     }
   }
 
@@ -456,9 +472,10 @@ std::set<std::string> DeliveriesWholeInToss(const Scene& scene) {
 }
 
 // Whether the stop at operation `k` of `trace` fell after the last rename
-// onto `name` and before the mark of that move was made: the mark comes
-// right after the steps that end the move, before the operation that
-// follows them, so a stop at that operation or later finds it made.
+// onto `name` and before the mark of that move was made: the mark of a
+// rename comes right after the steps that end it, that of a copy right
+// after the sync of TOSS that follows its commit, before the operation that
+// follows, so a stop at that operation or later finds it made.
 bool StopCutMarkOff(const std::vector<std::string>& trace, int k,
                     std::string_view name) {
   // Operations 1 to k - 1 were made; the one at k was not, or not wholly.
@@ -467,9 +484,16 @@ bool StopCutMarkOff(const std::vector<std::string>& trace, int k,
       std::make_reverse_iterator(made), trace.rend(),
       [&](const std::string& entry) { return RenamesOnto(entry, name); });
   if (move == trace.rend()) return false;
+  if (CommitsACopy(*move)) {
+    const auto sync =
+        std::find_if(move.base(), trace.end(), [](const std::string& entry) {
+          return OperationOf(entry) == "SyncDirectoryOf";
+        });
+    return sync >= made;
+  }
   const auto after_the_move = std::find_if_not(
       move.base(), trace.end(),
-      [](const std::string& entry) { return EndsTheMove(entry); });
+      [](const std::string& entry) { return EndsTheRename(entry); });
   return after_the_move > made;
 }
 

@@ -73,6 +73,15 @@ TEST(InvariantsTest, EachInvariantCatchesItsFault) {
              << "NE";
        },
        "a temporary copy is left in TOSS"},
+      {"more copies under way than a batch holds",
+       [](const Scene& scene, Moment&) {
+         for (size_t i = 0; i <= kReferenceCopyBatch.files; ++i) {
+           std::ofstream(scene.toss_directory() /
+                         TemporaryCopyName("NEW" + std::to_string(i) + ".ZIP"))
+               << "NE";
+         }
+       },
+       "temporary copies in TOSS, more than a batch holds"},
       {"the earlier copy of a second delivery gone",
        [](const Scene& scene, Moment&) {
          fs::remove(scene.toss_directory() / "DUP.ZIP");

@@ -37,6 +37,7 @@ std::vector<int> RealErrorsOf(std::string_view operation) {
       {"CreateNew", {kErrorDiskWrite, kErrorAccessDenied}},
       {"WriteBlock", {kErrorDiskWrite}},
       {"Flush", {kErrorDiskWrite}},
+      {"FlushTogether", {kErrorDiskWrite}},
       {"Truncate", {kErrorDiskWrite}},
       {"CloseRaw", {kErrorDiskWrite}},
       {"Replace", {kErrorAccessDenied, kErrorDiskWrite}},
@@ -62,13 +63,6 @@ bool IsReportLineOf(const std::string& line, int error) {
 
 // The new files whose stamp the failing operations kept from being set:
 // the failure of the stamp is tolerated without a word.
-// The name of the delivery that a file of the name `name` is, or is a copy
-// of under its temporary name.
-std::string DeliveryNameOf(std::string name) {
-  if (!IsTemporaryCopyName(name)) return name;
-  return name.substr(1, name.size() - TemporaryCopyName("").size());
-}
-
 std::set<std::string> StampsNotSet(const std::vector<std::string>& trace, int k,
                                    bool from_k_on) {
   std::set<std::string> names;

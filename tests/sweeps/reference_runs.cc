@@ -51,15 +51,11 @@ struct ListLine {
 // Received this run, received earlier, found in ARCHIVE, missing, not
 // audited, and a heading without a dot.
 constexpr ListLine kListLines[] = {
-    {"Files expected today", Audit::kNot},
-    {"PREV.ZIP", Audit::kCritical},
-    {"AGAIN.ZIP", Audit::kCritical},
-    {"NEW1.ZIP", Audit::kCritical},
-    {"NEW2.ZIP", Audit::kCritical},
-    {"DUP.ZIP", Audit::kCritical},
-    {"ARCH.ZIP", Audit::kCritical},
-    {"GONE.TXT", Audit::kAudited},
-    {"NOTES.DOC", Audit::kNot},
+    {"Files expected today", Audit::kNot}, {"PREV.ZIP", Audit::kCritical},
+    {"AGAIN.ZIP", Audit::kCritical},       {"NEW1.ZIP", Audit::kCritical},
+    {"NEW2.ZIP", Audit::kCritical},        {"NEW3.ZIP", Audit::kCritical},
+    {"DUP.ZIP", Audit::kCritical},         {"ARCH.ZIP", Audit::kCritical},
+    {"GONE.TXT", Audit::kAudited},         {"NOTES.DOC", Audit::kNot},
 };
 
 // Three blocks for the copy, the last one short.
@@ -207,7 +203,8 @@ void Scene::WriteDeliveries() {
   deliveries_ = {{"AGAIN.ZIP", "AGAIN, the new bytes", 0, false},
                  {"DUP.ZIP", "DUP, delivered twice", 0, true},
                  {"NEW1.ZIP", LargeBytes(), 0, false},
-                 {"NEW2.ZIP", "NEW2", 0, false}};
+                 {"NEW2.ZIP", "NEW2", 0, false},
+                 {"NEW3.ZIP", "NEW3", 0, false}};
   for (Delivery& delivery : deliveries_) {
     Deliver(inbound_ / delivery.name, delivery.bytes, kDeliveryTime);
     delivery.stamp = StampOf(files_dir_ + delivery.name);
@@ -286,8 +283,8 @@ RunEnd Scene::Run(FileSystem& files) const {
   FakeClock clock(clock_);
   RunLog log(files);
   try {
-    return {RunEnd::Way::kReturned, RunKestrove(files, clock, console, log),
-            ""};
+    return {RunEnd::Way::kReturned,
+            RunKestrove(files, clock, console, log, kReferenceCopyBatch), ""};
   } catch (const RunFailure& failure) {
     log.RecordStop(failure);
     return {RunEnd::Way::kFailed, failure.code(), failure.ReportLine()};
@@ -357,6 +354,11 @@ std::vector<std::string> CleanTrace(const ReferenceRun& run) {
 std::string_view OperationOf(std::string_view trace_entry) {
   const size_t start = trace_entry.find(' ') + 1;
   return trace_entry.substr(start, trace_entry.find(' ', start) - start);
+}
+
+std::string DeliveryNameOf(std::string name) {
+  if (!IsTemporaryCopyName(name)) return name;
+  return name.substr(1, name.size() - TemporaryCopyName("").size());
 }
 
 bool Holds(const std::vector<std::string>& trace, std::string_view operation,

@@ -13,6 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/testing/faulty_file_system.h"
 #include "run/have_list.h"
+#include "support/copy_batch.h"
 #include "support/temporary_copy.h"
 #include "testing/scratch_directory.h"
 
@@ -31,11 +32,13 @@ struct DirectoryPlace {
   std::string_view name;
 };
 
-// A small but complete run that every sweep goes through: four inbound
-// files (three new, one a second delivery that the ledger holds), a ledger
+// A small but complete run that every sweep goes through: five inbound
+// files (four new, one a second delivery that the ledger holds), a ledger
 // of earlier entries, stale reports of an earlier run and a current list
 // whose names were received, found in a PATHLST directory or are missing.
-// It ends with status 0 and one missing name, GONE.TXT.
+// It ends with status 0 and one missing name, GONE.TXT. Its copies fill two
+// batches (kReferenceCopyBatch): AGAIN.ZIP and NEW1.ZIP, which close the
+// first by their bytes, then NEW2.ZIP and NEW3.ZIP, committed at the end.
 struct ReferenceRun {
   std::string_view name;
   DirectoryPlace inbound;
@@ -52,6 +55,9 @@ struct ReferenceRun {
   // and the ledger lacks them all.
   bool after_a_stop = false;
 };
+
+// The bounds of a batch of copies in the reference runs.
+inline constexpr CopyBatchBounds kReferenceCopyBatch = {3, 64 << 10};
 
 // Names the run in test output.
 inline void PrintTo(const ReferenceRun& run, std::ostream* out) {
@@ -189,6 +195,10 @@ std::vector<std::string> CleanTrace(const ReferenceRun& run);
 
 // The word that names the operation of a trace entry ("WriteBlock").
 std::string_view OperationOf(std::string_view trace_entry);
+
+// The name of the delivery that a file of the name `name` is, or is a copy
+// of under its temporary name.
+std::string DeliveryNameOf(std::string name);
 
 // Whether `trace` holds `operation` on a temporary copy, or on anything
 // else.

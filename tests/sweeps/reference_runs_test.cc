@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,25 @@
 namespace kestrove {
 namespace {
 
+// The deliveries of each batch of copies that `trace` flushes together.
+std::vector<std::vector<std::string>> Batches(
+    const std::vector<std::string>& trace) {
+  std::vector<std::vector<std::string>> batches;
+  for (const std::string& entry : trace) {
+    if (OperationOf(entry) != "FlushTogether") continue;
+    std::vector<std::string>& batch = batches.emplace_back();
+    // The paths follow the number and the operation.
+    std::istringstream words(entry);
+    std::string word;
+    words >> word >> word;
+    while (words >> word) {
+      batch.push_back(
+          DeliveryNameOf(word.substr(word.find_last_of("\\/") + 1)));
+    }
+  }
+  return batches;
+}
+
 struct Way {
   std::string_view run;
   bool renames;
@@ -27,6 +47,8 @@ TEST(ReferenceRunTest, EachTakesItsWayAndEndsInTheReferenceState) {
                                  {"CopyPath", false, true},
                                  {"AcrossFileSystems", false, true},
                                  {"RenamePathAfterAStop", true, false}};
+  const std::vector<std::vector<std::string>> copied_in_two_batches = {
+      {"AGAIN.ZIP", "NEW1.ZIP"}, {"NEW2.ZIP", "NEW3.ZIP"}};
   ASSERT_EQ(ways.size(), ReferenceRuns().size());
   for (size_t i = 0; i < ways.size(); ++i) {
     const ReferenceRun& run = ReferenceRuns()[i];
@@ -43,6 +65,9 @@ TEST(ReferenceRunTest, EachTakesItsWayAndEndsInTheReferenceState) {
     EXPECT_EQ(BrokenInvariants(scene, moment), std::vector<std::string>{});
     EXPECT_EQ(Holds(faulty.trace(), "Rename", false), ways[i].renames);
     EXPECT_EQ(Holds(faulty.trace(), "CreateNew", true), ways[i].copies);
+    EXPECT_EQ(Batches(faulty.trace()),
+              ways[i].copies ? copied_in_two_batches
+                             : std::vector<std::vector<std::string>>{});
     EXPECT_EQ(scene.Here(kMissingReport), "GONE.TXT\r\n");
   }
 }

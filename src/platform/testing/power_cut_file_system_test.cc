@@ -106,6 +106,15 @@ TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
          ASSERT_TRUE(files.SyncDirectoryOf(copy.final_path).ok());
        },
        {{"SUB/COPY.TXT", "abc"}, {"OTHER.TXT", "other"}}},
+      {"a commit is undone until the directory is synced",
+       [](FileSystem& files) {
+         const RawFile source = files.OpenRawForUpdate("KEEP.TXT").value();
+         const TemporaryCopy copy =
+             WrittenCopy(files, source, "COPY.TXT", "abc");
+         ASSERT_TRUE(files.Flush(copy.file).ok());
+         ASSERT_TRUE(CommitCopy(files, copy).ok());
+       },
+       {{"COPY.TXT", kNone}, {".COPY.TXT.kestrove-copy", kNone}}},
       {"copies flushed together keep their bytes once in place",
        [](FileSystem& files) {
          const RawFile source = files.OpenRawForUpdate("KEEP.TXT").value();
