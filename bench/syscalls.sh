@@ -10,8 +10,10 @@
 #     the kernel copy calls (copy_file_range, sendfile, splice) aside; of
 #     them, the source is set aside and looked at before it is unlinked
 #     (2), the copy is held against other runs' sweeps (2), its name is
-#     looked for before it is made (1), and what got the name is checked to
-#     be the copy (2); a break is held back by a flag, which costs no call
+#     looked for before it is made (1), what got the name is checked to be
+#     the copy (2), and its writing out is begun before its batch is
+#     flushed (1); the destination directory is synced once a batch, and a
+#     break is held back by a flag, which costs no call
 #   audit, names searched in PATHLST directories: at most 1 call per entry
 #     of a PATHLST directory, besides opening, reading and closing each
 #     directory once; the calls per directory and per audited name are
