@@ -41,8 +41,8 @@ inline bool Arrived(CopyOutcome outcome) {
 
 // A copy whole under its temporary name, with the listed stamp, that waits
 // for its batch (CopyBatch) to put it on disk under its final name. Its
-// source stays open until then, so that a writer who opens it meanwhile
-// waits for the batch rather than writing into a file about to be deleted.
+// source stays open until then, as through the commit of a copy made
+// alone: a process that opens it meanwhile waits (FileSystem::WriteSignsOf).
 struct WholeCopy {
   TemporaryCopy copy;
   RawFile source;

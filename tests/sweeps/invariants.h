@@ -53,6 +53,9 @@ struct Moment {
 //  - every delivered file is whole in the inbound or the destination
 //    directory or with the consumer, or it was a second delivery of a file
 //    whole in TOSS or with the consumer;
+//  - every file under its final name in TOSS is a whole delivery, and no
+//    more temporary copies stand there than a batch of copies holds
+//    (kReferenceCopyBatch);
 //  - "Kestrove.Hav" is the earlier ledger or a ledger of whole lines, each
 //    an entry that a run makes, the kept earlier entries among them; a file
 //    it records is whole in TOSS or was taken from there, or the next run

@@ -16,7 +16,9 @@ namespace kestrove {
 // track of what has reached the disk, so that CutPower can take back the
 // rest as a power cut would. What reaches the disk is what the file system
 // contract (file_system.h) says is durable, and no more:
-//  - Flush: the file's content; Replace: the new content;
+//  - Flush: the file's content; FlushTogether: the content of each file,
+//    as its Flush would, all or, after a failure, none; Replace: the new
+//    content;
 //  - a Delete (or DeleteIfSame) at once, a Flush of anything but a new file
 //    that a break would still remove, and a Replace: the entries of every
 //    directory changed by a rename or a deferred deletion since the last of
