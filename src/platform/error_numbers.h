@@ -12,10 +12,18 @@ inline constexpr int kErrorAccessDenied = 5;
 inline constexpr int kErrorInvalidHandle = 6;
 inline constexpr int kErrorInvalidDrive = 15;
 inline constexpr int kErrorNotSameDevice = 17;
+// Another process has the file open in a way that shuts this operation out
+// (a sharing mode that leaves no room for it, a locked region): DOS 3's
+// numbers with SHARE loaded, which Windows kept. Only Windows gives them.
+inline constexpr int kErrorSharingViolation = 32;
+inline constexpr int kErrorLockViolation = 33;
 // Something already stands under the name that a new file was to take.
 inline constexpr int kErrorFileExists = 80;
 inline constexpr int kErrorDiskRead = 100;
 inline constexpr int kErrorDiskWrite = 101;
+// A path or name longer than the system takes: DOS cut names short instead,
+// and this is the number that OS/2 and Windows gave it.
+inline constexpr int kErrorPathTooLong = 206;
 
 // Memory ran out: the heap overflow of the DOS run-time library.
 inline constexpr int kErrorOutOfMemory = 203;
