@@ -128,7 +128,7 @@ std::vector<ListedFile> WindowsFileSystem::ListFiles(std::string_view mask,
   // only the short name that Windows gives a long one.
   const std::optional<std::wstring> spelling = SpellingOnDisk(entry.path());
   if (!spelling) return {};
-  std::string upper = UpperAsciiName(Narrow(*spelling));
+  std::string upper = UpperAsciiName(NarrowExactly(*spelling).value_or(""));
   const std::optional<FileDetails> details = DetailsAt(entry.path(), true);
   if (!details || !IsDosName(upper) || !IsPlainFile(details->attributes) ||
       (details->attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
@@ -253,7 +253,9 @@ Status WindowsFileSystem::Rename(std::string_view from, std::string_view to) {
   if (!spelling) return LastErrorFailure(IoDirection::kOther, place);
   // The name keeps the source's own spelling when the two differ only by
   // case.
-  if (EqualIgnoringAsciiCase(Narrow(target.value().name), Narrow(*spelling))) {
+  const std::optional<std::string> spelled = NarrowExactly(*spelling);
+  if (spelled &&
+      EqualIgnoringAsciiCase(Narrow(target.value().name), *spelled)) {
     target.value().name = *spelling;
   }
   // No rename crosses two volumes, whatever stands at the target, and the

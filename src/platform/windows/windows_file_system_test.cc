@@ -93,6 +93,35 @@ TEST_F(WindowsFileSystemTest,
   EXPECT_EQ(files_.ListLeftOut("IN\\"), expected);
 }
 
+// A name that the ANSI code page cannot spell exactly is no DOS name, also
+// where a best fit would make one of it; a listing shows it as the code
+// page can. The tests run in Windows-1252 and in UTF-8.
+TEST_F(WindowsFileSystemTest, NamesWithoutAnExactSpellingAreNoDosNames) {
+  std::filesystem::create_directories(scratch_.path() / "in");
+  for (const wchar_t* name :
+       {L"FOO.ZIP", L"\uFF21\uFF22\uFF23.ZIP", L"\u00C4.ZIP"}) {
+    const std::wstring path = (scratch_.path() / "in").wstring() + L"\\" + name;
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+    CloseHandle(file);
+  }
+  EXPECT_EQ(ListedNames(files_, "IN\\*.*"),
+            std::vector<std::string>{"FOO.ZIP"});
+  EXPECT_EQ(ListedNames(files_, "IN\\ABC.ZIP"), std::vector<std::string>{});
+  // Sorted by their bytes in the code page.
+  const std::vector<LeftOutEntry> expected =
+      GetACP() == CP_UTF8
+          ? std::vector<LeftOutEntry>{{"\xC3\x84.ZIP",
+                                       LeftOutKind::kNotDosName},
+                                      {"\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3"
+                                       ".ZIP",
+                                       LeftOutKind::kNotDosName}}
+          : std::vector<LeftOutEntry>{{"???.ZIP", LeftOutKind::kNotDosName},
+                                      {"\xC4.ZIP", LeftOutKind::kNotDosName}};
+  EXPECT_EQ(files_.ListLeftOut("IN\\"), expected);
+}
+
 // The map makes the file as long as asked, and what is stored there is in
 // the file at once, for any other reader, before the handle is closed.
 TEST_F(WindowsFileSystemTest, StoresIntoAMapAreInTheFileAtOnce) {
