@@ -89,6 +89,9 @@ std::string_view CopyWords(CheckState& check, const ListedFile& file,
     return "leave source-refused";
   }
   Result<RawFile> opened = files.OpenForReading(source, Links::kRefused);
+  if (!opened.ok() && IsHeldElsewhere(opened.error().code)) {
+    return "leave still-being-written";
+  }
   if (!opened.ok()) return "leave source-refused";
   HeldFile from(files, opened.value());
   const WriteSigns before = OrFail(files.WriteSignsOf(from.get()));

@@ -39,6 +39,13 @@ inline constexpr int kErrorLookAlikeNames = kErrorAccessDenied;
 // asked.
 inline constexpr int kErrorTableFull = 240;
 
+// Whether a failure with the number `code` says that another process
+// holds the file: it may let go of it soon, so the file waits for a later
+// run rather than stopping this one.
+constexpr bool IsHeldElsewhere(int code) {
+  return code == kErrorSharingViolation || code == kErrorLockViolation;
+}
+
 // What the failing call was doing, for the errors whose DOS number depends
 // on it.
 enum class IoDirection { kOther, kReading, kWriting };

@@ -114,6 +114,9 @@ Renamed RenameAndMark(RunServices& run, const ListedFile& file,
       break;
     case RenameEnd::kCopyInstead:
       return Renamed::kOtherFileSystem;
+    case RenameEnd::kHeldElsewhere:
+      LogStillBeingWritten(run.log, pass.source);
+      return Renamed::kNotMoved;
     case RenameEnd::kStop:
       throw RunFailure(renamed.error());
   }
@@ -305,6 +308,7 @@ RenameEnd JudgeRename(const Status& renamed) {
   if (renamed.error().code == kErrorNotSameDevice) {
     return RenameEnd::kCopyInstead;
   }
+  if (IsHeldElsewhere(renamed.error().code)) return RenameEnd::kHeldElsewhere;
   return RenameEnd::kStop;
 }
 

@@ -183,6 +183,10 @@ bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
                      const ArrivalHook& arrived) {
   // Asking for write access keeps read-only sources out, as DOS did.
   Result<RawFile> opened_source = files.OpenRawForUpdate(source);
+  if (!opened_source.ok() && IsHeldElsewhere(opened_source.error().code)) {
+    LogStillBeingWritten(log, source);
+    return false;
+  }
   if (!opened_source.ok()) {
     log.Append(" Copy Routine could not find " + std::string(source));
     return false;

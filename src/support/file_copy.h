@@ -30,7 +30,8 @@ using ArrivalHook = std::function<void()>;
 // file, another file than the one judged under its name, not enough space,
 // something else already at dest, the source itself seen there through
 // another mount, a short write, a source still being written: open in
-// another process, or its length or change time moved during the copy);
+// another process, held by one so that it cannot be opened, or its length
+// or change time moved during the copy);
 // nothing is then left of the copy. The source is never changed. Reads and
 // writes that fail outright raise RunFailure.
 bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,

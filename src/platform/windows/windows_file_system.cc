@@ -9,6 +9,7 @@
 #include "platform/windows/windows_io.h"
 #include "platform/windows/windows_listing.h"
 #include "platform/windows/windows_process.h"
+#include "platform/windows/windows_sharing.h"
 #include "support/ascii_case.h"
 #include "support/dos_names.h"
 #include "support/dos_path.h"
@@ -82,6 +83,39 @@ std::wstring SpelledOnDisk(const std::wstring& path) {
   if (length == 0 || length >= size) return path;
   spelled.resize(length);
   return spelled;
+}
+
+// MoveFileExW, retried while another process holds the file.
+bool MoveRetried(const std::wstring& from, const std::wstring& to,
+                 DWORD flags) {
+  return RetriedWhileHeld(
+      [&] { return MoveFileExW(from.c_str(), to.c_str(), flags) != 0; });
+}
+
+// Whether another process holds `path` so that it cannot be deleted, or
+// replaced: Windows refuses to replace such a file with access denied,
+// not with a sharing violation as it refuses to rename or delete it.
+bool HeldAgainstDeleting(const std::wstring& path) {
+  const HANDLE handle = CreateFileW(
+      path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  return handle == INVALID_HANDLE_VALUE &&
+         GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// MoveFileExW replacing `to`, retried while another process holds it.
+bool ReplaceRetried(const std::wstring& from, const std::wstring& to) {
+  return RetriedWhileHeld([&] {
+    if (MoveFileExW(from.c_str(), to.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return true;
+    }
+    if (GetLastError() == ERROR_ACCESS_DENIED && HeldAgainstDeleting(to)) {
+      SetLastError(ERROR_SHARING_VIOLATION);
+    }
+    return false;
+  });
 }
 
 std::wstring Hex(uint64_t value) {
@@ -270,7 +304,7 @@ Status WindowsFileSystem::Rename(std::string_view from, std::string_view to) {
   }
   std::optional<BreakHeldBack> held_back;
   if (IsArmed(source.value().path())) held_back.emplace();
-  if (!MoveFileExW(source.value().path().c_str(), target.value().path().c_str(),
+  if (!MoveRetried(source.value().path(), target.value().path(),
                    MOVEFILE_WRITE_THROUGH)) {
     return LastErrorFailure(IoDirection::kOther, place);
   }
@@ -292,10 +326,9 @@ Status WindowsFileSystem::Replace(std::string_view from, std::string_view to) {
   }
   // The new content goes to disk before its name does, so that a power cut
   // leaves the old file or the whole new one.
-  const HANDLE handle =
-      CreateFileW(source.value().path().c_str(), GENERIC_WRITE,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE handle = CreateFileRetried(
+      source.value().path(), GENERIC_WRITE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0);
   if (handle == INVALID_HANDLE_VALUE) {
     return LastErrorFailure(IoDirection::kOther, place);
   }
@@ -306,8 +339,7 @@ Status WindowsFileSystem::Replace(std::string_view from, std::string_view to) {
     return WindowsFailure(flush_error, IoDirection::kWriting, place);
   std::optional<BreakHeldBack> held_back;
   if (IsArmed(source.value().path())) held_back.emplace();
-  if (!MoveFileExW(source.value().path().c_str(), target.value().path().c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!ReplaceRetried(source.value().path(), target.value().path())) {
     return LastErrorFailure(IoDirection::kOther, place);
   }
   EndArming(source.value().path());
@@ -332,7 +364,8 @@ Status WindowsFileSystem::Delete(std::string_view path, Durability) {
   }
   std::optional<BreakHeldBack> held_back;
   if (IsArmed(entry.value().path())) held_back.emplace();
-  if (!DeleteFileW(entry.value().path().c_str())) {
+  if (!RetriedWhileHeld(
+          [&] { return DeleteFileW(entry.value().path().c_str()) != 0; })) {
     return LastErrorFailure(IoDirection::kOther, place);
   }
   EndArming(entry.value().path());
@@ -345,10 +378,10 @@ Result<bool> WindowsFileSystem::DeleteIfSame(std::string_view path,
   const std::string place = "delete " + std::string(path);
   Result<NativePath> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
-  const HANDLE handle = CreateFileW(
-      entry.value().path().c_str(), DELETE | FILE_READ_ATTRIBUTES,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE handle =
+      CreateFileRetried(entry.value().path(), DELETE | FILE_READ_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) {
     return LastErrorFailure(IoDirection::kOther, place);
   }

@@ -122,6 +122,63 @@ TEST_F(WindowsFileSystemTest, NamesWithoutAnExactSpellingAreNoDosNames) {
   EXPECT_EQ(files_.ListLeftOut("IN\\"), expected);
 }
 
+// Another open holds the file unless it only reads and shares everything;
+// the wait for it to let go is short, and then the answer is that it holds.
+TEST_F(WindowsFileSystemTest, TellsAFileThatAnotherOpenHolds) {
+  scratch_.Write("IN/FOO.ZIP", "foo");
+  const std::wstring path = (scratch_.path() / "IN/FOO.ZIP").wstring();
+  constexpr DWORD kAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  struct Case {
+    const char* what;
+    DWORD access;
+    DWORD sharing;
+    bool held;
+  };
+  const std::vector<Case> cases = {
+      {"a reader that shares everything", GENERIC_READ, kAll, false},
+      {"a reader that keeps deletes out", GENERIC_READ,
+       FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+      {"a writer that shares everything", GENERIC_WRITE, kAll, true},
+      {"a writer that lets others read", GENERIC_WRITE, FILE_SHARE_READ, true},
+      {"an open that shares nothing", GENERIC_READ, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HANDLE other = CreateFileW(path.c_str(), c.access, c.sharing, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    const Result<std::optional<bool>> elsewhere =
+        files_.OpenElsewhere("IN\\FOO.ZIP");
+    ASSERT_TRUE(elsewhere.ok());
+    EXPECT_EQ(elsewhere.value(), c.held);
+    CloseHandle(other);
+  }
+}
+
+// A copy's source, once open, is held itself: nobody else may write it,
+// so nobody else is writing it.
+TEST_F(WindowsFileSystemTest, ACopysSourceIsTakenUntilItIsClosed) {
+  scratch_.Write("IN/FOO.ZIP", "foo");
+  const std::wstring path = (scratch_.path() / "IN/FOO.ZIP").wstring();
+  const Result<RawFile> source = files_.OpenRawForUpdate("IN\\FOO.ZIP");
+  ASSERT_TRUE(source.ok());
+  const Result<WriteSigns> signs = files_.WriteSignsOf(source.value());
+  ASSERT_TRUE(signs.ok());
+  EXPECT_EQ(signs.value().open_elsewhere, false);
+  const HANDLE writer =
+      CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_SHARING_VIOLATION});
+  EXPECT_TRUE(files_.CloseRaw(source.value()).ok());
+  // A reader may look meanwhile; the file, once let go of, is free.
+  const Result<RawFile> reader =
+      files_.OpenForReading("IN\\FOO.ZIP", Links::kRefused);
+  ASSERT_TRUE(reader.ok());
+  EXPECT_EQ(files_.WriteSignsOf(reader.value()).value().open_elsewhere, false);
+  EXPECT_TRUE(files_.CloseRaw(reader.value()).ok());
+}
+
 // The map makes the file as long as asked, and what is stored there is in
 // the file at once, for any other reader, before the handle is closed.
 TEST_F(WindowsFileSystemTest, StoresIntoAMapAreInTheFileAtOnce) {
