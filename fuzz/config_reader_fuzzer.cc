@@ -53,6 +53,11 @@ void CheckSettings(const AuditSettings& settings,
   Require(IsStoredValue(settings.files_dir, 40), "FILES is one word of 40");
   Require(IsStoredValue(settings.toss_dir, 40), "TOSS is one word of 40");
   Require(IsStoredValue(settings.up_list, 255), "UPLIST is one word of 255");
+  Require(settings.metrics_file.size() < kConfigLineLength &&
+              std::ranges::none_of(
+                  settings.metrics_file,
+                  [](char c) { return static_cast<unsigned char>(c) <= ' '; }),
+          "METRICS is one word of the line, as typed");
   Require(TableHolds(settings.path_list, 35),
           "PATHLST entries are words of 35");
   Require(TableHolds(settings.audit_list, 12),

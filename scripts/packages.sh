@@ -2,7 +2,10 @@
 # Sourced by the build scripts: makes sure the Debian packages that building
 # and testing kestrove need are installed.
 build_packages=(cmake g++ make)
-test_packages=(libgtest-dev faketime tmux strace)
+# promtool (in prometheus) and prometheus-node-exporter check the metrics
+# file and the alert rules.
+test_packages=(libgtest-dev faketime tmux strace prometheus
+  prometheus-node-exporter)
 # Only scripts/windows-check: the cross compiler, GoogleTest's sources for
 # it, Wine to run what it builds, groff for the manual in the ZIP, unzip to
 # look into it, and the locale sources that a UTF-8 code page under Wine

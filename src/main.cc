@@ -48,7 +48,7 @@ int Stopped(kestrove::Process& process, kestrove::RunLog& log,
             const kestrove::RunFailure& failure) {
   process.WriteReportLine(failure.what());
   log.RecordStop(failure);
-  return failure.code() & 0xFF;
+  return kestrove::ExitStatusOf(failure.code());
 }
 
 // Closed standard streams are filled before the run opens anything. Only a
@@ -65,7 +65,8 @@ int Run(kestrove::Process& process) {
   SystemConsole console;
   kestrove::RunLog log(files);
   try {
-    return kestrove::RunKestrove(files, clock, console, log) & 0xFF;
+    return kestrove::ExitStatusOf(
+        kestrove::RunKestrove(files, clock, console, log));
   } catch (const kestrove::RunFailure& failure) {
     return Stopped(process, log, failure);
   } catch (const std::bad_alloc&) {

@@ -14,37 +14,14 @@
 namespace kestrove {
 namespace {
 
-struct LedgerCount {
-  size_t lines = 0;
-  size_t kept = 0;
-  size_t past_its_day = 0;
-  size_t not_parsed = 0;
-  size_t beyond_limit = 0;
-};
-
 std::string Number(size_t count) {
   return IntToText(static_cast<int32_t>(count));
 }
 
-void Count(CheckState& check, LedgerCount& count, const LedgerLineRead& read) {
-  ++count.lines;
-  if (!read.drop) {
-    ++count.kept;
-    return;
-  }
-  switch (*read.drop) {
-    case LedgerDrop::kTooFewWords:
-      ++count.not_parsed;
-      check.Problem(std::string(kLedgerFile) + " line " + Number(read.number) +
-                    ": not a name, a stamp and a day, a run drops it");
-      return;
-    case LedgerDrop::kPastItsDay:
-      ++count.past_its_day;
-      return;
-    case LedgerDrop::kBeyondLimit:
-      ++count.beyond_limit;
-      return;
-  }
+void NoteProblem(CheckState& check, const LedgerLineRead& read) {
+  if (read.drop != LedgerDrop::kTooFewWords) return;
+  check.Problem(std::string(kLedgerFile) + " line " + Number(read.number) +
+                ": not a name, a stamp and a day, a run drops it");
 }
 
 void ShowCount(CheckState& check, const LedgerCount& count) {
@@ -71,10 +48,9 @@ void CheckLedger(CheckState& check) {
                " empty");
     return;
   }
-  LedgerCount count;
-  ReadLedgerLines(
+  const LedgerCount count = ReadLedgerLines(
       *ledger, run.clock.today, run.have_list,
-      [&](const LedgerLineRead& read) { Count(check, count, read); });
+      [&](const LedgerLineRead& read) { NoteProblem(check, read); });
   OrFail(ledger->Close());
   ShowCount(check, count);
 }

@@ -10,6 +10,7 @@
 #include "run/ledger.h"
 #include "run/program_files.h"
 #include "run/reports.h"
+#include "run/run_counts.h"
 #include "support/dos_text_file.h"
 #include "support/file_copy.h"
 #include "support/foreseen_changes.h"
@@ -20,18 +21,24 @@
 namespace kestrove {
 namespace {
 
+// The words of a "file: leave" line for a file that a run leaves for a
+// later one: the reason its metrics count it under.
+std::string Leave(LeftInPlace reason) {
+  return "leave " + std::string(LeftInPlaceWord(reason));
+}
+
 // The words of a "file:" line; a new action of the collection is one more
 // case here.
-std::string_view ActionWords(InboundAction action) {
+std::string ActionWords(InboundAction action) {
   switch (action) {
     case InboundAction::kLeaveUnsettled:
-      return "leave younger-than-minage";
+      return Leave(LeftInPlace::kYoungerThanMinAge);
     case InboundAction::kDeleteDuplicate:
       return "delete second-delivery";
     case InboundAction::kLeaveLedgerFull:
-      return "leave ledger-full";
+      return Leave(LeftInPlace::kLedgerFull);
     case InboundAction::kLeaveProgramName:
-      return "leave program-file-name";
+      return Leave(LeftInPlace::kProgramFileName);
     case InboundAction::kMove:
       return "move";
   }
@@ -77,22 +84,23 @@ std::string_view RenameFailureWords(FileSystem& files, const IoError& error,
   return NameTaken(files, dest) ? "name-in-toss" : "not-writable";
 }
 
-// The file that CopyFileChecked would copy, judged by the copy's own rules
-// through a handle that only reads.
-std::string_view CopyWords(CheckState& check, const ListedFile& file,
-                           const std::string& source, const std::string& dest,
-                           int64_t& promised_bytes) {
+// How CopyFileChecked would end for the file, judged by the copy's own
+// rules through a handle that only reads: the words of the file's line
+// when it would not copy the file anew, empty when it would.
+std::string CopyWords(CheckState& check, const ListedFile& file,
+                      const std::string& source, const std::string& dest,
+                      int64_t& promised_bytes) {
   FileSystem& files = check.run.services.files;
   // The copy asks for write access to its source, which keeps read-only
   // files out as DOS did.
   if (!ForeseeOpenForUpdate(files, source).ok()) {
-    return "leave source-refused";
+    return Leave(LeftInPlace::kSourceRefused);
   }
   Result<RawFile> opened = files.OpenForReading(source, Links::kRefused);
   if (!opened.ok() && IsHeldElsewhere(opened.error().code)) {
-    return "leave still-being-written";
+    return Leave(LeftInPlace::kStillBeingWritten);
   }
-  if (!opened.ok()) return "leave source-refused";
+  if (!opened.ok()) return Leave(LeftInPlace::kSourceRefused);
   HeldFile from(files, opened.value());
   const WriteSigns before = OrFail(files.WriteSignsOf(from.get()));
   const CopyStart start =
@@ -101,24 +109,24 @@ std::string_view CopyWords(CheckState& check, const ListedFile& file,
     case CopyRefusal::kNone:
       break;
     case CopyRefusal::kStillBeingWritten:
-      return "leave still-being-written";
+      return Leave(LeftInPlace::kStillBeingWritten);
     case CopyRefusal::kChangedSinceListed:
-      return "leave changed-since-listed";
+      return Leave(LeftInPlace::kChangedSinceListed);
     case CopyRefusal::kNoRoom:
-      return "leave no-room";
+      return Leave(LeftInPlace::kNoRoom);
   }
   if (NameTaken(files, dest)) {
     switch (WhatIsInToss(files, from.get(), file, dest)) {
       case InToss::kCopiedBefore:
         return "move copied-before";
       case InToss::kSourceItself:
-        return "leave same-file-in-toss";
+        return Leave(LeftInPlace::kSameFileInToss);
       case InToss::kSomethingElse:
-        return "leave name-in-toss";
+        return Leave(LeftInPlace::kNameInToss);
     }
   }
   if (!ForeseeCreate(files, check.run.settings.toss_dir, dest).ok()) {
-    return "leave copy-fails";
+    return Leave(LeftInPlace::kCopyFails);
   }
   promised_bytes += file.identity.length;
   return "";
@@ -136,7 +144,7 @@ void PlanMove(CheckState& check, MoveRoute route, const ListedFile& file,
   const std::string to = " " + source + " to " + dest;
   if (route == MoveRoute::kRename) {
     if (StillBeingWritten(run.services, source)) {
-      check.Plan("file: leave still-being-written" + to);
+      check.Plan("file: " + Leave(LeftInPlace::kStillBeingWritten) + to);
       return;
     }
     const Status renamed = ForeseeRename(files, settings.files_dir, source,
@@ -150,10 +158,10 @@ void PlanMove(CheckState& check, MoveRoute route, const ListedFile& file,
     RecordReceived(run.clock, run.have_list, file);
     return;
   }
-  const std::string_view refused =
+  const std::string refused =
       CopyWords(check, file, source, dest, promised_bytes);
   if (!refused.empty()) {
-    check.Plan("file: " + std::string(refused) + to);
+    check.Plan("file: " + refused + to);
     if (refused.starts_with("move")) {
       RecordReceived(run.clock, run.have_list, file);
     }
@@ -177,7 +185,8 @@ void PlanDuplicate(CheckState& check, const ListedFile& file) {
           .ok()) {
     check.Plan("file: delete second-delivery " + source);
   } else {
-    check.Plan("file: leave second-delivery-stays " + source);
+    check.Plan("file: " + Leave(LeftInPlace::kSecondDeliveryStays) + " " +
+               source);
   }
 }
 
@@ -223,8 +232,8 @@ void PlanCollection(CheckState& check) {
     } else if (action == InboundAction::kDeleteDuplicate) {
       PlanDuplicate(check, file);
     } else {
-      check.Plan("file: " + std::string(ActionWords(action)) + " " +
-                 run.settings.files_dir + file.name);
+      check.Plan("file: " + ActionWords(action) + " " + run.settings.files_dir +
+                 file.name);
     }
   }
 }

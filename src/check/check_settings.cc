@@ -9,6 +9,7 @@
 #include "run/look_alikes.h"
 #include "run/reports.h"
 #include "support/calendar.h"
+#include "support/file_replacement.h"
 #include "support/foreseen_changes.h"
 #include "support/text_helpers.h"
 
@@ -134,6 +135,40 @@ void ShowDrives(CheckState& check, const std::vector<DriveMapping>& drives) {
   }
 }
 
+// Why the directory of the file `path` cannot be reached.
+std::string UnreachedDirectoryOf(const std::string& path,
+                                 const IoError& error) {
+  if (error.code == kErrorInvalidDrive) {
+    return "drive " + DriveOf(path) + " has no DRIVE line";
+  }
+  if (error.code == kErrorLookAlikeNames) return "two spellings on disk";
+  return "its directory does not exist";
+}
+
+// The metrics file, as typed: the textfile collectors of node_exporter and
+// windows_exporter read only names that end in ".prom". What keeps a run
+// from writing it is the run's own judgement of its replacement.
+void CheckMetrics(CheckState& check) {
+  const std::string& path = check.run.settings.metrics_file;
+  if (path.empty()) return;
+  FileSystem& files = check.run.services.files;
+  const Result<std::string> host = files.HostPath(path);
+  check.report.settings.push_back("setting: METRICS value=" + path +
+                                  " host=" + HostText(host));
+  const std::string subject = "METRICS " + path + ": ";
+  if (!path.ends_with(".prom")) {
+    check.Problem(subject +
+                  "does not end in .prom, so no textfile collector reads it");
+  }
+  if (!host.ok()) {
+    check.Problem(subject + UnreachedDirectoryOf(path, host.error()) +
+                  ", a run cannot write it");
+  } else if (const std::optional<RunFailure> failure =
+                 ForeseeReplaceFile(files, {path, path})) {
+    check.Problem(subject + "a run cannot write it: " + failure->ReportLine());
+  }
+}
+
 // Why the list file `path` yields no stamp: the listing of one name finds
 // only a plain file with an 8.3 name.
 std::string MissingList(FileSystem& files, const std::string& path) {
@@ -215,6 +250,7 @@ void CheckSettings(CheckState& check, const std::vector<DriveMapping>& drives) {
   }
   ShowPatterns(check);
   ShowDrives(check, drives);
+  CheckMetrics(check);
   if (CollectionSkipped(run.services, run.settings)) {
     check.Problem("FILES and TOSS name one directory: a run moves nothing");
   }

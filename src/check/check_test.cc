@@ -202,6 +202,17 @@ TEST_F(CheckTest, EachProblemOfAConfigurationHasItsLine) {
        SoundWith(std::vector<std::string>(20, "AUDIT *.TXT")),
        {"problem: Kestrove.Cfg line 25: Runtime error 240 at AUDIT, more than "
         "20 entries. A run stops here."}},
+      {"metrics file where a run writes it",
+       SoundWith({"METRICS out/k.prom"}),
+       {}},
+      {"metrics file that no collector reads",
+       SoundWith({"METRICS out/k.PROM"}),
+       {"problem: METRICS out/k.PROM: does not end in .prom, so no textfile "
+        "collector reads it"}},
+      {"metrics file in no directory",
+       SoundWith({"METRICS nope/k.prom"}),
+       {"problem: METRICS nope/k.prom: its directory does not exist, a run "
+        "cannot write it"}},
       {"MINAGE that is no whole number of seconds",
        SoundWith({"MINAGE 1H"}),
        {"problem: Kestrove.Cfg line 6: Runtime error 240 at MINAGE 1H, not a "
@@ -222,7 +233,7 @@ TEST_F(CheckTest, ShowsTheSettingsAsUnderstoodWithTheirHostPaths) {
   const CheckReport report =
       Check({"files in\\", "TOSS OUT\\", "UPLIST EXPECTED.LST", "NEWDAY 6:05",
              "MINAGE 90", "DRIVE D " + root + "/backup", "PATHLST D:\\LISTS\\",
-             "CRITICAL *.ZIP", "AUDIT *.TXT"});
+             "CRITICAL *.ZIP", "AUDIT *.TXT", "METRICS D:Lists/Kestrove.prom"});
   const std::string upper_root = [&] {
     std::string text = root;
     for (char& c : text) c = static_cast<char>(std::toupper(c));
@@ -240,6 +251,8 @@ TEST_F(CheckTest, ShowsTheSettingsAsUnderstoodWithTheirHostPaths) {
       "setting: CRITICAL value=*.ZIP",
       "setting: DRIVE letter=D: value=" + upper_root + "/BACKUP host=" + root +
           "/backup",
+      "setting: METRICS value=D:Lists/Kestrove.prom host=" + root +
+          "/backup/lists/Kestrove.prom",
   };
   EXPECT_EQ(report.settings, expected);
 }

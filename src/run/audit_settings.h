@@ -10,7 +10,8 @@
 namespace kestrove {
 
 // What the configuration file sets, its tables included; every text upper
-// case. Only the reading of the configuration writes it.
+// case but the metrics file's name. Only the reading of the configuration
+// writes it.
 struct AuditSettings {
   std::string files_dir;  // at most kDirectoryLength characters
   std::string toss_dir;   // at most kDirectoryLength characters
@@ -18,6 +19,8 @@ struct AuditSettings {
   uint16_t new_day_minutes = 180;
   // Seconds that an inbound file must have stood unchanged to be moved.
   int32_t min_age_seconds = 0;
+  // Where the metrics of each run go, as typed; empty for none.
+  std::string metrics_file;
 
   FixedTable<std::string> path_list{kPathListCapacity};          // prefixes
   FixedTable<std::string> audit_list{kAuditListCapacity};        // patterns

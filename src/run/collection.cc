@@ -44,13 +44,16 @@ bool Settled(const RunClock& clock, const AuditSettings& settings,
   return age < 0 || age >= settings.min_age_seconds;
 }
 
-// What one collection keeps from file to file: the record of its moves;
-// the paths and the progress line of the file in hand, filled anew for each
-// file of the directory in strings that keep their storage, so that a large
-// directory costs no allocation per file; and whether TOSS was cleared of
-// the copies that stopped runs left there, which the first copy into it
-// does.
+// What one collection keeps from file to file: what it counts, the record
+// of its moves; the paths and the progress line of the file in hand, filled
+// anew for each file of the directory in strings that keep their storage,
+// so that a large directory costs no allocation per file; and whether TOSS
+// was cleared of the copies that stopped runs left there, which the first
+// copy into it does.
 struct CollectionPass {
+  explicit CollectionPass(CollectionCounts& counts) : counts(counts) {}
+
+  CollectionCounts& counts;
   MoveRecord record;
   std::string source;  // the file's path in the inbound directory
   std::string dest;
@@ -64,23 +67,30 @@ struct CollectionPass {
 // for a later run. A file that cannot be deleted stays too, found again by
 // the next run.
 void DeleteAsListed(RunServices& run, const std::string& path,
-                    const ListedFile& file) {
+                    const ListedFile& file, CollectionCounts& counts) {
   const Result<bool> deleted =
       run.files.DeleteIfSame(path, file.identity, Durability::kWithNextSync);
-  if (deleted.ok() && !deleted.value()) LogChangedSinceListed(run.log, path);
+  if (deleted.ok() && !deleted.value()) {
+    LogChangedSinceListed(run.log, path);
+    counts.Leave(LeftInPlace::kChangedSinceListed);
+  }
 }
 
 // A second delivery that cannot be deleted (read-only, or in a directory
 // this process may not change) stays, and is met again next run.
 void DeleteDuplicate(RunServices& run, const std::string& source,
-                     const ListedFile& file) {
+                     const ListedFile& file, CollectionCounts& counts) {
   AppendLogLine(run, {" Deleted Dup   ", source});
   const Result<bool> deleted =
       run.files.DeleteIfSame(source, file.identity, Durability::kWithNextSync);
   if (!deleted.ok()) {
     AppendLogLine(run, {" Not deleted, left in place ", source});
+    counts.Leave(LeftInPlace::kSecondDeliveryStays);
   } else if (!deleted.value()) {
     LogChangedSinceListed(run.log, source);
+    counts.Leave(LeftInPlace::kChangedSinceListed);
+  } else {
+    ++counts.second_deliveries_deleted;
   }
 }
 
@@ -121,9 +131,11 @@ Renamed RenameAndMark(RunServices& run, const ListedFile& file,
       throw RunFailure(renamed.error());
   }
   if (!RenamedAsListed(run, file, pass.source, pass.dest)) {
+    pass.counts.Leave(LeftInPlace::kChangedSinceListed);
     return Renamed::kNotMoved;
   }
   MarkMoved(pass.record, file, MoveWay::kRenamed);
+  ++pass.counts.renamed;
   return Renamed::kMoved;
 }
 
@@ -131,13 +143,14 @@ Renamed RenameUnlessWritten(RunServices& run, const ListedFile& file,
                             CollectionPass& pass) {
   if (StillBeingWritten(run, pass.source)) {
     LogStillBeingWritten(run.log, pass.source);
+    pass.counts.Leave(LeftInPlace::kStillBeingWritten);
     return Renamed::kNotMoved;
   }
   return RenameAndMark(run, file, pass);
 }
 
-bool CopyShowingProgress(RunServices& run, const ListedFile& file,
-                         CollectionPass& pass) {
+CopyOutcome CopyShowingProgress(RunServices& run, const ListedFile& file,
+                                CollectionPass& pass) {
   CopyProgress progress(run);
   return CopyFileChecked(
       run.files, run.log, pass.source, pass.dest, file,
@@ -147,6 +160,35 @@ bool CopyShowingProgress(RunServices& run, const ListedFile& file,
       [&] { MarkMoved(pass.record, file, MoveWay::kCopied); });
 }
 
+// Counts a copy of `length` bytes that ended as `outcome`: copied, or left
+// in place for the reason the copy found.
+void CountCopy(CollectionCounts& counts, CopyOutcome outcome, int64_t length) {
+  switch (outcome) {
+    case CopyOutcome::kCopied:
+      counts.bytes_copied += length;
+      ++counts.copied;
+      return;
+    case CopyOutcome::kCopiedBefore:
+      ++counts.copied;
+      return;
+    case CopyOutcome::kSourceNotOpened:
+      return counts.Leave(LeftInPlace::kSourceRefused);
+    case CopyOutcome::kStillBeingWritten:
+      return counts.Leave(LeftInPlace::kStillBeingWritten);
+    case CopyOutcome::kChangedSinceListed:
+      return counts.Leave(LeftInPlace::kChangedSinceListed);
+    case CopyOutcome::kNoRoom:
+      return counts.Leave(LeftInPlace::kNoRoom);
+    case CopyOutcome::kSameFileInToss:
+      return counts.Leave(LeftInPlace::kSameFileInToss);
+    case CopyOutcome::kNameInToss:
+      return counts.Leave(LeftInPlace::kNameInToss);
+    case CopyOutcome::kNotCreated:
+    case CopyOutcome::kCutShort:
+      return counts.Leave(LeftInPlace::kCopyFails);
+  }
+}
+
 // Copies the file in hand into TOSS; false after a failure that the copy
 // logged, the source staying in place.
 bool CopiedIn(RunServices& run, const AuditSettings& settings,
@@ -154,7 +196,9 @@ bool CopiedIn(RunServices& run, const AuditSettings& settings,
   if (!std::exchange(pass.abandoned_copies_removed, true)) {
     RemoveAbandonedCopies(run.files, settings.toss_dir);
   }
-  return CopyShowingProgress(run, file, pass);
+  const CopyOutcome outcome = CopyShowingProgress(run, file, pass);
+  CountCopy(pass.counts, outcome, file.identity.length);
+  return Arrived(outcome);
 }
 
 void MoveNewFile(RunServices& run, const RunClock& clock,
@@ -177,7 +221,9 @@ void MoveNewFile(RunServices& run, const RunClock& clock,
 
   RecordReceived(clock, have_list, file);
   // A source that stays is found again next run, a duplicate by then.
-  if (renamed == Renamed::kOtherFileSystem) DeleteAsListed(run, source, file);
+  if (renamed == Renamed::kOtherFileSystem) {
+    DeleteAsListed(run, source, file, pass.counts);
+  }
   AppendLogLine(run, {" Moved         ", source, " to ", dest});
 }
 
@@ -190,17 +236,17 @@ void CollectFile(RunServices& run, const RunClock& clock,
   switch (ChooseInboundAction(clock, settings, have_list, around, file)) {
     case InboundAction::kLeaveUnsettled:
       AppendLogLine(run, {" Younger than MINAGE, left in place ", source});
-      return;
+      return pass.counts.Leave(LeftInPlace::kYoungerThanMinAge);
     case InboundAction::kDeleteDuplicate:
-      DeleteDuplicate(run, source, file);
+      DeleteDuplicate(run, source, file, pass.counts);
       return;
     case InboundAction::kLeaveLedgerFull:
       AppendLogLine(run, {" Ledger full, left in place ", source});
-      return;
+      return pass.counts.Leave(LeftInPlace::kLedgerFull);
     case InboundAction::kLeaveProgramName:
       AppendLogLine(
           run, {" Named like a file of the program, left in place ", source});
-      return;
+      return pass.counts.Leave(LeftInPlace::kProgramFileName);
     case InboundAction::kMove:
       MoveNewFile(run, clock, settings, have_list, file, pass);
       return;
@@ -214,7 +260,8 @@ std::string InboundMask(const AuditSettings& settings) {
 }  // namespace
 
 void CollectInbound(RunServices& run, const RunClock& clock,
-                    const AuditSettings& settings, HaveList& have_list) {
+                    const AuditSettings& settings, HaveList& have_list,
+                    CollectionCounts& counts) {
   ShowLine(run, "Log files in " + InboundMask(settings));
   if (CollectionSkipped(run, settings)) {
     AppendLogLine(run,
@@ -226,7 +273,7 @@ void CollectInbound(RunServices& run, const RunClock& clock,
   (void)run.files.RestoreSetAsideFiles(settings.files_dir);
   const InboundSurroundings around = SurroundingsOf(run, settings);
   const std::vector<ListedFile> files = InboundFiles(run, settings, around);
-  CollectionPass pass;
+  CollectionPass pass(counts);
   pass.route = ChooseMoveRoute(run, settings);
   pass.record = RecordMovesAhead(run, clock, settings, have_list, files);
   for (const ListedFile& file : files) {

@@ -6,6 +6,7 @@
 
 #include "platform/file_system.h"
 #include "run/run_context.h"
+#include "run/run_counts.h"
 
 namespace kestrove {
 
@@ -14,9 +15,11 @@ namespace kestrove {
 // recorded and moved (renamed when both prefixes share their first
 // character, else copied, flushed and its source deleted). No inbound file is
 // ever lost: a file that could not be copied, or that finds the ledger full,
-// stays where it is without an entry.
+// stays where it is without an entry. Counts in `counts` what became of
+// each file as it is decided, a stopped collection's files so far too.
 void CollectInbound(RunServices& run, const RunClock& clock,
-                    const AuditSettings& settings, HaveList& have_list);
+                    const AuditSettings& settings, HaveList& have_list,
+                    CollectionCounts& counts);
 
 // Where the inbound and the destination directory lie, as far as the
 // collection must pass files over for it.

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -76,7 +75,8 @@ class Collection {
   void Run(std::string_view files_dir, std::string_view toss_dir) {
     run_.settings.files_dir = Spell(files_dir, scratch_.path());
     run_.settings.toss_dir = Spell(toss_dir, scratch_.path());
-    CollectInbound(run_.services, run_.clock, run_.settings, run_.have_list);
+    CollectInbound(run_.services, run_.clock, run_.settings, run_.have_list,
+                   run_.counts.collection);
   }
 
   // Puts a file where a delivery would leave it, with a time in the past.
@@ -95,14 +95,20 @@ class Collection {
   }
 
   std::vector<std::string> LogLines() const { return LogLinesIn(scratch_); }
+  const CollectionCounts& counts() const { return run_.counts.collection; }
   std::vector<HaveEntry> Ledger() const {
     return {run_.have_list.begin(), run_.have_list.end()};
   }
 
-  // MINAGE, and the clock's time as an offset from the real one.
-  void HoldBack(int32_t seconds, int64_t clock_offset) {
+  // MINAGE, and the clock's time as an offset from the time the status of
+  // `relative` last changed. Not from the real time: the kernel may stamp a
+  // change from a finer clock than time() reads, a second ahead of it.
+  void HoldBack(int32_t seconds, std::string_view relative,
+                int64_t clock_offset) {
+    struct stat status;
+    ASSERT_EQ(stat((scratch_.path() / relative).c_str(), &status), 0);
     run_.settings.min_age_seconds = seconds;
-    run_.clock.epoch_seconds = std::time(nullptr) + clock_offset;
+    run_.clock.epoch_seconds = status.st_ctim.tv_sec + clock_offset;
   }
   void ExpectList(std::string up_list) {
     run_.settings.up_list = std::move(up_list);
@@ -122,6 +128,14 @@ class Collection {
   RunLog log_{files_};
   RunContext run_;
 };
+
+// The counts of a collection that left one file in place for `reason`, and
+// did nothing else.
+CollectionCounts LeftOne(LeftInPlace reason) {
+  CollectionCounts counts;
+  counts.Leave(reason);
+  return counts;
+}
 
 std::string MovedLine(std::string_view source, std::string_view dest) {
   return " Moved         " + std::string(source) + " to " + std::string(dest);
@@ -171,11 +185,15 @@ TEST(CollectInboundTest, MovesNewFilesByRenameOrCopy) {
     const char* what;
     std::string files_dir;
     std::string toss_dir;
+    CollectionCounts counts;
   };
   const std::vector<Case> cases = {
-      {"host paths rename", "<root>/IN/", "<root>/OUT/"},
-      {"drive C renames", "C:<root>\\IN\\", "C:<root>\\OUT\\"},
-      {"relative prefixes copy", "IN\\", "OUT\\"},
+      {"host paths rename", "<root>/IN/", "<root>/OUT/", {.renamed = 2}},
+      {"drive C renames", "C:<root>\\IN\\", "C:<root>\\OUT\\", {.renamed = 2}},
+      {"relative prefixes copy",
+       "IN\\",
+       "OUT\\",
+       {.copied = 2, .bytes_copied = 5 + 123456}},
   };
   for (const Case& c : cases) {
     Collection<> collection;
@@ -209,6 +227,7 @@ TEST(CollectInboundTest, MovesNewFilesByRenameOrCopy) {
     EXPECT_EQ(collection.Ledger(),
               (std::vector<HaveEntry>{{"A.TXT", a_stamp, kToday},
                                       {"BIG", big_stamp, kToday}}));
+    EXPECT_EQ(collection.counts(), c.counts);
   }
 }
 
@@ -219,11 +238,17 @@ TEST(CollectInboundTest, DeletesWhatTheLedgerKnowsByNameAndStamp) {
     PackedStamp stamp_offset;
     bool read_only;
     bool moved;
+    CollectionCounts counts;
   };
   const std::vector<Case> cases = {
-      {"duplicate", 0, false, false},
-      {"duplicate that cannot be deleted", 0, true, false},
-      {"known name with another stamp", 1, false, true},
+      {"duplicate", 0, false, false, {.second_deliveries_deleted = 1}},
+      {"duplicate that cannot be deleted", 0, true, false,
+       LeftOne(LeftInPlace::kSecondDeliveryStays)},
+      {"known name with another stamp",
+       1,
+       false,
+       true,
+       {.copied = 1, .bytes_copied = 5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -250,6 +275,7 @@ TEST(CollectInboundTest, DeletesWhatTheLedgerKnowsByNameAndStamp) {
       EXPECT_EQ(collection.console().Lines().size(), 1u) << "no Move line";
       EXPECT_EQ(collection.Ledger().size(), 1u);
     }
+    EXPECT_EQ(collection.counts(), c.counts);
   }
 }
 
@@ -263,13 +289,23 @@ TEST(CollectInboundTest, NameAlreadyInTossIsNeverReplaced) {
     const char* toss_dir;
     std::optional<int> failure;
     const char* toss_content;
+    CollectionCounts counts;
   };
   const std::vector<Case> cases = {
-      {"rename onto a file", "<root>/IN/", "<root>/OUT/", kErrorAccessDenied,
-       "old"},
-      {"rename into a missing directory", "<root>/IN/", "<root>/NONE/",
-       kErrorPathNotFound, "old"},
-      {"copy onto a file", "IN\\", "OUT\\", std::nullopt, "old"},
+      {"rename onto a file",
+       "<root>/IN/",
+       "<root>/OUT/",
+       kErrorAccessDenied,
+       "old",
+       {}},
+      {"rename into a missing directory",
+       "<root>/IN/",
+       "<root>/NONE/",
+       kErrorPathNotFound,
+       "old",
+       {}},
+      {"copy onto a file", "IN\\", "OUT\\", std::nullopt, "old",
+       LeftOne(LeftInPlace::kNameInToss)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -287,6 +323,7 @@ TEST(CollectInboundTest, NameAlreadyInTossIsNeverReplaced) {
     EXPECT_TRUE(collection.scratch().Exists("IN/F.TXT"));
     EXPECT_EQ(collection.scratch().Read("OUT/F.TXT"), c.toss_content);
     EXPECT_TRUE(collection.Ledger().empty());
+    EXPECT_EQ(collection.counts(), c.counts);
   }
 }
 
@@ -300,14 +337,15 @@ TEST(CollectInboundTest, FailedCopyLeavesTheFileForTheNextRun) {
     bool read_only_source;
     bool read_only_dest;
     const char* log;
+    LeftInPlace reason;
   };
   const std::vector<Case> cases = {
       {"read-only source", "OUT\\", true, false,
-       " Copy Routine could not find IN\\F.TXT"},
+       " Copy Routine could not find IN\\F.TXT", LeftInPlace::kSourceRefused},
       {"letter that names no drive", "Q:\\OUT\\", false, false,
-       " Not enough Space On Disk, Only -1"},
+       " Not enough Space On Disk, Only -1", LeftInPlace::kNoRoom},
       {"read-only file in the way", "OUT\\", false, true,
-       " Copy Routine could not Creat OUT\\F.TXT"},
+       " Copy Routine could not Creat OUT\\F.TXT", LeftInPlace::kNameInToss},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -323,6 +361,7 @@ TEST(CollectInboundTest, FailedCopyLeavesTheFileForTheNextRun) {
     EXPECT_EQ(collection.LogLines(), std::vector<std::string>{c.log});
     EXPECT_EQ(collection.scratch().Read("IN/F.TXT"), "new");
     EXPECT_TRUE(collection.Ledger().empty());
+    EXPECT_EQ(collection.counts(), LeftOne(c.reason));
     if (c.read_only_dest) {
       EXPECT_EQ(collection.scratch().Read("OUT/F.TXT"), "old");
       EXPECT_EQ(collection.StampOf("OUT\\F.TXT"), old_stamp);
@@ -417,11 +456,12 @@ TEST(CollectInboundTest, SlowCopyShowsHowFarItGotUntilItEnds) {
     run.settings.toss_dir = "OUT\\";
 
     if (fails) {
-      EXPECT_THROW(
-          CollectInbound(run.services, run.clock, run.settings, run.have_list),
-          RunFailure);
+      EXPECT_THROW(CollectInbound(run.services, run.clock, run.settings,
+                                  run.have_list, run.counts.collection),
+                   RunFailure);
     } else {
-      CollectInbound(run.services, run.clock, run.settings, run.have_list);
+      CollectInbound(run.services, run.clock, run.settings, run.have_list,
+                     run.counts.collection);
     }
     EXPECT_EQ(console.events,
               (std::vector<std::string>{
@@ -501,7 +541,7 @@ TEST(CollectInboundTest, HoldsBackAFileYoungerThanTheSettleTime) {
   struct Case {
     const char* what;
     int32_t min_age;
-    int64_t clock_offset;  // from the real time, which the change time has
+    int64_t clock_offset;  // from the file's change time
     bool moved;
   };
   const std::vector<Case> cases = {
@@ -517,7 +557,7 @@ TEST(CollectInboundTest, HoldsBackAFileYoungerThanTheSettleTime) {
     // Set back by a touch, which cannot set back the change time.
     collection.Deliver("IN/F.TXT", "new", "2020-01-01 00:00:00");
     collection.scratch().MakeDirectory("OUT");
-    collection.HoldBack(c.min_age, c.clock_offset);
+    collection.HoldBack(c.min_age, "IN/F.TXT", c.clock_offset);
 
     collection.Run("IN\\", "OUT\\");
     EXPECT_EQ(collection.scratch().Exists("IN/F.TXT"), !c.moved);
@@ -525,6 +565,9 @@ TEST(CollectInboundTest, HoldsBackAFileYoungerThanTheSettleTime) {
               std::vector<std::string>{
                   c.moved ? MovedLine("IN\\F.TXT", "OUT\\F.TXT")
                           : " Younger than MINAGE, left in place IN\\F.TXT"});
+    const CollectionCounts moved{.copied = 1, .bytes_copied = 3};
+    EXPECT_EQ(collection.counts(),
+              c.moved ? moved : LeftOne(LeftInPlace::kYoungerThanMinAge));
   }
 }
 
@@ -572,6 +615,7 @@ TEST(CollectInboundTest, PutsBackWhatTookTheListedFilesPlace) {
               std::vector<std::string>{" Changed since listed, put back " +
                                        collection.files_dir() + "F.TXT"});
     EXPECT_TRUE(collection.Ledger().empty());
+    EXPECT_EQ(collection.counts(), LeftOne(LeftInPlace::kChangedSinceListed));
   }
 }
 
@@ -654,6 +698,9 @@ TEST(CollectInboundTest, FullLedgerLeavesNewFilesInPlace) {
   EXPECT_FALSE(collection.scratch().Exists("IN/DUP.TXT"));
   EXPECT_EQ(collection.scratch().Read("IN/NEW.TXT"), "new");
   EXPECT_TRUE(fs::is_empty(collection.scratch().path() / "OUT"));
+  CollectionCounts counts = LeftOne(LeftInPlace::kLedgerFull);
+  counts.second_deliveries_deleted = 1;
+  EXPECT_EQ(collection.counts(), counts);
 }
 
 enum class Fault { kFail, kFailAcrossDevices, kStop, kStopMidWrite };
@@ -671,7 +718,8 @@ bool CollectWithFault(Fault fault, int n, FaultyFileSystem& faulty,
     faulty.FailOperation(
         n, fault == Fault::kFail ? kErrorAccessDenied : kErrorNotSameDevice);
     try {
-      CollectInbound(run.services, run.clock, run.settings, run.have_list);
+      CollectInbound(run.services, run.clock, run.settings, run.have_list,
+                     run.counts.collection);
       saved = true;
     } catch (const RunFailure&) {
     }
@@ -681,7 +729,8 @@ bool CollectWithFault(Fault fault, int n, FaultyFileSystem& faulty,
   if (fault == Fault::kStopMidWrite) faulty.StopMidWriteAt(n);
   const ChildRun child = RunInChild([&run] {
     try {
-      CollectInbound(run.services, run.clock, run.settings, run.have_list);
+      CollectInbound(run.services, run.clock, run.settings, run.have_list,
+                     run.counts.collection);
     } catch (const RunFailure&) {
     }
   });
@@ -751,8 +800,8 @@ TEST(CollectInboundFaultTest, NoFaultLosesOrCutsAFile) {
         RunContext next(files, console, next_log, timer, first.clock);
         next.settings = first.settings;
         if (saved) next.have_list = first.have_list;
-        CollectInbound(next.services, next.clock, next.settings,
-                       next.have_list);
+        CollectInbound(next.services, next.clock, next.settings, next.have_list,
+                       next.counts.collection);
         for (const auto& [name, bytes] : deliveries) {
           SCOPED_TRACE(name);
           EXPECT_FALSE(scratch.Exists("IN/" + name));

@@ -110,6 +110,7 @@ void AuditUpList(RunServices& run, const RunClock& clock,
     ReportNotCurrent(run, settings, outcome, list_date);
     return;
   }
+  outcome.list_current = true;
   ListSearch search{run, clock, settings, have_list, {}};
   CompareList(search, outcome);
   ClassifyCritical(run, settings, outcome);

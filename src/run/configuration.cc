@@ -85,6 +85,11 @@ Stop StoreAudit(AuditSettings& settings, const std::string& value) {
   return AppendEntry(settings.audit_list, value, "AUDIT");
 }
 
+Stop StoreMetrics(AuditSettings& settings, const std::string& value) {
+  settings.metrics_file = value;
+  return std::nullopt;
+}
+
 // The drive mapping lives in the file system, not in the settings.
 Stop StoreDrive(AuditSettings&, const std::string&) { return std::nullopt; }
 
@@ -94,7 +99,7 @@ struct KeywordRule {
   Stop (*store)(AuditSettings&, const std::string&);
 };
 
-constexpr std::array<KeywordRule, 9> kKeywordRules = {{
+constexpr std::array<KeywordRule, 10> kKeywordRules = {{
     {ConfigKey::kNewDay, {"NEWDAY", kNewDayValueLength}, StoreNewDay},
     {ConfigKey::kUpList, {"UPLIST", kUpListLength}, StoreUpList},
     {ConfigKey::kFiles, {"FILES", kDirectoryLength}, StoreFiles},
@@ -104,6 +109,7 @@ constexpr std::array<KeywordRule, 9> kKeywordRules = {{
     {ConfigKey::kAudit, {"AUDIT", kPatternLength}, StoreAudit},
     {ConfigKey::kDrive, {"DRIVE", 0}, StoreDrive},
     {ConfigKey::kMinAge, {"MINAGE", 0}, StoreMinAge},
+    {ConfigKey::kMetrics, {"METRICS", 0, true}, StoreMetrics},
 }};
 
 const KeywordRule& RuleOf(ConfigKey key) {
@@ -158,7 +164,10 @@ std::optional<ConfigLine> ParseConfigLine(std::string_view line) {
     if (WordAt(words, 1) != rule.keyword.name) continue;
     if (rule.key == ConfigKey::kDrive) return ParseDrive(words);
     const size_t limit = rule.keyword.value_limit;
-    const std::string_view value = WordAt(words, 2);
+    // Upper-casing moves no word's bounds, so the typed words stand where
+    // the upper-case ones do.
+    const Words typed = rule.keyword.keeps_case ? SplitWords(line) : Words{};
+    const std::string_view value = WordAt(typed.empty() ? words : typed, 2);
     return ConfigLine{rule.key,
                       std::string(limit == 0 ? value : value.substr(0, limit))};
   }

@@ -19,6 +19,9 @@ namespace kestrove {
 struct ConfigKeyword {
   std::string_view name;
   size_t value_limit = 0;
+  // Whether the value keeps the case it was typed in, for a name that a
+  // program other than this one reads ("kestrove.prom").
+  bool keeps_case = false;
 };
 
 // Every keyword, in the order a line is tested against them.
@@ -45,13 +48,15 @@ enum class ConfigKey {
   kAudit,
   kDrive,
   kMinAge,
+  kMetrics,
 };
 
 // What one configuration line says.
 struct ConfigLine {
   ConfigKey key = ConfigKey::kFiles;
-  // The word after the keyword, upper case and cut to the keyword's value
-  // limit; for DRIVE the host directory, the word after the letter.
+  // The word after the keyword, upper case unless the keyword keeps its
+  // case, and cut to the keyword's value limit; for DRIVE the host
+  // directory, the word after the letter.
   std::string value;
   // DRIVE: the letter of the drive that leads to `value`.
   char drive_letter = 0;

@@ -85,6 +85,29 @@ TEST(ConfigurationTest, SettingLinesFillTheSettings) {
   }
 }
 
+// node_exporter reads only names that end in lower-case ".prom", so the
+// metrics file's name is kept as typed, unlike every other value.
+TEST(ConfigurationTest, MetricsFileKeepsTheCaseItWasTypedIn) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string metrics_file;
+  };
+  const std::vector<Case> cases = {
+      {{}, ""},
+      {{"METRICS"}, ""},
+      {{"metrics /var/lib/Node_Exporter/kestrove.prom"},
+       "/var/lib/Node_Exporter/kestrove.prom"},
+      {{"METRICS a.prom", "\tMetrics\tD:\\Prom\\k.prom OLD.PROM"},
+       "D:\\Prom\\k.prom"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.metrics_file);
+    AuditSettings settings;
+    EXPECT_FALSE(StoreLines(settings, c.lines));
+    EXPECT_EQ(settings.metrics_file, c.metrics_file);
+  }
+}
+
 TEST(ConfigurationTest, ListLinesFillTheTablesInFileOrder) {
   struct Case {
     std::string name;

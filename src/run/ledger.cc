@@ -1,6 +1,5 @@
 #include "run/ledger.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +10,7 @@
 
 #include "run/run_output.h"
 #include "support/dos_text_file.h"
-#include "support/foreseen_changes.h"
+#include "support/file_replacement.h"
 #include "support/run_failure.h"
 #include "support/text_helpers.h"
 
@@ -19,28 +18,11 @@ namespace kestrove {
 namespace {
 
 // The temporary file that takes the place of the ledger or of the record of
-// moves is made under a name of one family: the ledger's name, ".new" and a
-// number from the second try on. None
-// is a valid 8.3 name, so it is never collected or listed, even when the
-// inbound directory is the current one. Others who may write there can put
-// anything under such a name: it is only ever created where nothing stood,
-// and a name taken is passed over for the next.
-constexpr std::string_view kTemporaryEnd = ".new";
-constexpr int kTemporaryNames = 64;
-
-std::string TemporaryName(int try_number) {
-  std::string name(kLedgerFile);
-  name += kTemporaryEnd;
-  if (try_number > 1) name += IntToText(try_number);
-  return name;
-}
-
-bool IsTemporaryName(std::string_view name) {
-  if (!name.starts_with(kLedgerFile)) return false;
-  name.remove_prefix(kLedgerFile.size());
-  if (!name.starts_with(kTemporaryEnd)) return false;
-  name.remove_prefix(kTemporaryEnd.size());
-  return std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; });
+// moves is made under a name of the ledger's family, Kestrove.Hav.new and
+// on, none of them a valid 8.3 name, so it is never collected or listed,
+// even when the inbound directory is the current one.
+Replacement InLedgerFamily(std::string_view target) {
+  return {target, kLedgerFile};
 }
 
 void CreateEmptyLedger(RunServices& run) {
@@ -63,44 +45,22 @@ std::optional<LedgerDrop> TakeLine(std::string_view text, DayNumber today,
   return std::nullopt;
 }
 
-// The temporary files that a killed save left are removed, so that names
-// of the family stay free: only plain files, as no other run holds them
-// while this one holds the directory's run lock. A link or anything else of
-// such a name is not the program's and stays; the exclusive create passes
-// over it. A file put in the place of a plain one between the look and the
-// delete is no harm: a delete removes a link itself and refuses a
-// directory.
-void RemoveLeftoverTemporaryFiles(RunServices& run) {
-  for (const LeftOutEntry& entry : run.files.ListLeftOut("")) {
-    if (entry.kind != LeftOutKind::kNotDosName ||
-        !IsTemporaryName(entry.name) ||
-        !run.files.PlainFileIdentity(entry.name).ok()) {
-      continue;
-    }
-    DeleteFileQuiet(run.files, entry.name);
+void Count(LedgerCount& count, std::optional<LedgerDrop> drop) {
+  ++count.lines;
+  if (!drop) {
+    ++count.kept;
+    return;
   }
-}
-
-// Whether `path` is still the file `identity` tells of.
-bool IsFileOf(RunServices& run, std::string_view path,
-              const FileIdentity& identity) {
-  const Result<FileIdentity> now = run.files.PlainFileIdentity(path);
-  return now.ok() && now.value().SameFileAs(identity);
-}
-
-// The temporary file, created where nothing stood, and removed by a break
-// until it takes the target's place.
-std::pair<TextFile, std::string> CreateTemporaryFile(RunServices& run) {
-  NewFileOptions options;
-  options.removed_on_break = true;
-  for (int try_number = 1;; ++try_number) {
-    std::string name = TemporaryName(try_number);
-    Result<TextFile> created = CreateNewText(run.files, name, options);
-    if (created.ok()) return {std::move(created.value()), std::move(name)};
-    if (created.error().code != kErrorFileExists ||
-        try_number == kTemporaryNames) {
-      throw RunFailure(created.error());
-    }
+  switch (*drop) {
+    case LedgerDrop::kTooFewWords:
+      ++count.not_parsed;
+      return;
+    case LedgerDrop::kPastItsDay:
+      ++count.past_its_day;
+      return;
+    case LedgerDrop::kBeyondLimit:
+      ++count.beyond_limit;
+      return;
   }
 }
 
@@ -116,8 +76,8 @@ void ReportDroppedEntries(RunServices& run, size_t dropped) {
 
 }  // namespace
 
-void LoadHaveList(RunServices& run, const RunClock& clock,
-                  HaveList& have_list) {
+LedgerCount LoadHaveList(RunServices& run, const RunClock& clock,
+                         HaveList& have_list) {
   ShowLine(run, "Read .Hav");
   std::optional<TextFile> ledger = OpenLedger(run.files);
   // Only a ledger that is not there is made anew: one that is there but
@@ -125,10 +85,12 @@ void LoadHaveList(RunServices& run, const RunClock& clock,
   // passed on again.
   if (!ledger) {
     CreateEmptyLedger(run);
-    return;
+    return {};
   }
-  ReportDroppedEntries(run, ReadLedgerLines(*ledger, clock.today, have_list));
+  const LedgerCount count = ReadLedgerLines(*ledger, clock.today, have_list);
+  ReportDroppedEntries(run, count.beyond_limit);
   OrFail(ledger->Close());
+  return count;
 }
 
 std::optional<TextFile> OpenLedger(FileSystem& files) {
@@ -142,16 +104,17 @@ std::optional<TextFile> OpenLedger(FileSystem& files) {
 
 // The lines behind the kept entries are read all the same, so that the
 // current entries among them are counted.
-size_t ReadLedgerLines(TextFile& ledger, DayNumber today, HaveList& have_list,
-                       const LedgerObserver& observe) {
-  size_t beyond_limit = 0;
+LedgerCount ReadLedgerLines(TextFile& ledger, DayNumber today,
+                            HaveList& have_list,
+                            const LedgerObserver& observe) {
+  LedgerCount count;
   for (size_t number = 1; !OrFail(ledger.AtEnd()); ++number) {
     const std::string text = OrFail(ledger.ReadLine(kLedgerLineLength));
     const std::optional<LedgerDrop> drop = TakeLine(text, today, have_list);
-    if (drop == LedgerDrop::kBeyondLimit) ++beyond_limit;
+    Count(count, drop);
     if (observe) observe(LedgerLineRead{number, text, drop});
   }
-  return beyond_limit;
+  return count;
 }
 
 void SaveHaveList(RunServices& run, const HaveList& have_list) {
@@ -185,50 +148,13 @@ std::optional<RunFailure> ReadOnlyLedgerFailure(RunServices& run) {
 
 std::optional<RunFailure> ForeseeReplaceWithLines(RunServices& run,
                                                   std::string_view target) {
-  const std::string temporary = TemporaryName(1);
-  if (Status created = ForeseeCreate(run.files, "", temporary); !created.ok()) {
-    return RunFailure(created.error());
-  }
-  const Result<FileAttributes> attributes = run.files.Attributes(target);
-  if (attributes.ok() && attributes.value().read_only) {
-    return RunFailure(kErrorAccessDenied,
-                      "replace " + std::string(target) + " with " + temporary);
-  }
-  return std::nullopt;
+  return ForeseeReplaceFile(run.files, InLedgerFamily(target));
 }
 
-// Whoever may write in the current directory may rename a file of theirs
-// onto the temporary name: only the file written here may take the target's
-// place. One that took it all the same, between the last look and the
-// replace, goes: a missing ledger only lets second deliveries pass, while
-// one made up could have new files deleted as second deliveries.
 FileIdentity ReplaceWithLines(
     RunServices& run, std::string_view target,
     const std::function<void(TextFile&)>& write_lines) {
-  RemoveLeftoverTemporaryFiles(run);
-  auto [temporary, name] = CreateTemporaryFile(run);
-  const std::string place = "replace " + std::string(target) + " with " + name;
-  try {
-    const FileIdentity written = OrFail(temporary.Identity());
-    write_lines(temporary);
-    OrFail(temporary.Close());
-    if (!IsFileOf(run, name, written)) {
-      throw RunFailure(kErrorAccessDenied, place);
-    }
-    OrFail(run.files.Replace(name, target));
-    const Result<FileIdentity> placed = run.files.PlainFileIdentity(target);
-    if (placed.ok() && !placed.value().SameFileAs(written)) {
-      DeleteFileQuiet(run.files, target);
-      throw RunFailure(kErrorAccessDenied, place);
-    }
-    return written;
-  } catch (const RunFailure&) {
-    // Half a ledger is of no use to anyone. The file is let go of first, if
-    // it is still open: on Windows an open file keeps its name until then.
-    (void)temporary.Close();
-    DeleteFileQuiet(run.files, name);
-    throw;
-  }
+  return ReplaceFile(run.files, InLedgerFamily(target), write_lines);
 }
 
 std::variant<HaveEntry, LedgerDrop> ReadLedgerLine(std::string_view line,

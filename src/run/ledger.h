@@ -11,6 +11,7 @@
 #include "run/have_list.h"
 #include "run/program_files.h"
 #include "run/run_context.h"
+#include "run/run_counts.h"
 #include "support/dos_text_file.h"
 #include "support/field_widths.h"
 #include "support/run_failure.h"
@@ -19,8 +20,10 @@ namespace kestrove {
 
 // Shows "Read .Hav" and fills the run's HaveList from the ledger, as
 // ReadLedgerLines does; the log says how many more current entries the
-// ledger held. A ledger that is not there is created empty at once.
-void LoadHaveList(RunServices& run, const RunClock& clock, HaveList& have_list);
+// ledger held. A ledger that is not there is created empty at once. Gives
+// what became of the ledger's lines.
+LedgerCount LoadHaveList(RunServices& run, const RunClock& clock,
+                         HaveList& have_list);
 
 // Rewrites the ledger from the HaveList: the new content goes to a temporary
 // file that then replaces the ledger, so a stop at any moment leaves the old
@@ -57,10 +60,10 @@ std::optional<TextFile> OpenLedger(FileSystem& files);
 
 // Reads the open ledger to its end, keeping in `have_list` its entries of
 // yesterday or later, at most 1500, and tells `observe`, when given, of
-// every line. Gives how many current entries it held beyond those kept.
-// The file stays open.
-size_t ReadLedgerLines(TextFile& ledger, DayNumber today, HaveList& have_list,
-                       const LedgerObserver& observe = {});
+// every line. Gives what became of its lines. The file stays open.
+LedgerCount ReadLedgerLines(TextFile& ledger, DayNumber today,
+                            HaveList& have_list,
+                            const LedgerObserver& observe = {});
 
 // Fails with error 5, as creating the ledger would, when the ledger is
 // read-only; a ledger that is not there has nothing to protect.
@@ -74,12 +77,11 @@ std::optional<RunFailure> ReadOnlyLedgerFailure(RunServices& run);
 std::optional<RunFailure> ForeseeReplaceWithLines(RunServices& run,
                                                   std::string_view target);
 
-// Has `write_lines` write its lines to a temporary file beside `target`,
-// created where nothing stood under a name that no listing shows, which
-// then takes the place of `target` in one step and durably: after a stop or
-// a power cut `target` is as it was or holds every line. A break or a
-// failure before then removes the temporary file. Gives the identity of the
-// file now in the target's place.
+// Has `write_lines` write its lines to a temporary file beside `target`, a
+// file of the current directory, which then takes its place as ReplaceFile
+// says: the temporary files are of the ledger's family (Kestrove.Hav.new),
+// which no listing shows. Gives the identity of the file now in the
+// target's place.
 FileIdentity ReplaceWithLines(
     RunServices& run, std::string_view target,
     const std::function<void(TextFile&)>& write_lines);

@@ -215,7 +215,11 @@ TEST_F(LedgerTest, ReaderTellsTheObserverHowItJudgedEachLine) {
                             [&seen](const LedgerLineRead& read) {
                               seen.push_back(Told(read));
                             }),
-            2u);
+            (LedgerCount{.lines = 1506,
+                         .kept = 1500,
+                         .past_its_day = 2,
+                         .not_parsed = 2,
+                         .beyond_limit = 2}));
   OrFail(ledger->Close());
   ASSERT_EQ(seen.size(), lines.size());
   EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 4),

@@ -290,11 +290,12 @@ void CloseMoveRecord(FileSystem& files, MoveRecord& record) {
   OrFail(files.CloseRaw(record.file));
 }
 
-void RecoverRecordedMoves(RunServices& run, const RunClock& clock,
-                          const AuditSettings& settings, HaveList& have_list) {
+int32_t RecoverRecordedMoves(RunServices& run, const RunClock& clock,
+                             const AuditSettings& settings,
+                             HaveList& have_list) {
   const std::optional<RecoveredMoves> recovered =
       AddRecordedMoves(run, clock, settings, have_list);
-  if (!recovered) return;
+  if (!recovered) return 0;
   // Saved at once, so that the ledger on disk records these files from the
   // start of this run on, whatever stops it later.
   SaveHaveList(run, have_list);
@@ -306,6 +307,7 @@ void RecoverRecordedMoves(RunServices& run, const RunClock& clock,
   for (const std::string& path : recovered->undecided) {
     AppendLogLine(run, {" Not recorded, cannot tell whether it moved ", path});
   }
+  return recovered->added;
 }
 
 std::optional<RecoveredMoves> AddRecordedMoves(RunServices& run,

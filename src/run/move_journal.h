@@ -1,6 +1,7 @@
 #ifndef KESTROVE_RUN_MOVE_JOURNAL_H_
 #define KESTROVE_RUN_MOVE_JOURNAL_H_
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -82,9 +83,11 @@ void CloseMoveRecord(FileSystem& files, MoveRecord& record);
 
 // Right after the ledger is loaded: when a stopped run left its record of
 // moves, every file of it that the evidence shows moved gets its entry, the
-// ledger is saved and the record deleted, with log lines.
-void RecoverRecordedMoves(RunServices& run, const RunClock& clock,
-                          const AuditSettings& settings, HaveList& have_list);
+// ledger is saved and the record deleted, with log lines. Gives how many
+// entries it added, 0 without a record.
+int32_t RecoverRecordedMoves(RunServices& run, const RunClock& clock,
+                             const AuditSettings& settings,
+                             HaveList& have_list);
 
 // What the recovery makes of a record: how many entries it added, and the
 // TOSS paths of those added without lying there, and of those it could not

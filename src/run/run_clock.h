@@ -18,6 +18,9 @@ struct RunClock {
   // The same moment in seconds since 1970-01-01 UTC, against which the age
   // of an inbound file is told (MINAGE).
   int64_t epoch_seconds = 0;
+  // The reading of the run's timer at the same moment, from which the
+  // run's duration is told: the date may be set meanwhile, the timer not.
+  int64_t timer_milliseconds = 0;
 };
 
 }  // namespace kestrove

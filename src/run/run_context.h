@@ -11,6 +11,7 @@
 #include "run/fixed_table.h"
 #include "run/have_list.h"
 #include "run/run_clock.h"
+#include "run/run_counts.h"
 #include "support/field_widths.h"
 #include "support/run_log.h"
 
@@ -25,9 +26,11 @@ struct RunServices {
   Clock& timer;
 };
 
-// What the audit of the expected list finds: the missing names, those of
-// them that are critical, and the exit code of the run.
+// What the audit of the expected list finds: whether the list was current,
+// the missing names, those of them that are critical, and the exit code of
+// the run.
 struct AuditOutcome {
+  bool list_current = false;
   FixedTable<std::string> missing_list{kMissingListCapacity};  // names
   FixedTable<std::string> critical_missing_list{kCriticalMissingListCapacity};
   int16_t exit_code = 0;
@@ -46,6 +49,7 @@ struct RunContext {
   AuditSettings settings;
   HaveList have_list;
   AuditOutcome outcome;
+  RunCounts counts;
 };
 
 }  // namespace kestrove

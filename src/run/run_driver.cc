@@ -1,5 +1,6 @@
 #include "run/run_driver.h"
 
+#include <new>
 #include <string>
 
 #include "run/collection.h"
@@ -10,6 +11,7 @@
 #include "run/move_journal.h"
 #include "run/program_files.h"
 #include "run/run_context.h"
+#include "run/run_metrics.h"
 #include "run/run_output.h"
 #include "support/calendar.h"
 #include "support/dos_text_file.h"
@@ -77,29 +79,55 @@ void WriteLogHeader(RunServices& run, const RunClock& clock) {
   AppendLogLine(run, std::string(10, ' ') + std::string(68, '-'));
 }
 
-int FullRun(RunContext& context) {
+// The steps of a full run once its configuration is read.
+int CollectAndAudit(RunContext& context) {
   RunServices& run = context.services;
   const RunClock& clock = context.clock;
-  HaveList& have_list = context.have_list;
-  TextFile config = OpenConfig(run.files);
-  // A failure from here on leaves the log open, for main to record it.
-  run.log.Open(kLogFile);
-  WriteLogHeader(run, clock);
-  LoadConfig(run, std::move(config), context.settings);
   const AuditSettings& settings = context.settings;
+  HaveList& have_list = context.have_list;
   // Before anything is taken from or put in a directory the settings name:
   // the directories judged here are the ones the run goes on to use.
   RefuseLookAlikes(run.files, settings);
-  LoadHaveList(run, clock, have_list);
+  context.counts.ledger = LoadHaveList(run, clock, have_list);
   // A stop from here on leaves this run's moves to its record of moves,
   // which the next run takes in before it collects.
-  RecoverRecordedMoves(run, clock, settings, have_list);
+  context.counts.recovered_moves =
+      RecoverRecordedMoves(run, clock, settings, have_list);
   ClearScreen(run);
-  CollectInbound(run, clock, settings, have_list);
+  CollectInbound(run, clock, settings, have_list, context.counts.collection);
   AuditUpList(run, clock, settings, have_list, context.outcome);
   SaveHaveList(run, have_list);
-  run.log.Close();
   return context.outcome.exit_code;
+}
+
+// Once the configuration has said where the metrics go, every run ends
+// with them: one that a failure stops too, whose failure then goes on to
+// main, which tells it.
+int EndingWithMetrics(RunContext& context) {
+  int status = 0;
+  try {
+    status = CollectAndAudit(context);
+  } catch (const RunFailure& failure) {
+    WriteRunMetrics(context, {ExitStatusOf(failure.code()), true});
+    throw;
+  } catch (const std::bad_alloc&) {
+    WriteRunMetrics(context, {ExitStatusOf(kErrorOutOfMemory), true});
+    throw;
+  }
+  WriteRunMetrics(context, {ExitStatusOf(status), false});
+  return status;
+}
+
+int FullRun(RunContext& context) {
+  RunServices& run = context.services;
+  TextFile config = OpenConfig(run.files);
+  // A failure from here on leaves the log open, for main to record it.
+  run.log.Open(kLogFile);
+  WriteLogHeader(run, context.clock);
+  LoadConfig(run, std::move(config), context.settings);
+  const int status = EndingWithMetrics(context);
+  run.log.Close();
+  return status;
 }
 
 }  // namespace
@@ -117,6 +145,7 @@ RunClock ReadRunClock(Clock& clock) {
   run_clock.hour = now.hour;
   run_clock.minute = now.minute;
   run_clock.epoch_seconds = now.epoch_seconds;
+  run_clock.timer_milliseconds = clock.MonotonicMilliseconds();
   return run_clock;
 }
 

@@ -14,7 +14,9 @@ namespace kestrove {
 // failure the run does not tolerate raises RunFailure, and so does a
 // directory whose lock another run holds (status 250, before any file is
 // touched). It leaves `log` open when the run had opened it, so that the
-// caller can record the failure there.
+// caller can record the failure there. A run that got past reading its
+// configuration writes its metrics (WriteRunMetrics) as it ends, also when
+// a failure ends it.
 int RunKestrove(FileSystem& files, Clock& clock, Console& console, RunLog& log);
 
 // The run's date and time, read once from `clock`.

@@ -157,13 +157,15 @@ Status TextFile::WriteLine(std::string_view line) {
   return EndLine();
 }
 
-Status TextFile::EndLine() {
-  held_ += "\r\n";
+Status TextFile::WriteText(std::string_view text) {
+  held_ += text;
   if (line_writes_ == LineWrites::kHeld && held_.size() < kBlockBytes) {
     return Ok();
   }
   return WriteHeld();
 }
+
+Status TextFile::EndLine() { return WriteText("\r\n"); }
 
 Status TextFile::WriteHeld() {
   if (held_.empty()) return Ok();

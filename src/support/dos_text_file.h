@@ -69,6 +69,10 @@ class TextFile {
   // the file; known once AtEnd or ReadLine was called.
   bool skipped_byte_order_mark() const { return skipped_byte_order_mark_; }
   Status WriteLine(std::string_view line);
+  // Writes `text` as it stands, held as lines are, with no line end added:
+  // for a reader with line ends of its own, such as the LF lines of a
+  // metrics file.
+  Status WriteText(std::string_view text);
   // Writes the line that `append_line` appends to the string it is handed:
   // the line is built where it waits to go out, with no copy of it made.
   // `append_line` must only append; should it throw, nothing of the line

@@ -177,6 +177,18 @@ TEST_F(DosTextFileTest, WritesLinesEndingInCrLf) {
   EXPECT_EQ(scratch_.Read("Kestrove.Mis"), "FOO.ZIP\r\n\r\n");
 }
 
+// Text of another convention keeps its own line ends, and goes out held
+// with the lines, at the close.
+TEST_F(DosTextFileTest, WritesTextAsItStands) {
+  Result<TextFile> file = CreateText(files_, "K.PROM");
+  ASSERT_TRUE(file.ok());
+  ASSERT_TRUE(file.value().WriteLine("LINE").ok());
+  ASSERT_TRUE(file.value().WriteText("a 1\nb 2\n").ok());
+  EXPECT_EQ(scratch_.Read("K.PROM"), "");
+  ASSERT_TRUE(file.value().Close().ok());
+  EXPECT_EQ(scratch_.Read("K.PROM"), "LINE\r\na 1\nb 2\n");
+}
+
 TEST_F(DosTextFileTest, CreateTruncatesTheFileItFindsIgnoringCase) {
   scratch_.Write("kestrove.hav", "old content\r\n");
   Result<TextFile> file = CreateText(files_, "Kestrove.Hav");

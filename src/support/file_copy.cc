@@ -8,6 +8,7 @@
 #include "support/ascii_case.h"
 #include "support/break_hold.h"
 #include "support/dos_path.h"
+#include "support/foreseen_changes.h"
 #include "support/held_file.h"
 #include "support/run_failure.h"
 #include "support/temporary_copy.h"
@@ -147,21 +148,57 @@ bool Committed(const Status& committed) {
   throw RunFailure(committed.error());
 }
 
-// Whether a copy that could not be started counts as made, by what stands
-// in TOSS; logs why not.
-bool TakenAsCopied(RunLog& log, InToss there, std::string_view source,
-                   std::string_view dest) {
+// What a copy that could not be started ends as, by what stands in TOSS;
+// logs why it did not arrive.
+CopyOutcome Unstarted(FileSystem& files, RunLog& log, InToss there,
+                      std::string_view source, std::string_view dest) {
   switch (there) {
     case InToss::kCopiedBefore:
-      return true;
+      return CopyOutcome::kCopiedBefore;
     case InToss::kSourceItself:
       log.Append(" Same file as in TOSS, left in place " + std::string(source));
-      return false;
+      return CopyOutcome::kSameFileInToss;
     case InToss::kSomethingElse:
       break;
   }
   log.Append(" Copy Routine could not Creat " + std::string(dest));
-  return false;
+  return NameTaken(files, dest) ? CopyOutcome::kNameInToss
+                                : CopyOutcome::kNotCreated;
+}
+
+// What a copy refused at its start ends as; kNone refuses nothing, and the
+// copy goes on.
+CopyOutcome RefusedAs(CopyRefusal refusal) {
+  switch (refusal) {
+    case CopyRefusal::kNone:
+      break;
+    case CopyRefusal::kStillBeingWritten:
+      return CopyOutcome::kStillBeingWritten;
+    case CopyRefusal::kChangedSinceListed:
+      return CopyOutcome::kChangedSinceListed;
+    case CopyRefusal::kNoRoom:
+      return CopyOutcome::kNoRoom;
+  }
+  return CopyOutcome::kCopied;
+}
+
+// How a copy that was begun ends, once its file is let go of; logs why it
+// did not arrive.
+CopyOutcome Ended(RunLog& log, CopyEnd end, bool committed,
+                  std::string_view source, std::string_view dest) {
+  switch (end) {
+    case CopyEnd::kShort:
+      log.Append(" Copy Routine could not write " + std::string(dest));
+      return CopyOutcome::kCutShort;
+    case CopyEnd::kSourceMoved:
+      LogStillBeingWritten(log, source);
+      return CopyOutcome::kStillBeingWritten;
+    case CopyEnd::kWhole:
+      break;
+  }
+  if (committed) return CopyOutcome::kCopied;
+  log.Append(" Copy Routine could not Creat " + std::string(dest));
+  return CopyOutcome::kNameInToss;
 }
 
 // `dest` with its name spelled as the source's on disk, when the two
@@ -177,19 +214,20 @@ std::string SpelledAsOnDisk(std::string_view dest, std::string_view spelled) {
 
 }  // namespace
 
-bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
-                     std::string_view dest, const ListedFile& judged,
-                     const CopyProgressHook& progress,
-                     const ArrivalHook& arrived) {
+CopyOutcome CopyFileChecked(FileSystem& files, RunLog& log,
+                            std::string_view source, std::string_view dest,
+                            const ListedFile& judged,
+                            const CopyProgressHook& progress,
+                            const ArrivalHook& arrived) {
   // Asking for write access keeps read-only sources out, as DOS did.
   Result<RawFile> opened_source = files.OpenRawForUpdate(source);
   if (!opened_source.ok() && IsHeldElsewhere(opened_source.error().code)) {
     LogStillBeingWritten(log, source);
-    return false;
+    return CopyOutcome::kStillBeingWritten;
   }
   if (!opened_source.ok()) {
     log.Append(" Copy Routine could not find " + std::string(source));
-    return false;
+    return CopyOutcome::kSourceNotOpened;
   }
   HeldFile from(files, opened_source.value());
   const WriteSigns before = OrFail(files.WriteSignsOf(from.get()));
@@ -198,7 +236,7 @@ bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
   if (start.refusal != CopyRefusal::kNone) {
     OrFail(from.Close());
     LogCopyRefused(log, start, source);
-    return false;
+    return RefusedAs(start.refusal);
   }
   const DateTimeParts parts = UnpackStamp(judged.stamp);
 
@@ -207,9 +245,9 @@ bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
   if (!started.ok()) {
     const InToss there = WhatIsInToss(files, from.get(), judged, dest);
     OrFail(from.Close());
-    if (!TakenAsCopied(log, there, source, dest)) return false;
-    arrived();
-    return true;
+    const CopyOutcome outcome = Unstarted(files, log, there, source, dest);
+    if (Arrived(outcome)) arrived();
+    return outcome;
   }
   const TemporaryCopy& copy = started.value();
   HeldFile to(files, copy.file);
@@ -229,14 +267,7 @@ bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
   OrFail(from.Close());
   if (!committed) DiscardCopy(files, copy);
   OrFail(to.Close());
-  if (end == CopyEnd::kShort) {
-    log.Append(" Copy Routine could not write " + std::string(dest));
-  } else if (end == CopyEnd::kSourceMoved) {
-    LogStillBeingWritten(log, source);
-  } else if (!committed) {
-    log.Append(" Copy Routine could not Creat " + std::string(dest));
-  }
-  return committed;
+  return Ended(log, end, committed, source, dest);
 }
 
 CopyStart JudgeCopyStart(FileSystem& files, RawFile from,

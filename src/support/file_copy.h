@@ -21,23 +21,39 @@ using CopyProgressHook = std::function<void(int64_t copied, int64_t size)>;
 // with it for a break.
 using ArrivalHook = std::function<void()>;
 
+// How a copy ended: with the file in TOSS, or why the source stays.
+enum class CopyOutcome {
+  kCopied,              // the copy stands under its final name
+  kCopiedBefore,        // a copy made before stood there already, whole
+  kSourceNotOpened,     // read-only (as DOS refused it), or no plain file
+  kStillBeingWritten,   // open or held elsewhere, or its length or time
+                        // moved
+  kChangedSinceListed,  // another file than the one judged, or changed
+  kNoRoom,              // the drive of the copy cannot take the whole file
+  kSameFileInToss,      // TOSS shows the source itself, through a mount
+  kNameInToss,          // something else stands there, or took the name
+  kNotCreated,          // the copy could not be made there
+  kCutShort,            // the disk took only part of it
+};
+
+// Whether the file is in TOSS after a copy that ended so.
+inline bool Arrived(CopyOutcome outcome) {
+  return outcome == CopyOutcome::kCopied ||
+         outcome == CopyOutcome::kCopiedBefore;
+}
+
 // Copies the plain file `source`, the file `judged` as a listing saw it,
 // to `dest` in 50000-byte blocks, telling `progress` on the way and
-// `arrived` at the end: the copy
-// appears under `dest` whole, with the listed stamp and on disk, or not at
-// all. True when it did, and when a copy made before stands there already.
-// False after a failure written to `log` (source not openable or no plain
-// file, another file than the one judged under its name, not enough space,
-// something else already at dest, the source itself seen there through
-// another mount, a short write, a source still being written: open in
-// another process, held by one so that it cannot be opened, or its length
-// or change time moved during the copy);
-// nothing is then left of the copy. The source is never changed. Reads and
-// writes that fail outright raise RunFailure.
-bool CopyFileChecked(FileSystem& files, RunLog& log, std::string_view source,
-                     std::string_view dest, const ListedFile& judged,
-                     const CopyProgressHook& progress,
-                     const ArrivalHook& arrived);
+// `arrived` at the end: the copy appears under `dest` whole, with the
+// listed stamp and on disk, or not at all. Whatever keeps the copy from
+// arriving is written to `log` and told by the outcome; nothing is then
+// left of the copy. The source is never changed. Reads and writes that
+// fail outright raise RunFailure.
+CopyOutcome CopyFileChecked(FileSystem& files, RunLog& log,
+                            std::string_view source, std::string_view dest,
+                            const ListedFile& judged,
+                            const CopyProgressHook& progress,
+                            const ArrivalHook& arrived);
 
 // Why a copy is not begun, judged before anything is created.
 enum class CopyRefusal {

@@ -59,19 +59,20 @@ struct CopySetup {
             const DateTimeParts& parts = {2024, 3, 15, 13, 45, 58}) {
     return CopyAs(Listed(source), source, dest, parts);
   }
-  // Every copy tells of its arrival once when it says it arrived, and
-  // never else.
+  // Whether the file arrived, its outcome kept in `outcome`. Every copy
+  // tells of its arrival once when it says it arrived, and never else.
   bool CopyAs(ListedFile judged, std::string_view source, std::string_view dest,
               const DateTimeParts& parts) {
     progress.clear();
     judged.stamp = PackStamp(parts);
     int arrivals = 0;
-    const bool copied = CopyFileChecked(
+    outcome = CopyFileChecked(
         files, log, source, dest, judged,
         [this](int64_t copied, int64_t size) {
           progress.push_back({copied, size});
         },
         [&arrivals] { ++arrivals; });
+    const bool copied = Arrived(outcome);
     EXPECT_EQ(arrivals, copied ? 1 : 0);
     return copied;
   }
@@ -94,6 +95,7 @@ struct CopySetup {
   RunLog log{files};
   // What the last copy told of its progress: bytes copied, source size.
   std::vector<std::pair<int64_t, int64_t>> progress;
+  CopyOutcome outcome = CopyOutcome::kCopied;  // of the last copy
 };
 
 // The real file system, made to copy through the program block by block, as
@@ -166,35 +168,39 @@ TEST(CopyFileCheckedTest, RefusalLogsItsLineAndLeavesEveryFileAsItWas) {
     const char* source;
     const char* dest;
     const char* log;
+    CopyOutcome outcome;
   };
   const auto nothing = [](const fs::path&) {};
   const std::vector<Case> cases = {
       {"missing source", nothing, "IN\\NONE.DAT", "OUT\\NONE.DAT",
-       " Copy Routine could not find IN\\NONE.DAT"},
+       " Copy Routine could not find IN\\NONE.DAT",
+       CopyOutcome::kSourceNotOpened},
       {"read-only source",
        [](const fs::path& root) { MakeReadOnly(root / "IN/SRC.DAT"); },
        "IN\\SRC.DAT", "OUT\\SRC.DAT",
-       " Copy Routine could not find IN\\SRC.DAT"},
+       " Copy Routine could not find IN\\SRC.DAT",
+       CopyOutcome::kSourceNotOpened},
       {"source is a link",
        [](const fs::path& root) {
          fs::create_symlink("SRC.DAT", root / "IN/LN.DAT");
        },
-       "IN\\LN.DAT", "OUT\\LN.DAT", " Copy Routine could not find IN\\LN.DAT"},
+       "IN\\LN.DAT", "OUT\\LN.DAT", " Copy Routine could not find IN\\LN.DAT",
+       CopyOutcome::kSourceNotOpened},
       {"letter that names no drive", nothing, "IN\\SRC.DAT", "Q:\\OUT\\SRC.DAT",
-       " Not enough Space On Disk, Only -1"},
+       " Not enough Space On Disk, Only -1", CopyOutcome::kNoRoom},
       {"character below the letters", nothing, "IN\\SRC.DAT", "1:\\SRC.DAT",
-       " Not enough Space On Disk, Only -1"},
+       " Not enough Space On Disk, Only -1", CopyOutcome::kNoRoom},
       {"character past Z", nothing, "IN\\SRC.DAT", "[:\\SRC.DAT",
-       " Not enough Space On Disk, Only -1"},
+       " Not enough Space On Disk, Only -1", CopyOutcome::kNoRoom},
       {"read-only dest",
        [](const fs::path& root) {
          std::ofstream(root / "OUT/SRC.DAT") << "old";
          MakeReadOnly(root / "OUT/SRC.DAT");
        },
        "IN\\SRC.DAT", "OUT\\SRC.DAT",
-       " Copy Routine could not Creat OUT\\SRC.DAT"},
+       " Copy Routine could not Creat OUT\\SRC.DAT", CopyOutcome::kNameInToss},
       {"missing dest directory", nothing, "IN\\SRC.DAT", "NONE\\SRC.DAT",
-       " Copy Routine could not Creat NONE\\SRC.DAT"},
+       " Copy Routine could not Creat NONE\\SRC.DAT", CopyOutcome::kNotCreated},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -206,6 +212,7 @@ TEST(CopyFileCheckedTest, RefusalLogsItsLineAndLeavesEveryFileAsItWas) {
     const ptrdiff_t descriptors = OpenFileCount();
 
     EXPECT_FALSE(setup.Copy(c.source, c.dest));
+    EXPECT_EQ(setup.outcome, c.outcome);
     EXPECT_EQ(setup.Log(), std::string(c.log) + "\r\n");
     EXPECT_EQ(setup.FilesBesideLog(), before);
     EXPECT_EQ(OpenFileCount(), descriptors) << "a file was left open";
@@ -268,7 +275,10 @@ TYPED_TEST(CopyPathTest, ShortWriteDeletesThePartialCopy) {
         {
           std::signal(SIGXFSZ, SIG_IGN);
           if (std::system(limit_this_process.c_str()) != 0) std::exit(2);
-          std::exit(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT") ? 1 : 0);
+          const bool copied = setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT");
+          std::exit(copied                                    ? 1
+                    : setup.outcome == CopyOutcome::kCutShort ? 0
+                                                              : 3);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_FALSE(setup.scratch.Exists("OUT/SRC.DAT"));
@@ -350,6 +360,7 @@ TEST(CopyFileCheckedTest, CopiesOnlyTheFileThatWasListed) {
 
     EXPECT_FALSE(setup.CopyAs(judged, "IN\\SRC.DAT", "OUT\\SRC.DAT",
                               {2024, 3, 15, 13, 45, 58}));
+    EXPECT_EQ(setup.outcome, CopyOutcome::kChangedSinceListed);
     EXPECT_EQ(setup.Log(),
               " Changed since listed, left in place IN\\SRC.DAT\r\n");
     EXPECT_TRUE(fs::is_empty(setup.scratch.path() / "OUT"));
@@ -380,6 +391,7 @@ TEST(CopyFileCheckedTest, LeavesASourceThatIsStillBeingWritten) {
     if (c.held_open) writer.open("IN/SRC.DAT", std::ios::app);
 
     EXPECT_FALSE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT"));
+    EXPECT_EQ(setup.outcome, CopyOutcome::kStillBeingWritten);
     EXPECT_EQ(setup.Log(),
               " Still being written, left in place IN\\SRC.DAT\r\n");
     EXPECT_TRUE(fs::is_empty(setup.scratch.path() / "OUT"));
@@ -447,6 +459,8 @@ TEST(CopyFileCheckedTest, TakesTheSameFileAlreadyThereAsCopied) {
     fs::last_write_time(there, time);
 
     EXPECT_EQ(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT", stamp), c.copied);
+    EXPECT_EQ(setup.outcome,
+              c.copied ? CopyOutcome::kCopiedBefore : CopyOutcome::kNameInToss);
     EXPECT_EQ(setup.Log(),
               c.copied ? "" : " Copy Routine could not Creat OUT\\SRC.DAT\r\n");
     EXPECT_EQ(setup.scratch.Read("OUT/SRC.DAT"), c.there);

@@ -54,6 +54,10 @@ RunFailure TableFullFailure(std::string_view source, size_t capacity,
 // memory then: its what() is the report line.
 RunFailure OutOfMemoryFailure();
 
+// The exit status that a caller sees of the program's number `code`: only
+// its low eight bits reach a batch file or a shell.
+inline int ExitStatusOf(int code) { return code & 0xFF; }
+
 // The value of `result`, or a RunFailure when the operation failed.
 template <typename T>
 T OrFail(Result<T> result) {

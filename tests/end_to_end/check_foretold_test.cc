@@ -268,15 +268,22 @@ void PlaceEntriesNoRunTouches(Scene& scene) {
   scene.dir().Write((scene.files() / "LONGNAME.ZIPX").string(), "long\r\n");
 }
 
+// `first` then the number `n` and `rest`, built by appending: GCC 12 takes
+// a literal put before a temporary string for an overlapping copy.
+std::string Numbered(std::string first, size_t n, std::string_view rest) {
+  first += std::to_string(n);
+  first += rest;
+  return first;
+}
+
 void FillTheLedger(Scene& scene) {
   std::string ledger;
   for (size_t n = 0; n < kLoadedEntries; ++n) {
-    ledger +=
-        LedgerLine("F" + std::to_string(n) + ".DAT", kDeliveredStamp, kToday);
+    ledger += LedgerLine(Numbered("F", n, ".DAT"), kDeliveredStamp, kToday);
   }
   scene.dir().Write("Kestrove.Hav", ledger);
   for (size_t n = kLoadedEntries; n < kLedgerTable; ++n) {
-    WriteDelivery(scene.dir(), "IN/N" + std::to_string(n) + ".ZIP", "new\r\n",
+    WriteDelivery(scene.dir(), Numbered("IN/N", n, ".ZIP"), "new\r\n",
                   kDelivered);
   }
 }

@@ -48,6 +48,7 @@ TEST(Install, PutsEveryFileInPlaceAndTheInstalledWrapperRunsTheProgram) {
        {"p/bin/kestrove", "p/bin/kestrove-run", "p/share/man/man1/kestrove.1",
         "p/share/man/man1/kestrove-run.1", "p/share/doc/kestrove/README.md",
         "p/share/doc/kestrove/examples/demo/Kestrove.Cfg",
+        "p/share/doc/kestrove/examples/prometheus/kestrove.rules.yml",
         "systemd/system/kestrove.service", "systemd/system/kestrove.timer",
         "sysusers.d/kestrove.conf", "tmpfiles.d/kestrove.conf",
         "logrotate.d/kestrove", "cron.d/kestrove"}) {
