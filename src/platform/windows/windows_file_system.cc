@@ -9,6 +9,7 @@
 #include "platform/windows/windows_io.h"
 #include "platform/windows/windows_listing.h"
 #include "platform/windows/windows_process.h"
+#include "platform/windows/windows_run_lock.h"
 #include "platform/windows/windows_sharing.h"
 #include "support/ascii_case.h"
 #include "support/dos_names.h"
@@ -116,12 +117,6 @@ bool ReplaceRetried(const std::wstring& from, const std::wstring& to) {
     }
     return false;
   });
-}
-
-std::wstring Hex(uint64_t value) {
-  wchar_t text[17];
-  swprintf(text, 17, L"%016llx", static_cast<unsigned long long>(value));
-  return text;
 }
 
 }  // namespace
@@ -446,28 +441,17 @@ Result<std::string> WindowsFileSystem::CurrentDirectory() {
   return Narrow(directory);
 }
 
-// The run lock is a named mutex for the current directory's identity, in
-// the namespace of every session (the Task Scheduler's and the operator's):
-// nothing is created in the directory, and Windows lets go of the mutex of
-// a process that ends, however it ends.
+// The run lock is a named mutex for the current directory's identity:
+// nothing is created in the directory.
 Result<bool> WindowsFileSystem::LockCurrentDirectory() {
   if (lock_ != nullptr) return true;
   const std::string place = "lock the current directory";
   const std::optional<FileDetails> directory = DetailsAt(L".", true);
   if (!directory) return LastErrorFailure(IoDirection::kOther, place);
-  const std::wstring name = L"Global\\kestrove-run-" +
-                            Hex(directory->identity.device) + L"-" +
-                            Hex(directory->identity.inode);
-  const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
-  if (mutex == nullptr) return LastErrorFailure(IoDirection::kOther, place);
-  const DWORD waited = WaitForSingleObject(mutex, 0);
-  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-    lock_ = mutex;
-    return true;
-  }
-  CloseHandle(mutex);
-  if (waited == WAIT_TIMEOUT) return false;
-  return LastErrorFailure(IoDirection::kOther, place);
+  Result<HANDLE> taken = TakeRunLock(directory->identity, place);
+  if (!taken.ok()) return taken.error();
+  lock_ = taken.value();
+  return lock_ != nullptr;
 }
 
 void WindowsFileSystem::UnlockCurrentDirectory() {

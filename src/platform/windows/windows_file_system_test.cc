@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/windows/windows_file_details.h"
+#include "platform/windows/windows_run_lock.h"
 #include "support/dos_text_file.h"
 #include "support/listed_names.h"
 #include "testing/scratch_directory.h"
@@ -348,6 +352,31 @@ TEST_F(WindowsFileSystemTest, TheRunLockHasOneHolder) {
   files_.UnlockCurrentDirectory();
   std::thread([&] { taken_elsewhere = try_lock(); }).join();
   EXPECT_TRUE(taken_elsewhere);
+}
+
+// A lock that this account may not open, made by another account with
+// security that shuts this one out, is another run's: the directory is
+// held, which is no failure.
+TEST_F(WindowsFileSystemTest, ALockThisAccountMayNotOpenIsHeld) {
+  const HANDLE directory = OpenForDetails(L".", true);
+  ASSERT_NE(directory, INVALID_HANDLE_VALUE);
+  const std::optional<FileDetails> details = DetailsOf(directory);
+  CloseHandle(directory);
+  ASSERT_TRUE(details.has_value());
+  PSECURITY_DESCRIPTOR nobody = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:", SDDL_REVISION_1, &nobody, nullptr));
+  SECURITY_ATTRIBUTES security{sizeof security, nobody, FALSE};
+  const HANDLE other =
+      CreateMutexW(&security, FALSE, RunLockName(details->identity).c_str());
+  LocalFree(nobody);
+  ASSERT_NE(other, nullptr);
+
+  const Result<bool> taken = files_.LockCurrentDirectory();
+  ASSERT_TRUE(taken.ok()) << taken.error().code;
+  EXPECT_FALSE(taken.value());
+  CloseHandle(other);
+  EXPECT_TRUE(files_.LockCurrentDirectory().value());
 }
 
 // The DOS text rules work on the Windows primitives.
