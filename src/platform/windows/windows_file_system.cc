@@ -64,17 +64,6 @@ std::wstring Parent(const std::wstring& directory) {
   return directory.substr(0, separator);
 }
 
-// The absolute form of `path`, or empty when Windows cannot make one.
-std::wstring FullPath(const std::wstring& path) {
-  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  std::wstring full(size, L'\0');
-  const DWORD length =
-      GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-  if (length == 0 || length >= size) return {};
-  full.resize(length);
-  return full;
-}
-
 // An existing absolute path with each component spelled as on disk, or as
 // it is when Windows cannot tell.
 std::wstring SpelledOnDisk(const std::wstring& path) {
@@ -490,14 +479,15 @@ Result<std::string> WindowsFileSystem::HostPath(std::string_view path) {
   if (!IsDirectory(entry.directory)) {
     return IoError{kErrorPathNotFound, place};
   }
-  const bool exists = GetFileAttributesW(entry.path().c_str()) != kNoAttributes;
-  const std::wstring full = FullPath(exists ? entry.path() : entry.directory);
   // Error 5 of HostPath tells of a look-alike, which Windows never lets a
   // path meet: a path it cannot make whole names nothing to be found.
-  if (full.empty()) return IoError{kErrorPathNotFound, place};
-  std::wstring spelled = SpelledOnDisk(full);
+  if (ShownPath(entry.directory) == entry.directory) {
+    return IoError{kErrorPathNotFound, place};
+  }
+  const bool exists = GetFileAttributesW(entry.path().c_str()) != kNoAttributes;
+  std::wstring spelled = SpelledOnDisk(exists ? entry.path() : entry.directory);
   if (!exists && !entry.name.empty()) spelled = JoinNative(spelled, entry.name);
-  return Narrow(spelled);
+  return Narrow(ShownPath(spelled));
 }
 
 }  // namespace kestrove
