@@ -12,6 +12,13 @@
 
 namespace kestrove {
 
+// Whether the program under test is the Windows one, run under Wine.
+#ifdef KESTROVE_EMULATOR
+inline constexpr bool kWindowsProgram = true;
+#else
+inline constexpr bool kWindowsProgram = false;
+#endif
+
 // What one run of the built program left behind on its outlets.
 struct ProgramRun {
   int status = -1;      // exit status, or 128 + signal number
