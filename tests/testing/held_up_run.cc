@@ -10,13 +10,9 @@
 #include <thread>
 
 namespace kestrove {
-namespace {
 
-constexpr char kNow[] = "2026-12-22 10:00:00";
-
-// The process of kestrove.exe under Wine (which shows the Windows command
-// line as the process's own) whose words hold `marker`, or 0.
-int ProgramWithWord(const std::string& marker) {
+// Wine shows the Windows command line as the process's own.
+int WindowsProgramWithWord(const std::string& marker) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -30,6 +26,10 @@ int ProgramWithWord(const std::string& marker) {
   }
   return 0;
 }
+
+namespace {
+
+constexpr char kNow[] = "2026-12-22 10:00:00";
 
 // The run, marked by a word on its command line that no run of another
 // test has: its directory's name.
@@ -46,7 +46,7 @@ HeldUpRun::HeldUpRun(const ScratchDirectory& dir, RunOptions options)
   const std::string marker = dir.path().filename().string();
   for (int tries = 0; tries < 3000 && pid_ == 0; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (dir.Exists("Kestrove.Log")) pid_ = ProgramWithWord(marker);
+    if (dir.Exists("Kestrove.Log")) pid_ = WindowsProgramWithWord(marker);
   }
   EXPECT_NE(pid_, 0) << "the run did not start";
 }

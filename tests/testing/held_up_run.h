@@ -1,6 +1,8 @@
 #ifndef KESTROVE_TESTS_TESTING_HELD_UP_RUN_H_
 #define KESTROVE_TESTS_TESTING_HELD_UP_RUN_H_
 
+#include <string>
+
 #include "testing/program_run.h"
 #include "testing/scratch_directory.h"
 
@@ -11,6 +13,10 @@ namespace kestrove {
 // nobody reads, so its first console line keeps it waiting. The
 // construction returns once the run has opened its log, which it does
 // with the lock held and the break handler in place.
+// The process of kestrove.exe under Wine whose command line holds
+// `marker` (a word it is given and ignores), or 0 when there is none.
+int WindowsProgramWithWord(const std::string& marker);
+
 class HeldUpRun {
  public:
   // `options` as for StartProgram; its arguments and console are the

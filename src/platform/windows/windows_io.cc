@@ -19,6 +19,28 @@ bool WriteAllTo(HANDLE handle, std::string_view bytes) {
   return true;
 }
 
+bool WriteToConsole(HANDLE handle, std::string_view text) {
+  const std::wstring wide = Widen(text);
+  std::wstring_view left = wide;
+  while (!left.empty()) {
+    const DWORD asked =
+        static_cast<DWORD>(std::min<size_t>(left.size(), 16 * 1024));
+    DWORD written = 0;
+    if (!WriteConsoleW(handle, left.data(), asked, &written, nullptr) ||
+        written == 0) {
+      return false;
+    }
+    left.remove_prefix(written);
+  }
+  return true;
+}
+
+bool WriteText(HANDLE handle, std::string_view text) {
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) return WriteToConsole(handle, text);
+  return WriteAllTo(handle, text);
+}
+
 std::wstring Widen(std::string_view text) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());

@@ -12,6 +12,14 @@ namespace kestrove {
 // Writes all of `bytes` to `handle`, retrying short counts: true when all
 // of them went out.
 bool WriteAllTo(HANDLE handle, std::string_view bytes);
+// Writes the program's `text` (bytes in the ANSI code page) to the console
+// `handle` as wide characters, which the console shows in its own code
+// page (the OEM one, 437 or 850, where a file name's ANSI bytes would show
+// other letters): true when all of it went out.
+bool WriteToConsole(HANDLE handle, std::string_view text);
+// WriteToConsole when `handle` is a console, else WriteAllTo: a file or a
+// pipe gets the bytes as the log has them.
+bool WriteText(HANDLE handle, std::string_view text);
 
 // The program's byte strings as the wide strings of the Win32 calls and
 // back, in the system's ANSI code page, which may be UTF-8.
