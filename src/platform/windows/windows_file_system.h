@@ -25,7 +25,10 @@ namespace kestrove {
 // Reparse points (symbolic links, junctions) are left out of listings and
 // never followed by the opens for update and read-only; the opens for
 // reading, appending and creating, Attributes and a listing of one exact
-// name follow a link, as Windows does.
+// name follow a link, as Windows does. An open, rename or deletion that
+// another process's hold on the file refuses is tried again for a moment
+// (windows_sharing.h); paths reach Windows in the form that passes
+// MAX_PATH (windows_paths.h).
 class WindowsFileSystem : public FileSystem {
  public:
   // Keeps Windows from asking the operator about a drive without a disk:

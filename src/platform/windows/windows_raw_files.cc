@@ -173,7 +173,8 @@ Result<RawFile> WindowsFileSystem::OpenForAppending(std::string_view path) {
 // A link is not followed: a copy's source is the entry that was listed,
 // never a file somewhere else that it points to. The file is taken as a
 // copy takes its source: another process that holds it fails the open,
-// and none can write it until it is closed, which Linux's lease tells.
+// and none can write it until it is closed, which the Linux program's
+// lease tells there.
 Result<RawFile> WindowsFileSystem::OpenRawForUpdate(std::string_view path) {
   const std::string place = "open for reading and writing " + std::string(path);
   Result<NativePath> entry = paths_.Locate(path);
