@@ -419,6 +419,9 @@ void WindowsFileSystem::BeginBreakHold() { HoldBreakBack(); }
 
 void WindowsFileSystem::EndBreakHold() { LetBreakThrough(); }
 
+// Spelled as the code page can: the program's own paths start from the
+// current directory without its name, so one that the code page cannot
+// spell exactly is shown with '?' and still works.
 Result<std::string> WindowsFileSystem::CurrentDirectory() {
   const DWORD size = GetCurrentDirectoryW(0, nullptr);
   std::wstring directory(size, L'\0');

@@ -1,5 +1,8 @@
 #include "platform/windows/windows_sharing.h"
 
+#include "platform/error_numbers.h"
+#include "platform/windows/windows_errors.h"
+
 namespace kestrove {
 namespace {
 
@@ -7,11 +10,13 @@ namespace {
 // of many held files, long enough for a scanner to look at a new one.
 constexpr DWORD kPauses[] = {25, 50, 100, 200, 400};
 
-}  // namespace
-
+// Whether the Windows error `error` says that another process holds the
+// file, as its DOS number tells.
 bool IsHeldError(DWORD error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+  return IsHeldElsewhere(DosErrorFromWindows(error, IoDirection::kOther));
 }
+
+}  // namespace
 
 bool RetriedWhileHeld(const std::function<bool()>& attempt,
                       const std::function<void(DWORD)>& pause) {

@@ -19,9 +19,6 @@ namespace kestrove {
 inline constexpr DWORD kTakeAccess = GENERIC_READ | GENERIC_WRITE;
 inline constexpr DWORD kTakeSharing = FILE_SHARE_READ;
 
-// Whether `error` says that another process holds the file.
-bool IsHeldError(DWORD error);
-
 // Calls `attempt`, a Win32 call that tells its failure through
 // GetLastError and returns whether it succeeded, and calls it again while
 // it fails because another process holds the file, pausing through
