@@ -126,6 +126,7 @@ Renamed RenameAndMark(RunServices& run, const ListedFile& file,
       return Renamed::kOtherFileSystem;
     case RenameEnd::kHeldElsewhere:
       LogStillBeingWritten(run.log, pass.source);
+      pass.counts.Leave(LeftInPlace::kStillBeingWritten);
       return Renamed::kNotMoved;
     case RenameEnd::kStop:
       throw RunFailure(renamed.error());

@@ -409,6 +409,8 @@ TEST(CollectInboundTest, AFileAnotherProcessHoldsWaitsForALaterRun) {
     EXPECT_FALSE(collection.scratch().Exists(toss_dir + "/HELD.TXT"));
     ASSERT_EQ(collection.Ledger().size(), 1u);
     EXPECT_EQ(collection.Ledger()[0].name, "FREE.TXT");
+    EXPECT_EQ(collection.counts().left_in_place,
+              LeftOne(LeftInPlace::kStillBeingWritten).left_in_place);
   }
 }
 
