@@ -1,10 +1,11 @@
 # The Windows download: a ZIP (cpack, or the target "package") with
-# kestrove.exe, the README, the licence, the manual as text and an example
-# batch file, all text with CR LF line ends, as Notepad and cmd.exe want
-# them:
+# kestrove.exe, the README, the licence, the manual as text, an example
+# batch file and a task for the Task Scheduler, all text with CR LF line
+# ends, as Notepad and cmd.exe want them:
 #
 #   kestrove-1.0.0-windows-x86_64/
 #     kestrove.exe  README.TXT  LICENSE.TXT  MANUAL.TXT  KESTRUN.BAT
+#     KESTROVE.XML
 #
 # The manual is rendered from man/kestrove.1 by groff, as plain ASCII.
 find_program(KESTROVE_GROFF groff REQUIRED)
@@ -37,6 +38,21 @@ add_custom_command(
   DEPENDS "${PROJECT_SOURCE_DIR}/man/kestrove.1" "${crlf_script}"
   COMMENT "Rendering the manual as MANUAL.TXT")
 list(APPEND zip_texts "${text_dir}/MANUAL.TXT")
+# The task in UTF-16 with its byte order mark, as the Task Scheduler writes
+# a task itself and every schtasks /create /xml reads one.
+find_program(KESTROVE_ICONV iconv REQUIRED)
+set(task "${PROJECT_SOURCE_DIR}/examples/windows/KESTROVE.XML")
+add_custom_command(
+  OUTPUT "${text_dir}/KESTROVE.XML"
+  COMMAND "${CMAKE_COMMAND}" -DFROM=${task} -DTO=${text_dir}/task.xml
+          -P "${crlf_script}"
+  COMMAND sh -c "printf '\\377\\376' >\"$1\" && \"$2\" -f UTF-8 -t UTF-16LE \"$3\" >>\"$1\""
+          sh "${text_dir}/KESTROVE.XML" "${KESTROVE_ICONV}"
+          "${text_dir}/task.xml"
+  DEPENDS "${task}" "${crlf_script}"
+  COMMENT "Writing KESTROVE.XML in UTF-16"
+  VERBATIM)
+list(APPEND zip_texts "${text_dir}/KESTROVE.XML")
 add_custom_target(kestrove_windows_texts ALL DEPENDS ${zip_texts})
 
 install(TARGETS kestrove RUNTIME DESTINATION .)

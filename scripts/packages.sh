@@ -7,10 +7,11 @@ build_packages=(cmake g++ make)
 test_packages=(libgtest-dev faketime tmux strace prometheus
   prometheus-node-exporter)
 # Only scripts/windows-check: the cross compiler, GoogleTest's sources for
-# it, Wine to run what it builds, groff for the manual in the ZIP and unzip
-# to look into it.
+# it, Wine to run what it builds, groff for the manual in the ZIP, unzip to
+# look into it, and the locale sources that a UTF-8 code page under Wine
+# is compiled from.
 windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64 wine groff-base
-  unzip)
+  unzip locales)
 
 # Installs whichever of the named packages are missing; without arguments,
 # what building and testing need.

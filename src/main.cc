@@ -29,11 +29,14 @@ using SystemClock = kestrove::WindowsClock;
 using SystemConsole = kestrove::WindowsConsole;
 using SystemFileSystem = kestrove::WindowsFileSystem;
 using SystemProcess = kestrove::WindowsProcess;
+constexpr kestrove::OptionStyle kOptionStyle =
+    kestrove::OptionStyle::kDashesAndSlashes;
 #else
 using SystemClock = kestrove::PosixClock;
 using SystemConsole = kestrove::PosixConsole;
 using SystemFileSystem = kestrove::PosixFileSystem;
 using SystemProcess = kestrove::PosixProcess;
+constexpr kestrove::OptionStyle kOptionStyle = kestrove::OptionStyle::kDashes;
 #endif
 
 // An answer that does not reach standard output (a full disk, a closed
@@ -113,11 +116,11 @@ int Check(kestrove::Process& process) {
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const kestrove::CommandLine command_line =
-      kestrove::ParseCommandLine(arguments);
+      kestrove::ParseCommandLine(arguments, kOptionStyle);
   SystemProcess process;
   switch (command_line.command) {
     case kestrove::Command::kHelp:
-      return Answer(process, kestrove::UsageText());
+      return Answer(process, kestrove::UsageText(kOptionStyle));
     case kestrove::Command::kVersion:
       return Answer(process, "kestrove " KESTROVE_VERSION "\n");
     case kestrove::Command::kUnknownOption:

@@ -97,6 +97,9 @@ std::string CopyWords(CheckState& check, const ListedFile& file,
     return Leave(LeftInPlace::kSourceRefused);
   }
   Result<RawFile> opened = files.OpenForReading(source, Links::kRefused);
+  if (!opened.ok() && IsHeldElsewhere(opened.error().code)) {
+    return Leave(LeftInPlace::kStillBeingWritten);
+  }
   if (!opened.ok()) return Leave(LeftInPlace::kSourceRefused);
   HeldFile from(files, opened.value());
   const WriteSigns before = OrFail(files.WriteSignsOf(from.get()));

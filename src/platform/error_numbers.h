@@ -12,10 +12,18 @@ inline constexpr int kErrorAccessDenied = 5;
 inline constexpr int kErrorInvalidHandle = 6;
 inline constexpr int kErrorInvalidDrive = 15;
 inline constexpr int kErrorNotSameDevice = 17;
+// Another process has the file open in a way that shuts this operation out
+// (a sharing mode that leaves no room for it, a locked region): DOS 3's
+// numbers with SHARE loaded, which Windows kept. Only Windows gives them.
+inline constexpr int kErrorSharingViolation = 32;
+inline constexpr int kErrorLockViolation = 33;
 // Something already stands under the name that a new file was to take.
 inline constexpr int kErrorFileExists = 80;
 inline constexpr int kErrorDiskRead = 100;
 inline constexpr int kErrorDiskWrite = 101;
+// A path or name longer than the system takes: DOS cut names short instead,
+// and this is the number that OS/2 and Windows gave it.
+inline constexpr int kErrorPathTooLong = 206;
 
 // Memory ran out: the heap overflow of the DOS run-time library.
 inline constexpr int kErrorOutOfMemory = 203;
@@ -30,6 +38,13 @@ inline constexpr int kErrorLookAlikeNames = kErrorAccessDenied;
 // or a setting lies outside its range: the run never does less than it was
 // asked.
 inline constexpr int kErrorTableFull = 240;
+
+// Whether a failure with the number `code` says that another process
+// holds the file: it may let go of it soon, so the file waits for a later
+// run rather than stopping this one.
+constexpr bool IsHeldElsewhere(int code) {
+  return code == kErrorSharingViolation || code == kErrorLockViolation;
+}
 
 // What the failing call was doing, for the errors whose DOS number depends
 // on it.

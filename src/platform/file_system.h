@@ -138,8 +138,12 @@ enum class Access { kRead, kChange };
 // carries its DOS error number and a place: the operation's words and the
 // path as the program spelled it ("open for reading Kestrove.Cfg"), for a
 // handle the path it was opened with. A missing file fails with error 2, a
-// missing directory with 3, a drive letter that names nothing with 15, and
-// a handle that is not open with 6 (InvalidHandleFailure). No look-up
+// missing directory with 3, a drive letter that names nothing with 15, a
+// handle that is not open with 6 (InvalidHandleFailure), and an operation
+// that another process's hold on the file shuts out (a sharing mode that
+// leaves it no room, which only Windows has) with 32 or 33
+// (IsHeldElsewhere), once a short wait for the holder to let go is over.
+// No look-up
 // chooses between entries whose names differ only by case, as the one that
 // someone else put there would get what was meant for the other: a path
 // fails with kErrorLookAlikeNames (5) when a directory on its way has such

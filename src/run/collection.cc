@@ -128,6 +128,10 @@ Renamed RenameAndMark(RunServices& run, const ListedFile& file,
       break;
     case RenameEnd::kCopyInstead:
       return Renamed::kOtherFileSystem;
+    case RenameEnd::kHeldElsewhere:
+      LogStillBeingWritten(run.log, pass.source);
+      pass.counts.Leave(LeftInPlace::kStillBeingWritten);
+      return Renamed::kNotMoved;
     case RenameEnd::kStop:
       throw RunFailure(renamed.error());
   }
@@ -399,6 +403,7 @@ RenameEnd JudgeRename(const Status& renamed) {
   if (renamed.error().code == kErrorNotSameDevice) {
     return RenameEnd::kCopyInstead;
   }
+  if (IsHeldElsewhere(renamed.error().code)) return RenameEnd::kHeldElsewhere;
   return RenameEnd::kStop;
 }
 

@@ -86,9 +86,10 @@ bool StillBeingWritten(RunServices& run, const std::string& source);
 
 // How a rename into TOSS ends, by what the rename returned: a rename that
 // finds two file systems turns into a copy (a mount can lie between
-// directories that look alike); any other failure ends the run with the
-// file still in the inbound directory.
-enum class RenameEnd { kMoved, kCopyInstead, kStop };
+// directories that look alike); one that another process's hold on the
+// file refuses leaves it in place, as a file still being written; any
+// other failure ends the run with the file still in the inbound directory.
+enum class RenameEnd { kMoved, kCopyInstead, kHeldElsewhere, kStop };
 RenameEnd JudgeRename(const Status& renamed);
 
 // Records a file that has arrived in TOSS in the HaveList.

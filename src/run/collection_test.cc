@@ -370,6 +370,53 @@ TEST(CollectInboundTest, FailedCopyLeavesTheFileForTheNextRun) {
   }
 }
 
+// The real file system, on which another process holds HELD.TXT as Windows
+// tells it once its tries are over: its rename, and its open as a copy's
+// source, fail with a sharing violation.
+class HeldFileDisk : public SystemFileSystem {
+ public:
+  Status Rename(std::string_view from, std::string_view to) override {
+    if (IsHeld(from)) return IoError{kErrorSharingViolation, "rename"};
+    return SystemFileSystem::Rename(from, to);
+  }
+  Result<RawFile> OpenRawForUpdate(std::string_view path) override {
+    if (IsHeld(path)) return IoError{kErrorSharingViolation, "open"};
+    return SystemFileSystem::OpenRawForUpdate(path);
+  }
+
+ private:
+  static bool IsHeld(std::string_view path) {
+    return path.ends_with("HELD.TXT");
+  }
+};
+
+// A file that another process holds is still being written, on both paths:
+// it stays for a later run, and the run goes on. On the copy path the copy
+// of FREE.TXT waits for its batch, and is logged after HELD.TXT.
+TEST(CollectInboundTest, AFileAnotherProcessHoldsWaitsForALaterRun) {
+  for (const std::string toss_dir : {"INTO", "OUT"}) {
+    SCOPED_TRACE(toss_dir);
+    const std::string toss = toss_dir + "\\";
+    Collection<HeldFileDisk> collection;
+    collection.Deliver("IN/FREE.TXT", "free");
+    collection.Deliver("IN/HELD.TXT", "held");
+    collection.scratch().MakeDirectory(toss_dir);
+
+    collection.Run("IN\\", toss);
+    std::vector<std::string> logged = {
+        MovedLine("IN\\FREE.TXT", toss + "FREE.TXT"),
+        " Still being written, left in place IN\\HELD.TXT"};
+    if (toss_dir == "OUT") std::ranges::reverse(logged);
+    EXPECT_EQ(collection.LogLines(), logged);
+    EXPECT_EQ(collection.scratch().Read("IN/HELD.TXT"), "held");
+    EXPECT_FALSE(collection.scratch().Exists(toss_dir + "/HELD.TXT"));
+    ASSERT_EQ(collection.Ledger().size(), 1u);
+    EXPECT_EQ(collection.Ledger()[0].name, "FREE.TXT");
+    EXPECT_EQ(collection.counts().left_in_place,
+              LeftOne(LeftInPlace::kStillBeingWritten).left_in_place);
+  }
+}
+
 // The real file system on a disk on which each piece of a copy takes 600
 // milliseconds of `timer`, and whose `failing_piece`th piece, if any, fails
 // with a read error.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "support/ascii_case.h"
 #include "support/text_helpers.h"
 
 namespace kestrove {
@@ -16,6 +17,14 @@ constexpr std::array<Option, 3> kOptions = {{
     {"--check", Command::kCheck},
     {"--help", Command::kHelp},
     {"--version", Command::kVersion},
+}};
+
+// The same as Windows writes them, taken in any case; "/?" is its help.
+constexpr std::array<Option, 4> kSlashOptions = {{
+    {"/CHECK", Command::kCheck},
+    {"/HELP", Command::kHelp},
+    {"/?", Command::kHelp},
+    {"/VERSION", Command::kVersion},
 }};
 
 constexpr std::string_view kUsage =
@@ -34,19 +43,31 @@ constexpr std::string_view kUsage =
     "\n"
     "See kestrove(1).\n";
 
+constexpr std::string_view kSlashUsage =
+    "On Windows /check, /help or /? and /version, in any case, are the same.\n";
+
+bool IsOption(std::string_view argument, OptionStyle style) {
+  return argument.starts_with('-') ||
+         (style == OptionStyle::kDashesAndSlashes && argument.starts_with('/'));
+}
+
 Command CommandOf(std::string_view argument) {
   for (const Option& option : kOptions) {
     if (argument == option.text) return option.command;
+  }
+  for (const Option& option : kSlashOptions) {
+    if (EqualIgnoringAsciiCase(argument, option.text)) return option.command;
   }
   return Command::kUnknownOption;
 }
 
 }  // namespace
 
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
+                             OptionStyle style) {
   CommandLine line;
   for (std::string_view argument : arguments) {
-    if (!argument.starts_with('-')) continue;
+    if (!IsOption(argument, style)) continue;
     const Command command = CommandOf(argument);
     // A second option is refused too: which of two to follow is a guess.
     if (command == Command::kUnknownOption || line.command != Command::kRun) {
@@ -57,7 +78,14 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   return line;
 }
 
-std::string_view UsageText() { return kUsage; }
+std::string UsageText(OptionStyle style) {
+  std::string usage(kUsage);
+  if (style == OptionStyle::kDashesAndSlashes) {
+    usage += "\n";
+    usage += kSlashUsage;
+  }
+  return usage;
+}
 
 // The option is shown with its control bytes as '?': one typed or pasted
 // with an escape sequence must not drive the operator's terminal.

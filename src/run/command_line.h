@@ -13,8 +13,14 @@ enum class Command {
   kHelp,           // --help
   kVersion,        // --version
   kCheck,          // --check: tell what a run would do, change nothing
-  kUnknownOption,  // anything else that begins with '-', or a second option
+  kUnknownOption,  // anything else that begins with '-' (or '/' where
+                   // options may), or a second option
 };
+
+// How the options of the system the program is built for begin: with
+// "--", and on Windows, where commands take options as "/X", also with
+// "/": /check, /help (or /?) and /version, in any case.
+enum class OptionStyle { kDashes, kDashesAndSlashes };
 
 struct CommandLine {
   Command command = Command::kRun;
@@ -23,12 +29,13 @@ struct CommandLine {
 };
 
 // The command that `arguments` (the program name left out) ask for.
-// Arguments that do not begin with '-' are ignored, as old batch files may
-// pass some; at most one option may be given.
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
+// Arguments that are no option are ignored, as old batch files may pass
+// some; at most one option may be given.
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
+                             OptionStyle style);
 
-// What --help shows: the usage and every option.
-std::string_view UsageText();
+// What --help shows: the usage and every option, in `style`.
+std::string UsageText(OptionStyle style);
 
 // The two lines on standard error for an unknown option, each control byte
 // of it shown as '?'.

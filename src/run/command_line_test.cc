@@ -39,15 +39,70 @@ TEST(CommandLineTest, OneKnownOptionOrNoneIsUnderstood) {
       trace += std::string(argument) + " ";
     }
     SCOPED_TRACE(trace);
-    const CommandLine line = ParseCommandLine(c.arguments);
+    // Windows takes every one of them as Linux does.
+    for (const OptionStyle style :
+         {OptionStyle::kDashes, OptionStyle::kDashesAndSlashes}) {
+      const CommandLine line = ParseCommandLine(c.arguments, style);
+      EXPECT_EQ(line.command, c.command);
+      EXPECT_EQ(line.unknown_option, c.unknown_option);
+    }
+  }
+}
+
+// On Windows options begin with '/' too, in any case; elsewhere such a
+// word is no option, as "C:\\IN\\" is none.
+TEST(CommandLineTest, WindowsTakesOptionsWrittenWithASlash) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    Command command;
+    std::string unknown_option;
+    Command elsewhere;
+  };
+  const std::vector<Case> cases = {
+      {{"/?"}, Command::kHelp, "", Command::kRun},
+      {{"/help"}, Command::kHelp, "", Command::kRun},
+      {{"/HELP"}, Command::kHelp, "", Command::kRun},
+      {{"/check"}, Command::kCheck, "", Command::kRun},
+      {{"/Check"}, Command::kCheck, "", Command::kRun},
+      {{"/VERSION"}, Command::kVersion, "", Command::kRun},
+      {{"C:\\IN\\", "/check"}, Command::kCheck, "", Command::kRun},
+      {{"/N"}, Command::kUnknownOption, "/N", Command::kRun},
+      {{"/"}, Command::kUnknownOption, "/", Command::kRun},
+      {{"/??"}, Command::kUnknownOption, "/??", Command::kRun},
+      {{"/check:"}, Command::kUnknownOption, "/check:", Command::kRun},
+      {{"/check", "--check"},
+       Command::kUnknownOption,
+       "--check",
+       Command::kCheck},
+      {{"--help", "/version"},
+       Command::kUnknownOption,
+       "/version",
+       Command::kHelp},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const CommandLine line =
+        ParseCommandLine(c.arguments, OptionStyle::kDashesAndSlashes);
     EXPECT_EQ(line.command, c.command);
     EXPECT_EQ(line.unknown_option, c.unknown_option);
+    EXPECT_EQ(ParseCommandLine(c.arguments, OptionStyle::kDashes).command,
+              c.elsewhere);
   }
 }
 
 TEST(CommandLineTest, HelpNamesEveryOption) {
-  for (std::string_view option : {"--check", "--help", "--version"}) {
-    EXPECT_NE(UsageText().find(option), std::string_view::npos) << option;
+  for (const OptionStyle style :
+       {OptionStyle::kDashes, OptionStyle::kDashesAndSlashes}) {
+    for (std::string_view option : {"--check", "--help", "--version"}) {
+      EXPECT_NE(UsageText(style).find(option), std::string::npos) << option;
+    }
+  }
+  for (std::string_view option : {"/check", "/help", "/?", "/version"}) {
+    EXPECT_NE(UsageText(OptionStyle::kDashesAndSlashes).find(option),
+              std::string::npos)
+        << option;
+    EXPECT_EQ(UsageText(OptionStyle::kDashes).find(option), std::string::npos)
+        << option;
   }
 }
 

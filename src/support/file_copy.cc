@@ -200,6 +200,10 @@ MadeCopy MakeCopy(FileSystem& files, RunLog& log, std::string_view source,
                   const CopyProgressHook& progress) {
   // Asking for write access keeps read-only sources out, as DOS did.
   Result<RawFile> opened_source = files.OpenRawForUpdate(source);
+  if (!opened_source.ok() && IsHeldElsewhere(opened_source.error().code)) {
+    LogStillBeingWritten(log, source);
+    return {CopyOutcome::kStillBeingWritten, std::nullopt};
+  }
   if (!opened_source.ok()) {
     log.Append(" Copy Routine could not find " + std::string(source));
     return {CopyOutcome::kSourceNotOpened, std::nullopt};

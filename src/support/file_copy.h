@@ -24,7 +24,8 @@ enum class CopyOutcome {
   kCopied,              // the copy stands under its final name
   kCopiedBefore,        // a copy made before stood there already, whole
   kSourceNotOpened,     // read-only (as DOS refused it), or no plain file
-  kStillBeingWritten,   // open elsewhere, or its length or time moved
+  kStillBeingWritten,   // open or held elsewhere, or its length or time
+                        // moved
   kChangedSinceListed,  // another file than the one judged, or changed
   kNoRoom,              // the drive of the copy cannot take the whole file
   kSameFileInToss,      // TOSS shows the source itself, through a mount

@@ -3,6 +3,10 @@
 // option change nothing.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "testing/program_run.h"
 #include "testing/scratch_directory.h"
 
@@ -72,7 +76,7 @@ TEST(Arguments, UnknownOptionOrASecondOneIsRefusedTouchingNoFile) {
     std::vector<std::string> arguments;
     const char* refused;  // as standard error shows it
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {{"-n"}, "-n"},
       // An escape sequence in the option must not reach the terminal.
       {{"-\x1b]0;owned\a\x1b[2J\x7f"}, "-?]0;owned??[2J?"},
@@ -83,6 +87,11 @@ TEST(Arguments, UnknownOptionOrASecondOneIsRefusedTouchingNoFile) {
       {{"--help", "--version"}, "--version"},
       {{"--check", "-n"}, "-n"},
   };
+  if (kWindowsProgram) {
+    cases.insert(cases.end(), {{{"/N"}, "/N"},
+                               {{"C:\\IN\\", "/dry-run"}, "/dry-run"},
+                               {{"/check", "/check"}, "/check"}});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refused);
     ScratchDirectory dir;
@@ -108,10 +117,49 @@ TEST(Arguments, UnknownOptionOrASecondOneIsRefusedTouchingNoFile) {
   }
 }
 
+// On Windows, where commands take options as /X, the options of the
+// program may be written so too, in any case; they answer and check as
+// their -- forms, and change nothing.
+TEST(Arguments, WindowsTakesTheOptionsWrittenWithASlash) {
+  if (!kWindowsProgram) GTEST_SKIP() << "a Linux program takes no /X";
+  struct Case {
+    const char* slash;
+    const char* dashes;
+  };
+  const Case cases[] = {
+      {"/?", "--help"},
+      {"/HELP", "--help"},
+      {"/version", "--version"},
+      {"/Check", "--check"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slash);
+    ScratchDirectory dir;
+    dir.Write("Kestrove.Cfg", "FILES IN\\\r\nTOSS OUT\\\r\n");
+    dir.Write("IN/FOO.ZIP", "foo");
+    const std::map<std::string, std::string> before = Snapshot(dir);
+    RunOptions slash;
+    slash.arguments = {c.slash};
+    RunOptions dashes;
+    dashes.arguments = {c.dashes};
+
+    const ProgramRun run = RunProgram(dir.path(), "2026-12-22 10:00:00", slash);
+
+    const ProgramRun expected =
+        RunProgram(dir.path(), "2026-12-22 10:00:00", dashes);
+    EXPECT_EQ(run.status, expected.status);
+    EXPECT_EQ(run.output, expected.output);
+    EXPECT_EQ(Snapshot(dir), before);
+  }
+}
+
 // Old batch files may pass words the program never read.
 TEST(Arguments, ArgumentsThatAreNoOptionAreIgnored) {
+  // On Windows a word that begins with '/' is an option.
   const std::vector<std::vector<std::string>> command_lines = {
-      {"anything"}, {"C:\\IN\\", "/N"}};
+      {"anything"},
+      kWindowsProgram ? std::vector<std::string>{"C:\\IN\\"}
+                      : std::vector<std::string>{"C:\\IN\\", "/N"}};
   for (const auto& arguments : command_lines) {
     SCOPED_TRACE(arguments.front());
     ScratchDirectory dir;

@@ -35,12 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#ifdef KESTROVE_EMULATOR
-constexpr bool kWindowsProgram = true;
-#else
-constexpr bool kWindowsProgram = false;
-#endif
-
 constexpr char kNow[] = "2026-12-22 10:00:00";
 constexpr char kDelivered[] = "2026-12-22 08:00:00";
 // The DOS stamp of kDelivered and the day number of kNow.

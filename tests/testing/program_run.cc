@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -143,6 +144,9 @@ std::vector<std::string> ProgramCommand(std::string_view faked_time,
   setenv("NO_FAKE_STAT", "1", 1);
   // The sanitizers' runtime tolerates libfaketime preloaded in front of it.
   setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+  for (const std::string& variable : options.environment) {
+    putenv(strdup(variable.c_str()));
+  }
   std::vector<std::string> words = ProgramCommand(faked_time, options);
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());
   std::vector<const char*> argv;

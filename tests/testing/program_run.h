@@ -12,6 +12,13 @@
 
 namespace kestrove {
 
+// Whether the program under test is the Windows one, run under Wine.
+#ifdef KESTROVE_EMULATOR
+inline constexpr bool kWindowsProgram = true;
+#else
+inline constexpr bool kWindowsProgram = false;
+#endif
+
 // What one run of the built program left behind on its outlets.
 struct ProgramRun {
   int status = -1;      // exit status, or 128 + signal number
@@ -45,6 +52,9 @@ struct RunOptions {
   // The most bytes of address space the run may take (RLIMIT_AS), 0 for no
   // limit; it holds for faketime and `wrap` too, each program by itself.
   uint64_t address_space_limit = 0;
+  // Variables ("NAME=value") put in the run's environment over those that
+  // every run gets, such as {"TZ=Europe/Berlin"}.
+  std::vector<std::string> environment;
   // A command put in front of the run, such as {"unshare", "-m", "sh", "-c",
   // script}; the run's own command line follows as its arguments. It starts
   // in the run's directory, as the same user as the run.

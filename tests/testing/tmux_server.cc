@@ -13,8 +13,10 @@ bool TmuxInstalled() {
   return std::system("command -v tmux >/dev/null 2>&1") == 0;
 }
 
+// The pane is a UTF-8 terminal whatever the locale of the tests, so that
+// it shows letters beyond ASCII as written.
 TmuxServer::TmuxServer(const std::filesystem::path& socket)
-    : tmux_("env -u TMUX tmux -f /dev/null -S '" + socket.string() + "' ") {}
+    : tmux_("env -u TMUX tmux -u -f /dev/null -S '" + socket.string() + "' ") {}
 
 // kill-server fails when the server ended with its last session; either
 // way none is left, so only a command that could not be run is a fault.
@@ -25,6 +27,10 @@ TmuxServer::~TmuxServer() {
 bool TmuxServer::Start(const std::string& command) {
   return std::system((tmux_ + "new-session -d -x 80 -y 24 '" + command + "'")
                          .c_str()) == 0;
+}
+
+bool TmuxServer::SendKeys(const std::string& keys) {
+  return std::system((tmux_ + "send-keys " + keys).c_str()) == 0;
 }
 
 std::vector<std::string> TmuxServer::Rows() {

@@ -23,6 +23,9 @@ class TmuxServer {
   // Runs the shell command `command` (no single quotes) in the pane.
   bool Start(const std::string& command);
 
+  // Types `keys` into the pane, as tmux's send-keys names them ("C-c").
+  bool SendKeys(const std::string& keys);
+
   // The visible rows of the pane, trailing blanks removed.
   std::vector<std::string> Rows();
 

@@ -3,17 +3,13 @@
 // whole 32-bit exit code of a process, so the program must give only the
 // low eight bits of its status.
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "testing/dos_lines.h"
+#include "testing/held_up_run.h"
 #include "testing/program_run.h"
 #include "testing/scratch_directory.h"
 
@@ -73,39 +69,11 @@ void PublishList(const ScratchDirectory& dir,
   WriteDelivery(dir, "EXPECTED.LST", DosLines(names), time);
 }
 
-// The process of kestrove.exe under Wine (which shows the Windows command
-// line as the process's own) whose words hold `marker`, or 0.
-int ProgramWithWord(const std::string& marker) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string words((std::istreambuf_iterator<char>(in)), {});
-    const std::string program = words.substr(0, words.find('\0'));
-    if (program.ends_with("kestrove.exe") &&
-        words.find(marker) != std::string::npos) {
-      return std::stoi(name);
-    }
-  }
-  return 0;
-}
-
-// Interrupts the run as Ctrl-C would: Wine hands SIGINT to the program as
-// CTRL_C_EVENT. The run's standard error is a full pipe, so its first
-// console line holds it up; the log exists once its break handler is in.
-ProgramRun RunInterrupted(const ScratchDirectory& dir, RunOptions options) {
-  const std::string marker = dir.path().filename().string();
-  options.arguments = {marker};
-  options.console_outlet = ConsoleOutlet::kStalledPipe;
-  StartedProgram started = StartProgram(dir.path(), kNow, options);
-  int pid = 0;
-  for (int tries = 0; tries < 3000 && pid == 0; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (dir.Exists("Kestrove.Log")) pid = ProgramWithWord(marker);
-  }
-  EXPECT_NE(pid, 0) << "the run did not start";
-  if (pid != 0) kill(pid, SIGINT);
-  return started.Wait();
+// Interrupts the run as Ctrl-C would, once it is under way.
+ProgramRun RunInterrupted(const ScratchDirectory& dir,
+                          const RunOptions& options) {
+  HeldUpRun run(dir, options);
+  return run.Interrupt();
 }
 
 struct Case {

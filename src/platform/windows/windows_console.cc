@@ -6,6 +6,7 @@
 
 #include "platform/error_numbers.h"
 #include "platform/windows/windows_io.h"
+#include "platform/windows/windows_process.h"
 #include "support/text_helpers.h"
 
 namespace kestrove {
@@ -24,9 +25,12 @@ Status WriteFailure() { return IoError{kErrorDiskWrite, "write console"}; }
 
 }  // namespace
 
+// The mode is put back however the process ends, and is noted for that
+// before it changes: a break right after the change finds it.
 WindowsConsole::WindowsConsole()
     : handle_(GetStdHandle(STD_ERROR_HANDLE)), kind_(Kind::kPlain) {
   if (!GetConsoleMode(handle_, &original_mode_)) return;
+  RestoreConsoleModeAtEnd(handle_, original_mode_);
   kind_ = SetConsoleMode(handle_, original_mode_ | ENABLE_PROCESSED_OUTPUT |
                                       ENABLE_VIRTUAL_TERMINAL_PROCESSING)
               ? Kind::kVirtualTerminal
@@ -36,7 +40,9 @@ WindowsConsole::WindowsConsole()
 WindowsConsole::~WindowsConsole() {
   // Nobody is left to hear of a failure here.
   (void)Flush();
-  if (kind_ == Kind::kVirtualTerminal) SetConsoleMode(handle_, original_mode_);
+  if (kind_ == Kind::kPlain) return;
+  SetConsoleMode(handle_, original_mode_);
+  ForgetConsoleMode();
 }
 
 Status WindowsConsole::Clear() {
@@ -97,7 +103,9 @@ Status WindowsConsole::ClearTransient() {
 }
 
 Status WindowsConsole::Send(std::string_view bytes) {
-  return WriteAllTo(handle_, bytes) ? Ok() : WriteFailure();
+  const bool sent = kind_ == Kind::kPlain ? WriteAllTo(handle_, bytes)
+                                          : WriteToConsole(handle_, bytes);
+  return sent ? Ok() : WriteFailure();
 }
 
 // The operator watches a console, so it gets each line at once; a file or

@@ -16,7 +16,10 @@ namespace kestrove {
 // does nothing.
 //
 // Control bytes in a line are shown as '?', so that a name read from a file
-// cannot drive the console. On a console each line shows as it is written;
+// cannot drive the console. A console gets the lines as wide characters,
+// which it shows in its own code page, and is left in the mode it had
+// however the process ends (RestoreConsoleModeAtEnd). On a console each
+// line shows as it is written;
 // otherwise output is held back until the next Clear, until a few KiB have
 // gathered, or until the console goes. A write failure comes back from the
 // call that wrote.

@@ -10,10 +10,13 @@ namespace kestrove {
 
 // The DOS error number for the Windows error `error` (a DWORD, which this
 // header names without windows.h, so that the code that includes it does
-// not get the macros of windows.h). The file errors of
-// Windows are the DOS numbers themselves (2 file not found, 3 path not
-// found, 5 access denied, 15 invalid drive, 17 not the same device ...);
-// the later ones are mapped as DOS would have answered.
+// not get the macros of windows.h), from one table. The file, sharing and
+// network errors of Windows are the DOS numbers themselves (2 file not
+// found, 3 path not found, 5 access denied, 15 invalid drive, 17 not the
+// same device, 32 sharing violation, 64 network name deleted ...); the
+// later ones get the number DOS gave the same failure (a deletion pending
+// is a file not found), a path too long 206; the rest are read or write
+// faults by `direction`, or access denied.
 int DosErrorFromWindows(unsigned long error, IoDirection direction);
 
 // The failure of `place` with the DOS number of `error`.

@@ -9,6 +9,8 @@
 #include "platform/windows/windows_io.h"
 #include "platform/windows/windows_listing.h"
 #include "platform/windows/windows_process.h"
+#include "platform/windows/windows_run_lock.h"
+#include "platform/windows/windows_sharing.h"
 #include "support/ascii_case.h"
 #include "support/dos_names.h"
 #include "support/dos_path.h"
@@ -62,17 +64,6 @@ std::wstring Parent(const std::wstring& directory) {
   return directory.substr(0, separator);
 }
 
-// The absolute form of `path`, or empty when Windows cannot make one.
-std::wstring FullPath(const std::wstring& path) {
-  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  std::wstring full(size, L'\0');
-  const DWORD length =
-      GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-  if (length == 0 || length >= size) return {};
-  full.resize(length);
-  return full;
-}
-
 // An existing absolute path with each component spelled as on disk, or as
 // it is when Windows cannot tell.
 std::wstring SpelledOnDisk(const std::wstring& path) {
@@ -84,10 +75,37 @@ std::wstring SpelledOnDisk(const std::wstring& path) {
   return spelled;
 }
 
-std::wstring Hex(uint64_t value) {
-  wchar_t text[17];
-  swprintf(text, 17, L"%016llx", static_cast<unsigned long long>(value));
-  return text;
+// MoveFileExW, retried while another process holds the file.
+bool MoveRetried(const std::wstring& from, const std::wstring& to,
+                 DWORD flags) {
+  return RetriedWhileHeld(
+      [&] { return MoveFileExW(from.c_str(), to.c_str(), flags) != 0; });
+}
+
+// Whether another process holds `path` so that it cannot be deleted, or
+// replaced: Windows refuses to replace such a file with access denied,
+// not with a sharing violation as it refuses to rename or delete it.
+bool HeldAgainstDeleting(const std::wstring& path) {
+  const HANDLE handle = CreateFileW(
+      path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  return handle == INVALID_HANDLE_VALUE &&
+         GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// MoveFileExW replacing `to`, retried while another process holds it.
+bool ReplaceRetried(const std::wstring& from, const std::wstring& to) {
+  return RetriedWhileHeld([&] {
+    if (MoveFileExW(from.c_str(), to.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return true;
+    }
+    if (GetLastError() == ERROR_ACCESS_DENIED && HeldAgainstDeleting(to)) {
+      SetLastError(ERROR_SHARING_VIOLATION);
+    }
+    return false;
+  });
 }
 
 }  // namespace
@@ -128,7 +146,7 @@ std::vector<ListedFile> WindowsFileSystem::ListFiles(std::string_view mask,
   // only the short name that Windows gives a long one.
   const std::optional<std::wstring> spelling = SpellingOnDisk(entry.path());
   if (!spelling) return {};
-  std::string upper = UpperAsciiName(Narrow(*spelling));
+  std::string upper = UpperAsciiName(NarrowExactly(*spelling).value_or(""));
   const std::optional<FileDetails> details = DetailsAt(entry.path(), true);
   if (!details || !IsDosName(upper) || !IsPlainFile(details->attributes) ||
       (details->attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
@@ -253,7 +271,9 @@ Status WindowsFileSystem::Rename(std::string_view from, std::string_view to) {
   if (!spelling) return LastErrorFailure(IoDirection::kOther, place);
   // The name keeps the source's own spelling when the two differ only by
   // case.
-  if (EqualIgnoringAsciiCase(Narrow(target.value().name), Narrow(*spelling))) {
+  const std::optional<std::string> spelled = NarrowExactly(*spelling);
+  if (spelled &&
+      EqualIgnoringAsciiCase(Narrow(target.value().name), *spelled)) {
     target.value().name = *spelling;
   }
   // No rename crosses two volumes, whatever stands at the target, and the
@@ -268,7 +288,7 @@ Status WindowsFileSystem::Rename(std::string_view from, std::string_view to) {
   }
   std::optional<BreakHeldBack> held_back;
   if (IsArmed(source.value().path())) held_back.emplace();
-  if (!MoveFileExW(source.value().path().c_str(), target.value().path().c_str(),
+  if (!MoveRetried(source.value().path(), target.value().path(),
                    MOVEFILE_WRITE_THROUGH)) {
     return LastErrorFailure(IoDirection::kOther, place);
   }
@@ -290,10 +310,9 @@ Status WindowsFileSystem::Replace(std::string_view from, std::string_view to) {
   }
   // The new content goes to disk before its name does, so that a power cut
   // leaves the old file or the whole new one.
-  const HANDLE handle =
-      CreateFileW(source.value().path().c_str(), GENERIC_WRITE,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE handle = CreateFileRetried(
+      source.value().path(), GENERIC_WRITE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0);
   if (handle == INVALID_HANDLE_VALUE) {
     return LastErrorFailure(IoDirection::kOther, place);
   }
@@ -304,8 +323,7 @@ Status WindowsFileSystem::Replace(std::string_view from, std::string_view to) {
     return WindowsFailure(flush_error, IoDirection::kWriting, place);
   std::optional<BreakHeldBack> held_back;
   if (IsArmed(source.value().path())) held_back.emplace();
-  if (!MoveFileExW(source.value().path().c_str(), target.value().path().c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!ReplaceRetried(source.value().path(), target.value().path())) {
     return LastErrorFailure(IoDirection::kOther, place);
   }
   EndArming(source.value().path());
@@ -330,7 +348,8 @@ Status WindowsFileSystem::Delete(std::string_view path, Durability) {
   }
   std::optional<BreakHeldBack> held_back;
   if (IsArmed(entry.value().path())) held_back.emplace();
-  if (!DeleteFileW(entry.value().path().c_str())) {
+  if (!RetriedWhileHeld(
+          [&] { return DeleteFileW(entry.value().path().c_str()) != 0; })) {
     return LastErrorFailure(IoDirection::kOther, place);
   }
   EndArming(entry.value().path());
@@ -343,10 +362,10 @@ Result<bool> WindowsFileSystem::DeleteIfSame(std::string_view path,
   const std::string place = "delete " + std::string(path);
   Result<NativePath> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
-  const HANDLE handle = CreateFileW(
-      entry.value().path().c_str(), DELETE | FILE_READ_ATTRIBUTES,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE handle =
+      CreateFileRetried(entry.value().path(), DELETE | FILE_READ_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) {
     return LastErrorFailure(IoDirection::kOther, place);
   }
@@ -400,6 +419,9 @@ void WindowsFileSystem::BeginBreakHold() { HoldBreakBack(); }
 
 void WindowsFileSystem::EndBreakHold() { LetBreakThrough(); }
 
+// Spelled as the code page can: the program's own paths start from the
+// current directory without its name, so one that the code page cannot
+// spell exactly is shown with '?' and still works.
 Result<std::string> WindowsFileSystem::CurrentDirectory() {
   const DWORD size = GetCurrentDirectoryW(0, nullptr);
   std::wstring directory(size, L'\0');
@@ -411,28 +433,17 @@ Result<std::string> WindowsFileSystem::CurrentDirectory() {
   return Narrow(directory);
 }
 
-// The run lock is a named mutex for the current directory's identity, in
-// the namespace of every session (the Task Scheduler's and the operator's):
-// nothing is created in the directory, and Windows lets go of the mutex of
-// a process that ends, however it ends.
+// The run lock is a named mutex for the current directory's identity:
+// nothing is created in the directory.
 Result<bool> WindowsFileSystem::LockCurrentDirectory() {
   if (lock_ != nullptr) return true;
   const std::string place = "lock the current directory";
   const std::optional<FileDetails> directory = DetailsAt(L".", true);
   if (!directory) return LastErrorFailure(IoDirection::kOther, place);
-  const std::wstring name = L"Global\\kestrove-run-" +
-                            Hex(directory->identity.device) + L"-" +
-                            Hex(directory->identity.inode);
-  const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
-  if (mutex == nullptr) return LastErrorFailure(IoDirection::kOther, place);
-  const DWORD waited = WaitForSingleObject(mutex, 0);
-  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-    lock_ = mutex;
-    return true;
-  }
-  CloseHandle(mutex);
-  if (waited == WAIT_TIMEOUT) return false;
-  return LastErrorFailure(IoDirection::kOther, place);
+  Result<HANDLE> taken = TakeRunLock(directory->identity, place);
+  if (!taken.ok()) return taken.error();
+  lock_ = taken.value();
+  return lock_ != nullptr;
 }
 
 void WindowsFileSystem::UnlockCurrentDirectory() {
@@ -471,14 +482,15 @@ Result<std::string> WindowsFileSystem::HostPath(std::string_view path) {
   if (!IsDirectory(entry.directory)) {
     return IoError{kErrorPathNotFound, place};
   }
-  const bool exists = GetFileAttributesW(entry.path().c_str()) != kNoAttributes;
-  const std::wstring full = FullPath(exists ? entry.path() : entry.directory);
   // Error 5 of HostPath tells of a look-alike, which Windows never lets a
   // path meet: a path it cannot make whole names nothing to be found.
-  if (full.empty()) return IoError{kErrorPathNotFound, place};
-  std::wstring spelled = SpelledOnDisk(full);
+  if (ShownPath(entry.directory) == entry.directory) {
+    return IoError{kErrorPathNotFound, place};
+  }
+  const bool exists = GetFileAttributesW(entry.path().c_str()) != kNoAttributes;
+  std::wstring spelled = SpelledOnDisk(exists ? entry.path() : entry.directory);
   if (!exists && !entry.name.empty()) spelled = JoinNative(spelled, entry.name);
-  return Narrow(spelled);
+  return Narrow(ShownPath(spelled));
 }
 
 }  // namespace kestrove

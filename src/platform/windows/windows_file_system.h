@@ -25,7 +25,10 @@ namespace kestrove {
 // Reparse points (symbolic links, junctions) are left out of listings and
 // never followed by the opens for update and read-only; the opens for
 // reading, appending and creating, Attributes and a listing of one exact
-// name follow a link, as Windows does.
+// name follow a link, as Windows does. An open, rename or deletion that
+// another process's hold on the file refuses is tried again for a moment
+// (windows_sharing.h); paths reach Windows in the form that passes
+// MAX_PATH (windows_paths.h).
 class WindowsFileSystem : public FileSystem {
  public:
   // Keeps Windows from asking the operator about a drive without a disk:
@@ -107,14 +110,17 @@ class WindowsFileSystem : public FileSystem {
     bool appending = false;
     // The view MapForWriting mapped, unmapped when the file is closed.
     std::span<char> mapped;
+    // Opened as a copy takes its source: nobody else can write it now.
+    bool taken = false;
   };
 
-  // Opens `entry` with `access`, `disposition` and `flags`, sharing it with
-  // every other open; refuses what is not a plain file on disk.
+  // Opens `entry` with `access`, `disposition` and `flags`, sharing it as
+  // `sharing` says, retried while another process holds it; refuses what
+  // is not a plain file on disk.
   Result<RawFile> OpenPlain(const NativePath& entry, std::string_view path,
                             unsigned long access, unsigned long disposition,
-                            unsigned long flags, IoDirection direction,
-                            const std::string& place);
+                            unsigned long flags, unsigned long sharing,
+                            IoDirection direction, const std::string& place);
 
   // Ends the arming of the new file at `path` (CreateNew), once it has
   // moved away or been deleted.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/windows/windows_file_details.h"
+#include "platform/windows/windows_run_lock.h"
 #include "support/dos_text_file.h"
 #include "support/listed_names.h"
 #include "testing/scratch_directory.h"
@@ -91,6 +95,92 @@ TEST_F(WindowsFileSystemTest,
   if (linked)
     expected.insert(expected.begin(), {"LINK.ZIP", LeftOutKind::kLink});
   EXPECT_EQ(files_.ListLeftOut("IN\\"), expected);
+}
+
+// A name that the ANSI code page cannot spell exactly is no DOS name, also
+// where a best fit would make one of it; a listing shows it as the code
+// page can. The tests run in Windows-1252 and in UTF-8.
+TEST_F(WindowsFileSystemTest, NamesWithoutAnExactSpellingAreNoDosNames) {
+  std::filesystem::create_directories(scratch_.path() / "in");
+  for (const wchar_t* name :
+       {L"FOO.ZIP", L"\uFF21\uFF22\uFF23.ZIP", L"\u00C4.ZIP"}) {
+    const std::wstring path = (scratch_.path() / "in").wstring() + L"\\" + name;
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+    CloseHandle(file);
+  }
+  EXPECT_EQ(ListedNames(files_, "IN\\*.*"),
+            std::vector<std::string>{"FOO.ZIP"});
+  EXPECT_EQ(ListedNames(files_, "IN\\ABC.ZIP"), std::vector<std::string>{});
+  // Sorted by their bytes in the code page.
+  const std::vector<LeftOutEntry> expected =
+      GetACP() == CP_UTF8
+          ? std::vector<LeftOutEntry>{{"\xC3\x84.ZIP",
+                                       LeftOutKind::kNotDosName},
+                                      {"\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3"
+                                       ".ZIP",
+                                       LeftOutKind::kNotDosName}}
+          : std::vector<LeftOutEntry>{{"???.ZIP", LeftOutKind::kNotDosName},
+                                      {"\xC4.ZIP", LeftOutKind::kNotDosName}};
+  EXPECT_EQ(files_.ListLeftOut("IN\\"), expected);
+}
+
+// Another open holds the file unless it only reads and shares everything;
+// the wait for it to let go is short, and then the answer is that it holds.
+TEST_F(WindowsFileSystemTest, TellsAFileThatAnotherOpenHolds) {
+  scratch_.Write("IN/FOO.ZIP", "foo");
+  const std::wstring path = (scratch_.path() / "IN/FOO.ZIP").wstring();
+  constexpr DWORD kAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  struct Case {
+    const char* what;
+    DWORD access;
+    DWORD sharing;
+    bool held;
+  };
+  const std::vector<Case> cases = {
+      {"a reader that shares everything", GENERIC_READ, kAll, false},
+      {"a reader that keeps deletes out", GENERIC_READ,
+       FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+      {"a writer that shares everything", GENERIC_WRITE, kAll, true},
+      {"a writer that lets others read", GENERIC_WRITE, FILE_SHARE_READ, true},
+      {"an open that shares nothing", GENERIC_READ, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HANDLE other = CreateFileW(path.c_str(), c.access, c.sharing, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    const Result<std::optional<bool>> elsewhere =
+        files_.OpenElsewhere("IN\\FOO.ZIP");
+    ASSERT_TRUE(elsewhere.ok());
+    EXPECT_EQ(elsewhere.value(), c.held);
+    CloseHandle(other);
+  }
+}
+
+// A copy's source, once open, is held itself: nobody else may write it,
+// so nobody else is writing it.
+TEST_F(WindowsFileSystemTest, ACopysSourceIsTakenUntilItIsClosed) {
+  scratch_.Write("IN/FOO.ZIP", "foo");
+  const std::wstring path = (scratch_.path() / "IN/FOO.ZIP").wstring();
+  const Result<RawFile> source = files_.OpenRawForUpdate("IN\\FOO.ZIP");
+  ASSERT_TRUE(source.ok());
+  const Result<WriteSigns> signs = files_.WriteSignsOf(source.value());
+  ASSERT_TRUE(signs.ok());
+  EXPECT_EQ(signs.value().open_elsewhere, false);
+  const HANDLE writer =
+      CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_SHARING_VIOLATION});
+  EXPECT_TRUE(files_.CloseRaw(source.value()).ok());
+  // A reader may look meanwhile; the file, once let go of, is free.
+  const Result<RawFile> reader =
+      files_.OpenForReading("IN\\FOO.ZIP", Links::kRefused);
+  ASSERT_TRUE(reader.ok());
+  EXPECT_EQ(files_.WriteSignsOf(reader.value()).value().open_elsewhere, false);
+  EXPECT_TRUE(files_.CloseRaw(reader.value()).ok());
 }
 
 // The map makes the file as long as asked, and what is stored there is in
@@ -262,6 +352,31 @@ TEST_F(WindowsFileSystemTest, TheRunLockHasOneHolder) {
   files_.UnlockCurrentDirectory();
   std::thread([&] { taken_elsewhere = try_lock(); }).join();
   EXPECT_TRUE(taken_elsewhere);
+}
+
+// A lock that this account may not open, made by another account with
+// security that shuts this one out, is another run's: the directory is
+// held, which is no failure.
+TEST_F(WindowsFileSystemTest, ALockThisAccountMayNotOpenIsHeld) {
+  const HANDLE directory = OpenForDetails(L".", true);
+  ASSERT_NE(directory, INVALID_HANDLE_VALUE);
+  const std::optional<FileDetails> details = DetailsOf(directory);
+  CloseHandle(directory);
+  ASSERT_TRUE(details.has_value());
+  PSECURITY_DESCRIPTOR nobody = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:", SDDL_REVISION_1, &nobody, nullptr));
+  SECURITY_ATTRIBUTES security{sizeof security, nobody, FALSE};
+  const HANDLE other =
+      CreateMutexW(&security, FALSE, RunLockName(details->identity).c_str());
+  LocalFree(nobody);
+  ASSERT_NE(other, nullptr);
+
+  const Result<bool> taken = files_.LockCurrentDirectory();
+  ASSERT_TRUE(taken.ok()) << taken.error().code;
+  EXPECT_FALSE(taken.value());
+  CloseHandle(other);
+  EXPECT_TRUE(files_.LockCurrentDirectory().value());
 }
 
 // The DOS text rules work on the Windows primitives.

@@ -23,7 +23,10 @@ std::vector<DirectoryEntry> ReadDirectory(const std::wstring& directory) {
   do {
     const std::wstring_view name = found.cFileName;
     if (name == L"." || name == L"..") continue;
-    entries.push_back({std::wstring(name), UpperAsciiName(Narrow(name)),
+    // A name without an exact counterpart in the code page is no DOS
+    // name: the program could not name the file it lists.
+    entries.push_back({std::wstring(name),
+                       UpperAsciiName(NarrowExactly(name).value_or("")),
                        found.dwFileAttributes});
   } while (FindNextFileW(search, &found));
   FindClose(search);

@@ -16,7 +16,8 @@ namespace kestrove {
 // An entry of a directory as Windows lists it.
 struct DirectoryEntry {
   std::wstring name;  // as on disk
-  std::string upper;  // in the program's bytes, upper-cased
+  std::string upper;  // in the program's bytes, upper-cased; empty when
+                      // the code page has no exact counterpart
   DWORD attributes = 0;
 };
 

@@ -19,6 +19,47 @@ bool EndsInSeparator(std::wstring_view path) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::wstring_view kExtended = L"\\\\?\\";
+constexpr std::wstring_view kExtendedShare = L"\\\\?\\UNC\\";
+constexpr std::wstring_view kDevice = L"\\\\.\\";
+constexpr std::wstring_view kShare = L"\\\\";
+
+std::wstring FullPathOf(const std::wstring& path) {
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD length =
+      GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  return full;
+}
+
+}  // namespace
+
+std::wstring ExtendedPath(const std::wstring& path) {
+  const std::wstring full = FullPathOf(path);
+  if (full.starts_with(kExtended) || full.starts_with(kDevice)) return full;
+  if (full.starts_with(kShare)) {
+    return std::wstring(kExtendedShare) + full.substr(kShare.size());
+  }
+  if (full.size() < 3 || full[1] != L':') return full;
+  return std::wstring(kExtended) + full;
+}
+
+std::wstring ShownPath(std::wstring_view path) {
+  if (path.starts_with(kExtendedShare)) {
+    return std::wstring(kShare) +
+           std::wstring(path.substr(kExtendedShare.size()));
+  }
+  if (path.starts_with(kExtended)) {
+    return std::wstring(path.substr(kExtended.size()));
+  }
+  return std::wstring(path);
+}
+
 std::wstring NativePath::path() const {
   return name.empty() ? directory : JoinNative(directory, name);
 }
@@ -54,6 +95,7 @@ Result<NativePath> WindowsPaths::Locate(std::string_view path) const {
   for (const std::string& directory : parts.directories) {
     native.directory = JoinNative(native.directory, Widen(directory));
   }
+  native.directory = ExtendedPath(native.directory);
   native.name = Widen(parts.name);
   return native;
 }

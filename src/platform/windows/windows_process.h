@@ -14,10 +14,18 @@ namespace kestrove {
 void RemoveNewFileOnBreak(const std::wstring& path);
 void KeepNewFileOnBreak(const std::wstring& path);
 
-// The Windows process: Ctrl-C, Ctrl-Break and the closing of its console
-// are the break, which removes the files armed by RemoveNewFileOnBreak and ends
-// the process with 255. Standard output and error are written as Windows text,
-// each LF as CR LF.
+// The mode the console `console` (a HANDLE) had before this process
+// changed it, which the end of the process puts back however it ends: a
+// break or a crash, and not only the end of WindowsConsole. One console
+// at a time, until ForgetConsoleMode.
+void RestoreConsoleModeAtEnd(void* console, unsigned long mode);
+void ForgetConsoleMode();
+
+// The Windows process: Ctrl-C, Ctrl-Break, the closing of its console and
+// the shutdown of the system are the break, which puts the console's mode
+// back, removes the files armed by RemoveNewFileOnBreak and ends the
+// process with 255. Standard output and error are written as Windows text,
+// each LF as CR LF, and to a console as wide characters.
 class WindowsProcess : public Process {
  public:
   void FillClosedStandardStreams() override;

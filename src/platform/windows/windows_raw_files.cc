@@ -10,6 +10,7 @@
 #include "platform/windows/windows_io.h"
 #include "platform/windows/windows_listing.h"
 #include "platform/windows/windows_process.h"
+#include "platform/windows/windows_sharing.h"
 #include "platform/windows/windows_stamps.h"
 #include "support/ascii_case.h"
 #include "support/block_copy.h"
@@ -17,8 +18,9 @@
 namespace kestrove {
 namespace {
 
-// Every open of the program shares its file with every other: a rename or
-// a delete of an open file is the program's own business.
+// Every open of the program but a copy's source shares its file with every
+// other: a rename or a delete of an open file is the program's own
+// business.
 constexpr DWORD kShareAll =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -47,10 +49,13 @@ bool Seek(HANDLE handle, int64_t offset, DWORD from) {
 RawFile WindowsFileSystem::AddRaw(Handle handle, std::string_view path,
                                   IoDirection direction, NativePath entry) {
   const RawFile file{next_handle_++};
-  raws_.emplace(
-      file.id,
-      OpenRaw{
-          handle, std::string(path), direction, std::move(entry), false, {}});
+  raws_.emplace(file.id, OpenRaw{handle,
+                                 std::string(path),
+                                 direction,
+                                 std::move(entry),
+                                 false,
+                                 {},
+                                 false});
   return file;
 }
 
@@ -61,13 +66,13 @@ WindowsFileSystem::OpenRaw* WindowsFileSystem::FindRaw(RawFile file) {
 
 Result<RawFile> WindowsFileSystem::OpenPlain(
     const NativePath& entry, std::string_view path, unsigned long access,
-    unsigned long disposition, unsigned long flags, IoDirection direction,
-    const std::string& place) {
+    unsigned long disposition, unsigned long flags, unsigned long sharing,
+    IoDirection direction, const std::string& place) {
   if ((access & GENERIC_WRITE) && HasReadOnlyAttribute(entry.path())) {
     return IoError{kErrorAccessDenied, place};
   }
-  const HANDLE handle = CreateFileW(entry.path().c_str(), access, kShareAll,
-                                    nullptr, disposition, flags, nullptr);
+  const HANDLE handle =
+      CreateFileRetried(entry.path(), access, sharing, disposition, flags);
   if (handle == INVALID_HANDLE_VALUE) {
     return LastErrorFailure(IoDirection::kOther, place);
   }
@@ -90,7 +95,7 @@ Result<RawFile> WindowsFileSystem::CreateOrTruncate(std::string_view path) {
   if (!entry.ok()) return WithPlace(entry.error(), place);
   Result<RawFile> file =
       OpenPlain(entry.value(), path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
-                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, kShareAll,
                 IoDirection::kWriting, place);
   if (!file.ok()) return file;
   if (!SetEndOfFile(FindRaw(file.value())->handle)) {
@@ -149,7 +154,7 @@ Result<RawFile> WindowsFileSystem::OpenForReading(std::string_view path,
   if (!entry.ok()) return WithPlace(entry.error(), place);
   return OpenPlain(entry.value(), path, GENERIC_READ, OPEN_EXISTING,
                    links == Links::kRefused ? FILE_FLAG_OPEN_REPARSE_POINT : 0,
-                   IoDirection::kReading, place);
+                   kShareAll, IoDirection::kReading, place);
 }
 
 // No buffer of the program's own: a block written is with the system when
@@ -160,21 +165,25 @@ Result<RawFile> WindowsFileSystem::OpenForAppending(std::string_view path) {
   if (!entry.ok()) return WithPlace(entry.error(), place);
   Result<RawFile> file = OpenPlain(
       entry.value(), path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
-      FILE_FLAG_OPEN_REPARSE_POINT, IoDirection::kWriting, place);
+      FILE_FLAG_OPEN_REPARSE_POINT, kShareAll, IoDirection::kWriting, place);
   if (file.ok()) FindRaw(file.value())->appending = true;
   return file;
 }
 
 // A link is not followed: a copy's source is the entry that was listed,
-// never a file somewhere else that it points to.
+// never a file somewhere else that it points to. The file is taken as a
+// copy takes its source: another process that holds it fails the open,
+// and none can write it until it is closed, which the Linux program's
+// lease tells there.
 Result<RawFile> WindowsFileSystem::OpenRawForUpdate(std::string_view path) {
   const std::string place = "open for reading and writing " + std::string(path);
   Result<NativePath> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
-  Result<RawFile> file = OpenPlain(
-      entry.value(), path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
-      FILE_FLAG_OPEN_REPARSE_POINT, IoDirection::kWriting, place);
+  Result<RawFile> file = OpenPlain(entry.value(), path, kTakeAccess,
+                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                   kTakeSharing, IoDirection::kWriting, place);
   if (!file.ok()) return file;
+  FindRaw(file.value())->taken = true;
   // The name as spelled on disk, which a copy of it keeps.
   WIN32_FIND_DATAW found{};
   const HANDLE search =
@@ -191,9 +200,9 @@ Result<RawFile> WindowsFileSystem::OpenRawReadOnly(std::string_view path) {
   const std::string place = "open for reading " + std::string(path);
   Result<NativePath> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
-  const HANDLE handle = CreateFileW(
-      entry.value().path().c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES,
-      kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE handle = CreateFileRetried(
+      entry.value().path(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, kShareAll,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) {
     return LastErrorFailure(IoDirection::kOther, place);
   }
@@ -306,13 +315,18 @@ Result<FileIdentity> WindowsFileSystem::IdentityOf(RawFile file) {
   return details->identity;
 }
 
-// As WriteSignsOf: Windows cannot tell.
-Result<std::optional<bool>> WindowsFileSystem::OpenElsewhere(std::string_view) {
-  return std::optional<bool>();
+// Asked before a rename: another process holds the file when an open
+// that a copy or a rename could not get past fails because of it.
+Result<std::optional<bool>> WindowsFileSystem::OpenElsewhere(
+    std::string_view path) {
+  Result<NativePath> entry = paths_.Locate(path);
+  if (!entry.ok()) return std::optional<bool>();
+  return HeldElsewhere(entry.value().path(), kTakeAccess | DELETE);
 }
 
-// Windows cannot tell whether another process has the file open without
-// opening it exclusively, which this process's own handle already stops.
+// A file taken as a copy's source can be written by nobody else while the
+// handle is open, and was held by nobody when it was opened; of any other
+// open file, what would keep a copy from taking it tells.
 Result<WriteSigns> WindowsFileSystem::WriteSignsOf(RawFile file) {
   OpenRaw* open = FindRaw(file);
   if (open == nullptr) return InvalidHandleFailure("look at", file.id);
@@ -321,7 +335,9 @@ Result<WriteSigns> WindowsFileSystem::WriteSignsOf(RawFile file) {
     return LastErrorFailure(IoDirection::kReading, "look at " + open->path);
   }
   return WriteSigns{details->length, EpochNanoseconds(details->changed),
-                    std::nullopt};
+                    open->taken
+                        ? std::optional<bool>(false)
+                        : HeldElsewhere(open->entry.path(), kTakeAccess)};
 }
 
 // Renames are made with MOVEFILE_WRITE_THROUGH, so each is on disk when it

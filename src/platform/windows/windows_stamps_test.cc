@@ -1,0 +1,121 @@
+// Stamps in the local time of the zone the tests run in, by the rules of
+// each stamp's own year, and the hours the clock repeats or skips read as
+// the Linux program reads them: the tests run in UTC, and once more in New
+// York and in Berlin (tests/windows/CMakeLists.txt).
+#include "platform/windows/windows_stamps.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kestrove {
+namespace {
+
+// A UTC moment as a FILETIME.
+FILETIME Utc(WORD year, WORD month, WORD day, WORD hour, WORD minute) {
+  const SYSTEMTIME time{year, month, 0, day, hour, minute, 0, 0};
+  FILETIME moment{};
+  SystemTimeToFileTime(&time, &moment);
+  return moment;
+}
+
+std::string Zone() {
+  DYNAMIC_TIME_ZONE_INFORMATION zone{};
+  GetDynamicTimeZoneInformation(&zone);
+  std::string name;
+  for (const wchar_t* c = zone.TimeZoneKeyName; *c != 0; ++c) {
+    name += static_cast<char>(*c);
+  }
+  return name;
+}
+
+struct Case {
+  const char* zone;  // the key of the Windows time zone, as Wine names it
+  const char* what;
+  DateTimeParts local;
+  FILETIME moment;
+};
+
+TEST(WindowsStampsTest, LocalTimesAreThoseOfTheirOwnYearAsOnLinux) {
+  const std::vector<Case> cases = {
+      {"Greenwich Standard Time",
+       "winter",
+       {2026, 12, 22, 8, 0, 0},
+       Utc(2026, 12, 22, 8, 0)},
+      {"Eastern Standard Time",
+       "summer",
+       {2026, 7, 15, 12, 0, 0},
+       Utc(2026, 7, 15, 16, 0)},
+      // Before 2007 summer time began in April and ended in October.
+      {"Eastern Standard Time",
+       "March 2006",
+       {2006, 3, 20, 12, 0, 0},
+       Utc(2006, 3, 20, 17, 0)},
+      {"Eastern Standard Time",
+       "November 2006",
+       {2006, 11, 2, 12, 0, 0},
+       Utc(2006, 11, 2, 17, 0)},
+      {"Central Europe Standard Time",
+       "winter",
+       {2026, 1, 15, 12, 0, 0},
+       Utc(2026, 1, 15, 11, 0)},
+      {"Central Europe Standard Time",
+       "summer",
+       {2026, 7, 15, 12, 0, 0},
+       Utc(2026, 7, 15, 10, 0)},
+  };
+  const std::string zone = Zone();
+  int checked = 0;
+  for (const Case& c : cases) {
+    if (zone != c.zone) continue;
+    SCOPED_TRACE(c.what);
+    ++checked;
+    EXPECT_EQ(PackFileTime(c.moment), PackStamp(c.local));
+    const std::optional<FILETIME> moment =
+        FileTimeOfDosWords(PackDateWord(c.local), PackTimeWord(c.local));
+    ASSERT_TRUE(moment.has_value());
+    EXPECT_EQ(FileTimeCount(*moment), FileTimeCount(c.moment));
+  }
+  if (checked == 0) GTEST_SKIP() << "no case for " << zone;
+}
+
+// The hour the clock is set back names one of its two moments, the one the
+// Linux program names: east of UTC the second (winter time), west of it
+// the first (summer time). A time the clock skipped names the moment as
+// far after the gap, as mktime makes of it on Linux.
+TEST(WindowsStampsTest, RepeatedAndSkippedHoursAreReadAsOnLinux) {
+  const std::vector<Case> cases = {
+      {"Central Europe Standard Time",
+       "repeated",
+       {2026, 10, 25, 2, 30, 0},
+       Utc(2026, 10, 25, 1, 30)},
+      {"Central Europe Standard Time",
+       "skipped",
+       {2026, 3, 29, 2, 30, 0},
+       Utc(2026, 3, 29, 1, 30)},
+      {"Eastern Standard Time",
+       "repeated",
+       {2026, 11, 1, 1, 30, 0},
+       Utc(2026, 11, 1, 5, 30)},
+      {"Eastern Standard Time",
+       "skipped",
+       {2026, 3, 8, 2, 30, 0},
+       Utc(2026, 3, 8, 7, 30)},
+  };
+  const std::string zone = Zone();
+  int checked = 0;
+  for (const Case& c : cases) {
+    if (zone != c.zone) continue;
+    SCOPED_TRACE(c.what);
+    ++checked;
+    const std::optional<FILETIME> moment =
+        FileTimeOfDosWords(PackDateWord(c.local), PackTimeWord(c.local));
+    ASSERT_TRUE(moment.has_value());
+    EXPECT_EQ(FileTimeCount(*moment), FileTimeCount(c.moment));
+  }
+  if (checked == 0) GTEST_SKIP() << "no case for " << zone;
+}
+
+}  // namespace
+}  // namespace kestrove
