@@ -188,10 +188,11 @@ class Checker {
   bool PassedOn(const Delivery& delivery) const {
     return WholeInToss(delivery) || TakenWhole(delivery);
   }
-  // Taken by the consumer after a move that this run cannot know of.
+  // Taken by the consumer after a rename that this run cannot know of.
   bool MayGoUnrecorded(const Delivery& delivery) const {
     return TakenWhole(delivery) &&
-           moment_.unmarked_moves.contains(delivery.name);
+           moment_.unmarked_moves.contains(delivery.name) &&
+           !moment_.unmarked_copies.contains(delivery.name);
   }
   bool Recorded(const Delivery& delivery) const {
     return Records(ledger_.entries, delivery);
@@ -420,11 +421,13 @@ class Checker {
   }
 
   // A file that this run knows as received goes the way of a second
-  // delivery: deleted, not moved into TOSS again.
+  // delivery: deleted, not moved into TOSS again. One that the consumer
+  // took after a move without a mark is not known, and moves again.
   void CheckSecondDeliveriesDeleted() {
     for (const Delivery& delivery : scene_.deliveries()) {
       if (!moment_.inbound_again.contains(delivery.name) ||
-          MayGoUnrecorded(delivery)) {
+          (TakenWhole(delivery) &&
+           moment_.unmarked_moves.contains(delivery.name))) {
         continue;
       }
       if (std::ranges::any_of(moment_.trace, [&](const std::string& entry) {
@@ -471,6 +474,15 @@ std::set<std::string> DeliveriesWholeInToss(const Scene& scene) {
   return names;
 }
 
+// The last rename onto `name` that the run stopped at operation `k` of
+// `trace` made; rend() when it made none.
+std::vector<std::string>::const_reverse_iterator LastMoveOnto(
+    const std::vector<std::string>& trace, int k, std::string_view name) {
+  return std::find_if(
+      std::make_reverse_iterator(trace.begin() + (k - 1)), trace.rend(),
+      [&](const std::string& entry) { return RenamesOnto(entry, name); });
+}
+
 // Whether the stop at operation `k` of `trace` fell after the last rename
 // onto `name` and before the mark of that move was made: the mark of a
 // rename comes right after the steps that end it, that of a copy right
@@ -480,9 +492,7 @@ bool StopCutMarkOff(const std::vector<std::string>& trace, int k,
                     std::string_view name) {
   // Operations 1 to k - 1 were made; the one at k was not, or not wholly.
   const auto made = trace.begin() + (k - 1);
-  const auto move = std::find_if(
-      std::make_reverse_iterator(made), trace.rend(),
-      [&](const std::string& entry) { return RenamesOnto(entry, name); });
+  const auto move = LastMoveOnto(trace, k, name);
   if (move == trace.rend()) return false;
   if (CommitsACopy(*move)) {
     const auto sync =
@@ -563,6 +573,12 @@ StoppedRun StopThenConsume(const Scene& scene, FileSystem& stopping,
                  "after the stop: ", BrokenInvariants(scene, moment));
   const std::set<std::string> in_toss = DeliveriesWholeInToss(scene);
   stopped.rerun.unmarked_moves = UnmarkedMoves(scene, trace, k, marks);
+  for (const std::string& name : stopped.rerun.unmarked_moves) {
+    const auto move = LastMoveOnto(trace, k, name);
+    if (move != trace.rend() && CommitsACopy(*move)) {
+      stopped.rerun.unmarked_copies.insert(name);
+    }
+  }
   stopped.rerun.consumer = Consume(scene, consumer);
   for (const std::string& name : in_toss) {
     if (scene.Inbound(name)) stopped.rerun.inbound_again.insert(name);

@@ -38,9 +38,13 @@ struct Moment {
   ConsumerDoings consumer;
   // The files that the stopped run left in TOSS, unrecorded and without a
   // mark of their move that this run finds: one that the consumer took may
-  // go unrecorded, as nothing tells this run that it moved, and is then
-  // reported missing.
+  // be moved again, as nothing tells this run that it moved, and one that
+  // was renamed may go unrecorded, reported missing.
   std::set<std::string> unmarked_moves;
+  // Of those, the copies: their sources stay in FILES until their marks
+  // are made, so this run records every one of them, the copy that the
+  // consumer took made anew.
+  std::set<std::string> unmarked_copies;
   // The files that lay whole in TOSS after the stop and lie in FILES again
   // before this run, left there by a copy whose source was not deleted yet
   // or delivered again: second deliveries, which this run deletes rather

@@ -211,7 +211,9 @@ void RecordDelivery(const Scene& scene, std::string_view name) {
 
 struct ConsumerSabotage {
   const char* name;
-  // The operation of the clean run that the stop falls on, unnumbered.
+  // The reference run, by its name, and the operation of its clean run that
+  // the stop falls on, unnumbered.
+  std::string_view run;
   std::string_view stop_at;
   const Consumer& consumer;
   MarksLeft marks;
@@ -249,43 +251,54 @@ std::vector<std::string> ProblemsAfterConsumer(
 // invariant; each row then does before the rerun what a faulty recovery
 // would, and the checks must name it.
 TEST(InvariantsTest, EachInvariantOfTheConsumerCatchesItsFault) {
+  constexpr std::string_view kRenamePath = "RenamePath";
   constexpr std::string_view kBeforeTheFirstMove =
       "Rename INBOX\\AGAIN.ZIP INSTORE\\AGAIN.ZIP";
   constexpr std::string_view kAfterTheLastMark =
       "CloseRaw Kestrove.Hav.journal";
   const std::vector<ConsumerSabotage> sabotages = {
-      {"a recovery that looks only at TOSS", kAfterTheLastMark, kTakesEveryFile,
-       MarksLeft::kAsTraced,
+      {"a recovery that looks only at TOSS", kRenamePath, kAfterTheLastMark,
+       kTakesEveryFile, MarksLeft::kAsTraced,
        [](const Scene& scene) { DropFromRecord(scene, ""); },
        "NEW2.ZIP was moved by the stopped run and taken from TOSS, but the "
        "ledger does not record it"},
       {"a recovery that looks only at TOSS, the marks told by the record",
-       kAfterTheLastMark, kTakesEveryFile, MarksLeft::kAsOnDisk,
+       kRenamePath, kAfterTheLastMark, kTakesEveryFile, MarksLeft::kAsOnDisk,
        [](const Scene& scene) { DropFromRecord(scene, ""); },
        "NEW2.ZIP was moved by the stopped run and taken from TOSS, but the "
        "ledger does not record it"},
-      {"a recovery that records a withdrawn file", kBeforeTheFirstMove,
-       kTakesEveryOtherFile, MarksLeft::kAsTraced,
+      {"a recovery that records a withdrawn file", kRenamePath,
+       kBeforeTheFirstMove, kTakesEveryOtherFile, MarksLeft::kAsTraced,
        [](const Scene& scene) { RecordDelivery(scene, "AGAIN.ZIP"); },
        "AGAIN.ZIP is recorded but not whole in TOSS"},
-      {"a recovery that records a file still waiting in FILES",
+      {"a recovery that records a file still waiting in FILES", kRenamePath,
        kBeforeTheFirstMove, kTakesNothing, MarksLeft::kAsTraced,
        [](const Scene& scene) { RecordDelivery(scene, "AGAIN.ZIP"); },
        "AGAIN.ZIP is lost"},
-      {"a recovery that forgets a taken file delivered again",
+      {"a recovery that forgets a taken file delivered again", kRenamePath,
        kAfterTheLastMark, kTakesEveryOtherFile, MarksLeft::kAsTraced,
        [](const Scene& scene) { DropFromRecord(scene, "AGAIN.ZIP"); },
        "AGAIN.ZIP, in FILES again after the stopped run passed it on, was "
        "moved again"},
+      // Stopped before the marks of the first batch, which its sources
+      // outlive.
+      {"a copy whose source went before its mark", "CopyPath",
+       "SyncDirectoryOf OUT\\AGAIN.ZIP", kTakesEveryFile, MarksLeft::kAsTraced,
+       [](const Scene& scene) {
+         std::filesystem::remove(scene.inbound_directory() / "AGAIN.ZIP");
+       },
+       "AGAIN.ZIP was moved by the stopped run and taken from TOSS, but the "
+       "ledger does not record it"},
   };
-  const ReferenceRun& rename_path = ReferenceRuns()[0];
-  const std::vector<std::string> trace = CleanTrace(rename_path);
   for (const ConsumerSabotage& sabotage : sabotages) {
     SCOPED_TRACE(sabotage.name);
-    ASSERT_EQ(ProblemsAfterConsumer(rename_path, trace, sabotage, false),
+    const ReferenceRun& run =
+        *std::ranges::find(ReferenceRuns(), sabotage.run, &ReferenceRun::name);
+    const std::vector<std::string> trace = CleanTrace(run);
+    ASSERT_EQ(ProblemsAfterConsumer(run, trace, sabotage, false),
               std::vector<std::string>{});
     const std::vector<std::string> problems =
-        ProblemsAfterConsumer(rename_path, trace, sabotage, true);
+        ProblemsAfterConsumer(run, trace, sabotage, true);
     EXPECT_TRUE(std::ranges::any_of(problems, [&](const std::string& problem) {
       return problem.find(sabotage.problem) != std::string::npos;
     })) << ::testing::PrintToString(problems);
