@@ -90,14 +90,17 @@ struct Path {
   const char* toss;
   // The moves that a kill can leave without their marks: a rename whose
   // mark was still to come, or the copies of a batch whose marks wait for
-  // their names to be on disk; their sources are still in FILES.
+  // their names to be on disk.
   size_t unmarked_after_a_kill;
+  // Whether a move without a mark is recorded all the same: a copy's
+  // source stays in FILES until its mark is made.
+  bool unmarked_recorded;
 };
 // The copy path puts its copies on disk in batches of at most this many
 // files, as README tells.
 constexpr size_t kCopyBatchFiles = 64;
-constexpr Path kPaths[] = {{"rename path", "INSTORE", 1},
-                           {"copy path", "OUT", kCopyBatchFiles}};
+constexpr Path kPaths[] = {{"rename path", "INSTORE", 1, false},
+                           {"copy path", "OUT", kCopyBatchFiles, true}};
 
 std::string Under(std::string_view directory, std::string_view name) {
   return std::string(directory) + "/" + std::string(name);
@@ -236,12 +239,13 @@ void Consume(const ScratchDirectory& dir, std::string_view toss,
 
 // After the run that follows: each file delivered whole, into TOSS or to
 // the consumer, once; recorded, and not called missing. A move without a
-// mark is recorded where it is still to be found, else called missing, or
-// copied again where its source stayed.
+// mark is recorded where it is still to be found, else called missing, or,
+// on the copy path, whose sources stay, copied again and recorded.
 void ExpectEveryFileDeliveredAndRecorded(
-    const ScratchDirectory& dir, std::string_view toss,
+    const ScratchDirectory& dir, const Path& path,
     const std::vector<std::string>& names,
     const std::set<std::string>& unmarked_moves) {
+  const std::string_view toss = path.toss;
   const std::vector<std::string> missing =
       dir.Exists("Kestrove.Mis") ? SplitDosLines(dir.Read("Kestrove.Mis"))
                                  : std::vector<std::string>{};
@@ -262,7 +266,10 @@ void ExpectEveryFileDeliveredAndRecorded(
     }
     const bool recorded = ledger.find(LedgerLine(name, kDeliveryStamp,
                                                  kToday)) != std::string::npos;
-    if (unmarked_moves.contains(name)) {
+    if (unmarked_moves.contains(name) && path.unmarked_recorded) {
+      EXPECT_TRUE(recorded);
+      EXPECT_EQ(std::ranges::count(missing, name), 0);
+    } else if (unmarked_moves.contains(name)) {
       EXPECT_NE(recorded, std::ranges::count(missing, name) == 1);
     } else {
       EXPECT_FALSE(in_toss && taken) << "delivered twice";
@@ -313,8 +320,7 @@ TEST(MoveRecord, KilledRunLosesNoRecord) {
 
         EXPECT_EQ(rerun.status, dir.Exists("Kestrove.Mis") ? 1 : 0)
             << rerun.output;
-        ExpectEveryFileDeliveredAndRecorded(dir, path.toss, names,
-                                            unmarked_moves);
+        ExpectEveryFileDeliveredAndRecorded(dir, path, names, unmarked_moves);
       }
     }
   }
