@@ -16,7 +16,9 @@
 # wineboot starts live on, and would hold CTest's pipe open. wineboot
 # makes a prefix that is missing; its -i would start a second service
 # manager beside the first in one that exists, and the Task Scheduler's
-# service would then answer no one.
+# service would then answer no one. A wineboot that fails at once, as one
+# did on a busy machine before Wine said a word, is tried once more with a
+# server of its own.
 function(kestrove_wine_fixture prefix)
   set(KESTROVE_WINE_ENVIRONMENT "WINEPREFIX=${prefix}" "WINEDEBUG=-all"
       PARENT_SCOPE)
@@ -28,7 +30,8 @@ function(kestrove_wine_fixture prefix)
     "mkdir -p '${locales}' && localedef -i hi_IN -f UTF-8 '${locales}/hi_IN.UTF-8'")
   set_tests_properties(utf8_locale PROPERTIES FIXTURES_SETUP utf8)
   add_test(NAME wine_start COMMAND sh -c
-    "{ mkdir -p \"$WINEPREFIX\" && { wineserver -p || true; } && wineboot; } \
+    "{ mkdir -p \"$WINEPREFIX\" && { wineserver -p || true; } && \
+       { wineboot || { wineserver -k; wineserver -w; wineboot; }; }; } \
      >wine-start.log 2>&1 </dev/null")
   add_test(NAME wine_stop COMMAND sh -c "wineserver -k || true")
   set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine)
