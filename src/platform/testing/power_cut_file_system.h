@@ -38,9 +38,9 @@ namespace kestrove {
 // back or keeps it, as the test asks, in the file that the name holds on
 // disk.
 //
-// It watches what creates, renames, deletes, flushes or opens a file for a
-// change, and the handles those act on; every other operation is passed on
-// unseen, as none puts anything on disk: the lock writes nothing, and
+// It watches what creates, renames, deletes, flushes, maps or opens a file
+// for a change, and the handles those act on; every other operation is passed
+// on unseen, as none puts anything on disk: the lock writes nothing, and
 // blocks, the cut of a Truncate and the bytes of a CopyPiece stay in the
 // cache until a Flush. CopyPiece is passed on whole, so that a cut is tried
 // against the real one's own copy, the kernel copy of the Linux one.
