@@ -41,14 +41,14 @@ configure 'IN\' 'OUT\'
 head -c $((512 << 20)) /dev/urandom >"$work/big"
 program_b=() anchor_b=() memory_big=()
 for ((run = 0; run < runs; run++)); do
-  deliver_small_files 0 && cp "$work/big" IN/BIG.DAT && sync
+  deliver_files 0 && cp "$work/big" IN/BIG.DAT && sync
   read -r elapsed rss < <(timed_run)
   program_b+=("$elapsed") memory_big+=("$rss")
   cmp -s "$work/big" OUT/BIG.DAT || {
     echo "the copy is not whole" >&2
     exit 1
   }
-  deliver_small_files 0 && cp "$work/big" SRC && rm -f DST && sync
+  deliver_files 0 && cp "$work/big" SRC && rm -f DST && sync
   anchor_b+=("$(timed sh -c \
     'cp --preserve=timestamps SRC DST && sync DST && rm SRC')")
   rm DST
@@ -59,7 +59,7 @@ rm -f "$work/big"
 
 memory_small=()
 for ((run = 0; run < runs; run++)); do
-  deliver_small_files 0 && head -c 1024 /dev/urandom >IN/SMALL.DAT
+  deliver_files 0 && head -c 1024 /dev/urandom >IN/SMALL.DAT
   memory_small+=("$(timed_run | cut -d' ' -f2)")
 done
 median_memory_big=$(printf '%s\n' "${memory_big[@]}" | median)

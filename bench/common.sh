@@ -39,16 +39,18 @@ configure() {
   printf '%s\r\n' "FILES $1" "TOSS $2" "${@:3}" >Kestrove.Cfg
 }
 
-# `count` new files of 1 KiB in IN, an empty OUT, no ledger and no log.
-deliver_small_files() {  # count
+# `count` new files of `bytes` bytes (default 1 KiB) in IN, an empty OUT, no
+# ledger and no log, all of it on disk.
+deliver_files() {  # count [bytes]
   local i
   rm -f Kestrove.Hav Kestrove.Log Kestrove.Mis Kestrove.Cri
   rm -rf IN OUT
   mkdir IN OUT
-  head -c 1024 /dev/urandom >"$work/one-kib"
-  for ((i = 0; i < $1; i++)); do cp "$work/one-kib" "IN/F$i.DAT"; done
+  head -c "${2:-1024}" /dev/urandom >"$work/one-file"
+  for ((i = 0; i < $1; i++)); do cp "$work/one-file" "IN/F$i.DAT"; done
   sync
 }
+
 
 # The rename path in the current directory, configured for it: `runs`
 # alternating runs of `binary` and of `mv IN/* OUT/` over 2000 new files of
@@ -56,13 +58,13 @@ deliver_small_files() {  # count
 time_rename_path() {  # binary runs
   local program=() anchor=() run
   for ((run = 0; run < $2; run++)); do
-    deliver_small_files 2000
+    deliver_files 2000
     program+=("$(timed "$1")")
     [[ -z $(ls IN) && $(ls OUT | wc -l) -eq 2000 ]] || {
       echo "the run did not move every file" >&2
       exit 1
     }
-    deliver_small_files 2000
+    deliver_files 2000
     anchor+=("$(timed mv IN/* OUT/)")
   done
   rename_program=$(printf '%s\n' "${program[@]}" | median)

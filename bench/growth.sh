@@ -41,10 +41,10 @@ configure "${work^^}/RENAME/IN/" "${work^^}/RENAME/OUT/"
 for size in "${sizes[@]}"; do
   times=()
   for ((run = 0; run < runs; run++)); do
-    deliver_small_files "$size"
+    deliver_files "$size"
     times+=("$(timed "$binary")")
   done
-  deliver_small_files "$size"
+  deliver_files "$size"
   calls=$(calls_of_run)
   elapsed=$(printf '%s\n' "${times[@]}" | median)
   printf '%-8s %6s %10s %12s %10s %12s\n' rename "$size" \

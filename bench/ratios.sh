@@ -1,8 +1,11 @@
 #!/bin/bash
-# The five figures of a run against the tools that do the same work, side by
+# The seven figures of a run against the tools that do the same work, side by
 # side in one run, each a ratio of medians over alternating runs:
 #   rename path, 2000 new files of 1 KiB:    full run vs mv IN/* OUT/
 #   copy path, one file of SIZE_MIB MiB:     full run vs cp + sync + rm
+#   copy path, 2000 files of 1 KiB and 200 of 1 MiB: full run vs the same
+#     durable work batched by coreutils (cp, sync of the copies and their
+#     directory, rm, sync of the inbound directory)
 #   audit at capacity, 1500 names searched in 50 PATHLST directories of 2000
 #     files:                                 full run vs find over them
 #   nothing to collect, a list of 1500 names: full run vs a trivial C++
@@ -40,7 +43,7 @@ configure 'IN\' 'OUT\'
 head -c $((size_mib << 20)) /dev/urandom >"$work/big"
 program=() anchor=()
 for ((run = 0; run < runs; run++)); do
-  deliver_small_files 0 && cp "$work/big" IN/BIG.DAT && sync
+  deliver_files 0 && cp "$work/big" IN/BIG.DAT && sync
   program+=("$(timed "$binary")")
   cmp -s "$work/big" OUT/BIG.DAT || {
     echo "the copy is not whole" >&2
@@ -54,6 +57,29 @@ done
 copy_program=$(median_of "${program[@]}")
 copy_anchor=$(median_of "${anchor[@]}")
 rm -f "$work/big"
+
+# Many files on the copy path, against the same durable work done in batches
+# by coreutils, each side starting from files on disk.
+time_many_copies() {  # count bytes
+  program=() anchor=()
+  for ((run = 0; run < runs; run++)); do
+    deliver_files "$1" "$2"
+    program+=("$(timed "$binary")")
+    [[ -z $(ls IN) && $(ls OUT | wc -l) -eq $1 ]] || {
+      echo "the run did not copy every file" >&2
+      exit 1
+    }
+    deliver_files "$1" "$2"
+    anchor+=("$(timed sh -c 'cp --preserve=timestamps IN/* OUT/ &&
+      sync OUT/* OUT && rm IN/* && sync IN')")
+  done
+  many_program=$(median_of "${program[@]}")
+  many_anchor=$(median_of "${anchor[@]}")
+}
+time_many_copies 2000 1024
+small_copies_program=$many_program small_copies_anchor=$many_anchor
+time_many_copies 200 $((1 << 20))
+mib_copies_program=$many_program mib_copies_anchor=$many_anchor
 
 # Audit at capacity.
 mkdir "$work/c" && cd "$work/c"
@@ -95,13 +121,17 @@ echo "medians of $runs runs each"
 line() {  # title, program, anchor, anchor's name, unit divisor, unit, goal
   local r
   r=$(ratio "$2" "$3")
-  printf '%-34s %8s vs %-16s %8s %s: %sx (goal %sx) %s\n' "$1" \
+  printf '%-34s %8s vs %-17s %8s %s: %sx (goal %sx) %s\n' "$1" \
     "$(($2 / $5))" "$4" "$(($3 / $5))" "$6" "$r" "$7" "$(verdict "$r" "$7")"
 }
 line "rename path, 2000 files" "$rename_program" "$rename_anchor" \
   "mv" 1000000 ms 1.35
 line "copy path, $size_mib MiB" "$copy_program" "$copy_anchor" \
   "cp+sync+rm" 1000000 ms 0.9
+line "copy path, 2000 files of 1 KiB" "$small_copies_program" \
+  "$small_copies_anchor" "batched coreutils" 1000000 ms 1.5
+line "copy path, 200 files of 1 MiB" "$mib_copies_program" \
+  "$mib_copies_anchor" "batched coreutils" 1000000 ms 1.5
 line "audit, 1500 names x 50 dirs" "$audit_program" "$audit_anchor" \
   "find" 1000000 ms 1.25
 line "nothing to collect, 1500 names" "$idle_program" "$idle_anchor" \

@@ -101,7 +101,7 @@ report() {
 # New files of 1 KiB in IN, and an empty OUT here and on the other file
 # system.
 deliver_here_and_there() {  # count
-  deliver_small_files "$1" >/dev/null
+  deliver_files "$1" >/dev/null
   rm -rf "$other/OUT" && mkdir "$other/OUT"
 }
 
