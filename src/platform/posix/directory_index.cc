@@ -29,6 +29,36 @@ uint64_t UpperAsciiWord(uint64_t word) {
   return word ^ (lower >> 2);
 }
 
+// The span of one tick of the clock that stamps a directory's changes,
+// whose time of last change is `changed`. The kernel stamps a change with
+// its coarse clock, which moves once a tick; a file system that keeps
+// whole seconds only, which a time without nanoseconds hints at, moves
+// once a second, or once in two on FAT.
+int64_t TickNanoseconds(const timespec& changed) {
+  constexpr int64_t kWholeSecondsTick = 2'000'000'000;
+  if (changed.tv_nsec == 0) return kWholeSecondsTick;
+  static const int64_t coarse_tick = [] {
+    timespec resolution{};
+    if (clock_getres(CLOCK_REALTIME_COARSE, &resolution) != 0) {
+      return kWholeSecondsTick;
+    }
+    return int64_t{resolution.tv_sec} * 1'000'000'000 + resolution.tv_nsec;
+  }();
+  return coarse_tick;
+}
+
+int64_t Nanoseconds(const timespec& time) {
+  return int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
+}
+
+// Whether `changed` lies within the last tick before `now`, or after it: a
+// change at `now` or later may then be stamped with the same time. A time
+// ahead of the clock, as a file server's may be, counts so until the clock
+// has passed it.
+bool WithinLastTick(const timespec& changed, const timespec& now) {
+  return Nanoseconds(changed) > Nanoseconds(now) - TickNanoseconds(changed);
+}
+
 }  // namespace
 
 // The upper-case form is hashed eight bytes at a time, with no copy of the
@@ -98,8 +128,8 @@ DirectoryIndex::Names::Spellings::node_type DirectoryIndex::Names::Remove(
 }
 
 bool DirectoryIndex::Directory::Unchanged(const struct stat& now) const {
-  return time_taken && device == now.st_dev && inode == now.st_ino &&
-         changed.tv_sec == now.st_mtim.tv_sec &&
+  return time_taken && !read_within_tick && device == now.st_dev &&
+         inode == now.st_ino && changed.tv_sec == now.st_mtim.tv_sec &&
          changed.tv_nsec == now.st_mtim.tv_nsec;
 }
 
@@ -166,17 +196,26 @@ DirectoryIndex::Directory* DirectoryIndex::Current(HostDirectory directory) {
   Directory& kept = directories_[directory];
   if (kept.Unchanged(now)) return &kept;
   // The time is taken before the names are read, so that a change while
-  // they are read shows as a later time and has them read again.
+  // they are read shows as a later time and has them read again, or, where
+  // the clock has not ticked since, leaves the names to be read again
+  // (ReadNames).
   kept.Record(now);
-  if (!ReadNames(directory, kept)) {
+  if (!ReadNames(directory, now, kept)) {
     directories_.erase(directory);
     return nullptr;
   }
   return &kept;
 }
 
-bool DirectoryIndex::ReadNames(HostDirectory directory, Directory& kept) {
+bool DirectoryIndex::ReadNames(HostDirectory directory, const struct stat& now,
+                               Directory& kept) {
   kept.names.spellings.clear();
+  // The clock is read after the status and before the names: a change
+  // after it that keeps the time is one that the names may miss. Reading
+  // the clock is no call to the kernel.
+  timespec reading{};
+  clock_gettime(CLOCK_REALTIME, &reading);
+  kept.read_within_tick = WithinLastTick(now.st_mtim, reading);
   DIR* stream = opendir(directory.path().c_str());
   if (stream == nullptr) return errno != ENOENT && errno != ENOTDIR;
   while (const dirent* entry = readdir(stream)) {
@@ -228,7 +267,9 @@ void DirectoryIndex::NoteMoved(HostDirectory from_directory,
 }
 
 // Someone else's change between the look-up that came before the change and
-// this one would go unseen; the window is the length of one system call.
+// this status goes unseen, and so does one within the tick of the time taken
+// here, which it leaves as it is: the names are trusted until the time moves
+// again. A directory read within a tick stays to be read again.
 void DirectoryIndex::NoteChanged(HostDirectory directory, Directory& kept) {
   struct stat now;
   if (stat(directory.path().c_str(), &now) == 0) {

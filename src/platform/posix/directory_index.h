@@ -18,7 +18,12 @@ namespace kestrove {
 
 // Finds entries of host directories by names that may differ from theirs in
 // the case of ASCII letters. Each directory is read once; its names are kept
-// until the directory changes, which the time of its last change shows.
+// while its device, inode and time of last change stay as they were when
+// the names were read, or as they were just after the program's own last
+// change to it. That time moves once a tick of the clock that stamps it: a
+// directory stamped within the last tick before its names were read may
+// change again with the same time, so it is read again at its next use
+// (docs/caches.md).
 // Where two or more entries equal a name ignoring case, none is chosen: the
 // look-up fails with kErrorLookAlikeNames (error 5), as the entry another user
 // put beside the one meant would otherwise receive what was meant for it.
@@ -40,7 +45,7 @@ class DirectoryIndex {
                                                       std::string_view name);
   // Find, but a directory whose names are kept answers from them without
   // asking the kernel whether it changed: someone else's change since the
-  // program last looked the directory up is not seen.
+  // program last read or noted the directory's names is not seen.
   Result<std::optional<std::string>> FindKnown(HostDirectory directory,
                                                std::string_view name);
 
@@ -59,7 +64,10 @@ class DirectoryIndex {
   // that many files moved into one directory do not make it read again for
   // each of them: NoteAdded or NoteRemoved just after an entry is added or
   // removed. The Find that located the entry just before the change has
-  // already read the names again if someone else had changed the directory.
+  // already read the names again if someone else had changed the directory
+  // before it; a change of someone else's between that Find and the time
+  // taken after the program's own change, or within the tick of that time,
+  // is not seen until the directory's time moves again.
   void NoteAdded(HostDirectory directory, const std::string& name,
                  Timing timing);
   void NoteRemoved(HostDirectory directory, const std::string& name);
@@ -111,14 +119,20 @@ class DirectoryIndex {
     timespec changed{};
     // False after a change of the program's own whose time was not taken.
     bool time_taken = true;
+    // Whether the time of last change lay within the last tick of the
+    // clock when the names were read: a change after the reading may then
+    // have left the time as it was. The program's own changes keep it.
+    bool read_within_tick = false;
   };
 
   // The names of `directory`, read again when it changed since; nullptr
   // when it is gone.
   Directory* Current(HostDirectory directory);
-  // Reads the names of `directory` into `kept`; false when it is gone. A
-  // directory that cannot be read has no names to find.
-  static bool ReadNames(HostDirectory directory, Directory& kept);
+  // Reads the names of `directory`, whose status is `now`, into `kept`;
+  // false when it is gone. A directory that cannot be read has no names to
+  // find.
+  static bool ReadNames(HostDirectory directory, const struct stat& now,
+                        Directory& kept);
   // Notes the time of the program's own change to `directory`.
   void NoteChanged(HostDirectory directory, Directory& kept);
   // The kept names of `directory`, or nullptr when they are not kept.
