@@ -84,25 +84,31 @@ void PowerCutFileSystem::NoteCreated(std::string_view path) {
   // file that was emptied keeps its old content on disk.
   Tracked& tracked = tracked_[host_path];
   if (!tracked.content) tracked.content = Image{"", TimeOf(host_path)};
+  Defer(host_path);
 }
 
-void PowerCutFileSystem::NoteChangedDirectory(const std::string& host_path) {
-  unsynced_directories_.insert(fs::path(host_path).parent_path());
+void PowerCutFileSystem::Defer(const std::string& host_path) {
+  if (!host_path.empty()) deferred_.insert(host_path);
 }
 
-void PowerCutFileSystem::SyncDirectories() {
-  while (!unsynced_directories_.empty()) {
-    SyncDirectory(*unsynced_directories_.begin());
-  }
+void PowerCutFileSystem::PutEntryOnDisk(const std::string& host_path) {
+  Tracked& tracked = tracked_[host_path];
+  tracked.on_disk = tracked.content;
+  deferred_.erase(host_path);
 }
 
-void PowerCutFileSystem::SyncDirectory(const fs::path& directory) {
-  for (auto& [host_path, tracked] : tracked_) {
+void PowerCutFileSystem::PutDeferredOnDisk() {
+  while (!deferred_.empty()) PutEntryOnDisk(*deferred_.begin());
+}
+
+void PowerCutFileSystem::PutDeferredInDirectoryOnDisk(
+    const fs::path& directory) {
+  for (auto deferred = deferred_.begin(); deferred != deferred_.end();) {
+    const std::string host_path = *deferred++;
     if (fs::path(host_path).parent_path() == directory) {
-      tracked.on_disk = tracked.content;
+      PutEntryOnDisk(host_path);
     }
   }
-  unsynced_directories_.erase(directory);
 }
 
 Result<RawFile> PowerCutFileSystem::RememberRaw(Result<RawFile> opened,
@@ -127,8 +133,8 @@ Status PowerCutFileSystem::Rename(std::string_view from, std::string_view to) {
       if (host_path == from_host) host_path = to_host;
     }
   }
-  NoteChangedDirectory(from_host);
-  NoteChangedDirectory(to_host);
+  Defer(from_host);
+  Defer(to_host);
   return renamed;
 }
 
@@ -140,9 +146,9 @@ Status PowerCutFileSystem::Replace(std::string_view from, std::string_view to) {
   const std::string to_host = HostFilePath(to);
   tracked_[from_host].content = std::nullopt;
   tracked_[to_host].content = Image{ReadBytes(to_host), TimeOf(to_host)};
-  NoteChangedDirectory(from_host);
-  NoteChangedDirectory(to_host);
-  SyncDirectories();
+  PutDeferredOnDisk();
+  PutEntryOnDisk(from_host);
+  PutEntryOnDisk(to_host);
   return replaced;
 }
 
@@ -153,8 +159,8 @@ Status PowerCutFileSystem::Delete(std::string_view path,
   if (!deleted.ok()) return deleted;
   armed_new_files_.erase(host_path);
   tracked_[host_path].content = std::nullopt;
-  NoteChangedDirectory(host_path);
-  if (durability == Durability::kAtOnce) SyncDirectories();
+  Defer(host_path);
+  if (durability == Durability::kAtOnce) PutDeferredOnDisk();
   return deleted;
 }
 
@@ -165,8 +171,8 @@ Result<bool> PowerCutFileSystem::DeleteIfSame(std::string_view path,
   Result<bool> deleted = wrapped().DeleteIfSame(path, judged, durability);
   if (!deleted.ok() || !deleted.value()) return deleted;
   tracked_[host_path].content = std::nullopt;
-  NoteChangedDirectory(host_path);
-  if (durability == Durability::kAtOnce) SyncDirectories();
+  Defer(host_path);
+  if (durability == Durability::kAtOnce) PutDeferredOnDisk();
   return deleted;
 }
 
@@ -177,8 +183,8 @@ Result<RawFile> PowerCutFileSystem::CreateOrTruncate(std::string_view path) {
   return RememberRaw(std::move(created), path);
 }
 
-// A new file is no different from a created one: neither its entry nor
-// its content is on disk before a sync.
+// A new file is no different from a created one: its entry waits for the
+// next sync, and its content for a Flush.
 Result<RawFile> PowerCutFileSystem::CreateNew(std::string_view path,
                                               const NewFileOptions& options) {
   Track(path);
@@ -194,7 +200,7 @@ Result<bool> PowerCutFileSystem::DeleteIfAbandoned(std::string_view path) {
   Result<bool> deleted = wrapped().DeleteIfAbandoned(path);
   if (!deleted.ok() || !deleted.value()) return deleted;
   tracked_[host_path].content = std::nullopt;
-  NoteChangedDirectory(host_path);
+  Defer(host_path);
   return deleted;
 }
 
@@ -202,7 +208,8 @@ Status PowerCutFileSystem::SyncDirectoryOf(std::string_view path) {
   const std::string host_path = Track(path);
   Status synced = wrapped().SyncDirectoryOf(path);
   if (synced.ok() && !host_path.empty()) {
-    SyncDirectory(fs::path(host_path).parent_path());
+    PutEntryOnDisk(host_path);
+    PutDeferredInDirectoryOnDisk(fs::path(host_path).parent_path());
   }
   return synced;
 }
@@ -229,8 +236,8 @@ void PowerCutFileSystem::NoteFlushed(RawFile file) {
       Image{ReadBytes(flushed_path), TimeOf(flushed_path)};
   // A new file not yet in place gets its name on disk once it is.
   if (armed_new_files_.contains(flushed_path)) return;
-  NoteChangedDirectory(flushed_path);
-  SyncDirectories();
+  PutDeferredOnDisk();
+  PutEntryOnDisk(flushed_path);
 }
 
 void PowerCutFileSystem::NoteStores(int id) {

@@ -15,18 +15,25 @@ namespace kestrove {
 // A file system that passes every operation on to the real one and keeps
 // track of what has reached the disk, so that CutPower can take back the
 // rest as a power cut would. What reaches the disk is what the file system
-// contract (file_system.h) says is durable, and no more:
-//  - Flush: the file's content; FlushTogether: the content of each file,
-//    as its Flush would, all or, after a failure, none; Replace: the new
-//    content;
-//  - a Delete (or DeleteIfSame) at once, a Flush of anything but a new file
-//    that a break would still remove, and a Replace: the entries of every
-//    directory changed by a rename or a deferred deletion since the last of
-//    them, and of their own directories;
-//  - SyncDirectoryOf: the entries of that one directory;
-//  - nothing else. Renames and deferred deletions wait for one of those;
-//    created or truncated files and written blocks stay in the cache until
-//    a Flush, which the text files of a run never get.
+// contract (file_system.h) says is durable, and no more, entry by entry as
+// the contract words it, whatever a platform syncs to keep it:
+//  - every change to an entry that does not reach the disk at once is
+//    deferred until the next change that must (Durability): a Rename, a
+//    Delete or DeleteIfSame with the next sync, a DeleteIfAbandoned, and the
+//    entry of a file created (CreateOrTruncate, CreateNew);
+//  - a Delete or DeleteIfSame at once: the deletion, and every change
+//    deferred before it;
+//  - Replace: `to` with the new content, `from` gone, and every change
+//    deferred before it;
+//  - Flush: the file's content and its entry, and every change deferred
+//    before it; of a new file that a break would still remove, the content
+//    only. FlushTogether: each file as its Flush would, all or, after a
+//    failure, none;
+//  - SyncDirectoryOf: the entry the path names, and the changes deferred in
+//    its directory; those deferred in other directories stay deferred;
+//  - nothing else: written blocks and the cut of a truncation stay in the
+//    cache until a Flush of their file, which the text files of a run never
+//    get.
 // An entry that reaches the disk names what the disk holds of its file's
 // content: a renamed file keeps what it had on disk, a file whose entry
 // got there before any of its content comes back empty. Stamps are not
@@ -103,22 +110,26 @@ class PowerCutFileSystem : public FileSystemWrapper {
   // Tracks `path`, made by a create just now: a file new under the name it
   // got (which may differ from its spelling in case) has nothing on disk.
   void NoteCreated(std::string_view path);
-  // The directory of `host_path` joins those whose entries are not on disk.
-  void NoteChangedDirectory(const std::string& host_path);
-  // The entries of every changed directory reach the disk.
-  void SyncDirectories();
-  // The entries of `directory` reach the disk.
-  void SyncDirectory(const std::filesystem::path& directory);
+  // The entry at `host_path` changed, and waits for the next sync.
+  void Defer(const std::string& host_path);
+  // The entry at `host_path` reaches the disk, naming what the disk holds
+  // of its file's content.
+  void PutEntryOnDisk(const std::string& host_path);
+  // Every change deferred so far reaches the disk.
+  void PutDeferredOnDisk();
+  // The changes deferred in `directory` reach the disk.
+  void PutDeferredInDirectoryOnDisk(const std::filesystem::path& directory);
   Result<RawFile> RememberRaw(Result<RawFile> opened, std::string_view path);
   // The content of the file open as `file` is on disk, and so, unless it
-  // is a new file not in place yet, are the entries of every changed
-  // directory.
+  // is a new file not in place yet, are its entry and every deferred
+  // change.
   void NoteFlushed(RawFile file);
   // Takes down what the mapping of the handle `id` has stored so far.
   void NoteStores(int id);
 
   std::map<std::string, Tracked> tracked_;
-  std::set<std::filesystem::path> unsynced_directories_;
+  // The host paths whose entries changed since they last reached the disk.
+  std::set<std::string> deferred_;
   std::map<int, std::string> raw_host_paths_;
   // The new files that a break would remove, by host path: not in place
   // yet, until a rename or deletion moves them away.

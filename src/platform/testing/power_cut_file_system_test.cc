@@ -47,6 +47,15 @@ TemporaryCopy WrittenCopy(FileSystem& files, RawFile source,
   return copy;
 }
 
+// Creates `path` holding `bytes`, flushed.
+void WriteFlushed(FileSystem& files, std::string_view path,
+                  std::string_view bytes) {
+  const RawFile file = files.CreateOrTruncate(path).value();
+  ASSERT_TRUE(files.WriteBlock(file, bytes).ok());
+  ASSERT_TRUE(files.Flush(file).ok());
+  ASSERT_TRUE(files.CloseRaw(file).ok());
+}
+
 // Stores "new" into KEEP.TXT through a mapping, and closes it.
 void StoreThroughMapping(FileSystem& files) {
   const RawFile keep = files.OpenRawForUpdate("KEEP.TXT").value();
@@ -167,6 +176,69 @@ TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
          ASSERT_TRUE(files.Delete("OTHER.TXT", Durability::kAtOnce).ok());
        },
        {{"NEW.TXT", ""}, {"OTHER.TXT", kNone}, {"KEEP.TXT", "old"}}},
+      // What the contract's Durability says of changes deferred: they wait
+      // for the next change that must reach the disk, in whatever directory
+      // they lie, and a sync of one directory takes only its own.
+      {"a flush puts every change deferred before on disk, in any directory",
+       [](FileSystem& files) {
+         ASSERT_TRUE(files.Rename("KEEP.TXT", "SUB\\KEEP.TXT").ok());
+         ASSERT_TRUE(files.Delete("OTHER.TXT", Durability::kWithNextSync).ok());
+         WriteFlushed(files, "SUB\\NEW.TXT", "new");
+       },
+       {{"KEEP.TXT", kNone},
+        {"SUB/KEEP.TXT", "old"},
+        {"OTHER.TXT", kNone},
+        {"SUB/NEW.TXT", "new"}}},
+      {"the flush of a copy not yet in place leaves deferred changes deferred",
+       [](FileSystem& files) {
+         ASSERT_TRUE(files.Rename("KEEP.TXT", "SUB\\KEEP.TXT").ok());
+         const RawFile source = files.OpenRawForUpdate("SUB\\KEEP.TXT").value();
+         const TemporaryCopy copy =
+             WrittenCopy(files, source, "COPY.TXT", "abc");
+         ASSERT_TRUE(files.Flush(copy.file).ok());
+       },
+       {{"KEEP.TXT", "old"}, {"SUB/KEEP.TXT", kNone}, {"COPY.TXT", kNone}}},
+      {"a replace puts every change deferred before on disk",
+       [](FileSystem& files) {
+         ASSERT_TRUE(files.Rename("KEEP.TXT", "SUB\\KEEP.TXT").ok());
+         WriteText(files, "TMP.TXT", "new");
+         ASSERT_TRUE(files.Replace("TMP.TXT", "OTHER.TXT").ok());
+       },
+       {{"KEEP.TXT", kNone},
+        {"SUB/KEEP.TXT", "old"},
+        {"OTHER.TXT", "new\r\n"},
+        {"TMP.TXT", kNone}}},
+      {"a deletion of an abandoned file waits for the next sync",
+       [](FileSystem& files) {
+         ASSERT_TRUE(files.DeleteIfAbandoned("OTHER.TXT").value());
+       },
+       {{"OTHER.TXT", "other"}}},
+      {"a deletion of an abandoned file goes with a deletion at once",
+       [](FileSystem& files) {
+         ASSERT_TRUE(files.DeleteIfAbandoned("OTHER.TXT").value());
+         ASSERT_TRUE(files.Delete("KEEP.TXT", Durability::kAtOnce).ok());
+       },
+       {{"OTHER.TXT", kNone}, {"KEEP.TXT", kNone}}},
+      {"a created file's entry goes with the next sync in another directory",
+       [](FileSystem& files) {
+         WriteText(files, "SUB\\NEW.TXT", "new");
+         ASSERT_TRUE(files.Delete("OTHER.TXT", Durability::kAtOnce).ok());
+       },
+       {{"SUB/NEW.TXT", ""}, {"OTHER.TXT", kNone}}},
+      {"a directory's sync leaves the other side of a move deferred",
+       [](FileSystem& files) {
+         ASSERT_TRUE(files.Rename("KEEP.TXT", "SUB\\KEEP.TXT").ok());
+         ASSERT_TRUE(files.Delete("OTHER.TXT", Durability::kWithNextSync).ok());
+         ASSERT_TRUE(files.SyncDirectoryOf("OTHER.TXT").ok());
+       },
+       {{"KEEP.TXT", kNone}, {"SUB/KEEP.TXT", kNone}, {"OTHER.TXT", kNone}}},
+      {"a directory's sync puts the entry it names on disk",
+       [](FileSystem& files) {
+         WriteText(files, "SUB\\NEW.TXT", "new");
+         ASSERT_TRUE(files.Rename("KEEP.TXT", "SUB\\KEEP.TXT").ok());
+         ASSERT_TRUE(files.SyncDirectoryOf("SUB\\NEW.TXT").ok());
+       },
+       {{"SUB/NEW.TXT", ""}, {"SUB/KEEP.TXT", "old"}, {"KEEP.TXT", "old"}}},
   };
   for (const PowerCutCase& c : cases) {
     SCOPED_TRACE(c.name);
