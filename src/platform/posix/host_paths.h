@@ -39,7 +39,11 @@ struct HostEntry {
 // reach the host directories they are mapped to (C: is the host root unless
 // mapped), and every component is looked up ignoring the case of ASCII
 // letters. Directories once found are remembered, so that a prefix used for
-// many files is not looked up again for each of them. Failures carry a DOS
+// many files is not looked up again for each of them: by their paths, until
+// a look-up in one finds it gone or a drive is mapped anew. A directory on
+// the way that someone replaces meanwhile is reached through the path as it
+// resolves then, and a look-alike put beside it is not seen until the
+// prefix is walked again (docs/caches.md). Failures carry a DOS
 // error number and no place: kErrorInvalidDrive for a letter that names no
 // drive, kErrorPathNotFound for a directory on the way that is missing,
 // kErrorLookAlikeNames for a directory on the way that has another spelling

@@ -40,10 +40,11 @@ enum class Lease { kNotTaken, kHeld, kOpenedElsewhere, kUnavailable };
 // asked. Other spellings of the target's name are taken from the names the
 // index keeps of its directory, which a run of renames or copies does not
 // ask the kernel about again before each file; one that someone else adds
-// there in the meantime is seen by the next look-up, not by those renames
-// or copies, nor by CreateNew and PlainFileIdentity, which take a name that
-// those names do not show for absent. The working directory is read once
-// (HostPaths).
+// there in the meantime is seen by the next look-up that asks whether the
+// directory changed (DirectoryIndex), not by those renames or copies, nor
+// by CreateNew and PlainFileIdentity, which take a name that those names do
+// not show for absent. The working directory is read once (HostPaths).
+// docs/caches.md tells what each cache keeps and what escapes it.
 //
 // A source's write signs come with a write lease (WriteSignsOf), whose
 // break the kernel signals by SIGIO: the process ignores that signal. A
@@ -189,7 +190,9 @@ class PosixFileSystem : public FileSystem {
   // The descriptor of the host directory `directory`, opened the first time
   // and held until the end; -1 when it cannot be opened. A directory that
   // someone moves away while it is held is still the one reached through
-  // it, as if the program's change had come just before the move.
+  // it, as if the program's change had come just before the move; one
+  // removed and made anew is reached by path where an entry is not found
+  // through it, but a sync still goes to the removed one.
   int HeldDirectory(HostDirectory directory);
   // lstat of `entry` through its held directory, where it can be had.
   int StatusInHeldDirectory(const HostEntry& entry, struct stat& status);
