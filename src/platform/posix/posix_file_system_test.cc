@@ -155,6 +155,42 @@ TEST_F(PosixFileSystemTest, RenamesFollowADestinationMovedOrMadeAgain) {
   EXPECT_TRUE(files_.PlainFileIdentity("OUT\\C.ZIP").ok());
 }
 
+// A look at an entry goes through its directory held open since the first
+// change there: one moved away still answers for the file the program put
+// in it, as if the look had come just before the move; one removed and made
+// anew holds nothing, and the look goes by path to the new one.
+TEST_F(PosixFileSystemTest, LooksFollowAHeldDirectoryMovedOrMadeAgain) {
+  struct Case {
+    std::string what;
+    bool removed;
+    std::string looked_at;  // the file whose identity the look tells
+  };
+  const std::vector<Case> cases = {
+      {"moved away", false, "OLD\\A.ZIP"},
+      {"removed and made anew", true, "OUT\\A.ZIP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory scratch;
+    PosixFileSystem files;
+    scratch.Write("in/a.zip", "ours");
+    scratch.MakeDirectory("out");
+    ASSERT_TRUE(files.Rename("IN\\A.ZIP", "OUT\\A.ZIP").ok());
+    if (c.removed) {
+      std::filesystem::remove_all(scratch.path() / "out");
+    } else {
+      std::filesystem::rename(scratch.path() / "out", scratch.path() / "old");
+    }
+    scratch.Write("out/a.zip", "theirs");
+    Result<FileIdentity> seen = files.PlainFileIdentity("OUT\\A.ZIP");
+    PosixFileSystem fresh;
+    Result<FileIdentity> expected = fresh.PlainFileIdentity(c.looked_at);
+    ASSERT_TRUE(seen.ok());
+    ASSERT_TRUE(expected.ok());
+    EXPECT_TRUE(seen.value().SameFileAs(expected.value()));
+  }
+}
+
 TEST_F(PosixFileSystemTest, RenameAcrossFileSystemsIsError17) {
   char pattern[] = "/dev/shm/kestrove-test-XXXXXX";
   if (mkdtemp(pattern) == nullptr) GTEST_SKIP() << "no /dev/shm";
