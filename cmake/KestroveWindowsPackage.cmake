@@ -28,7 +28,8 @@ while(texts)
     COMMAND "${CMAKE_COMMAND}" "-DFROM=${source}" -DTO=${text_dir}/${name}
             -P "${crlf_script}"
     DEPENDS ${source_files} "${crlf_script}"
-    COMMENT "Writing ${name} with CR LF line ends")
+    COMMENT "Writing ${name} with CR LF line ends"
+    VERBATIM)
   list(APPEND zip_texts "${text_dir}/${name}")
 endwhile()
 add_custom_command(
