@@ -5,7 +5,7 @@
 #include <string>
 
 #include "run/ledger.h"
-#include "run/move_journal.h"
+#include "run/move_record.h"
 #include "run/program_files.h"
 #include "support/dos_text_file.h"
 #include "support/run_failure.h"

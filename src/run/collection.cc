@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "run/copy_progress.h"
-#include "run/move_journal.h"
+#include "run/move_record.h"
 #include "run/program_files.h"
 #include "run/run_output.h"
 #include "support/ascii_case.h"

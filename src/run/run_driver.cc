@@ -8,7 +8,7 @@
 #include "run/config_file.h"
 #include "run/ledger.h"
 #include "run/look_alikes.h"
-#include "run/move_journal.h"
+#include "run/move_record.h"
 #include "run/program_files.h"
 #include "run/run_context.h"
 #include "run/run_metrics.h"

@@ -18,7 +18,7 @@
 #include "platform/posix/posix_file_system.h"
 #include "platform/testing/faulty_file_system.h"
 #include "run/ledger.h"
-#include "run/move_journal.h"
+#include "run/move_record.h"
 #include "run/program_files.h"
 #include "support/temporary_copy.h"
 #include "testing/dos_lines.h"

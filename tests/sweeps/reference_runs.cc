@@ -13,7 +13,7 @@
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/recording_console.h"
 #include "run/ledger.h"
-#include "run/move_journal.h"
+#include "run/move_record.h"
 #include "run/program_files.h"
 #include "run/run_driver.h"
 #include "support/calendar.h"

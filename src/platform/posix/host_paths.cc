@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
-#include "platform/posix/dos_errors.h"
+#include "platform/posix/posix_errors.h"
 #include "support/ascii_case.h"
 
 namespace kestrove {

@@ -1,4 +1,4 @@
-#include "run/move_journal.h"
+#include "run/move_record.h"
 
 #include <algorithm>
 #include <array>

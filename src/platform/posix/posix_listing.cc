@@ -1,4 +1,4 @@
-#include "platform/posix/dos_listing.h"
+#include "platform/posix/posix_listing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/posix/dos_stamps.h"
+#include "platform/posix/posix_stamps.h"
 #include "support/ascii_case.h"
 #include "support/dos_names.h"
 
