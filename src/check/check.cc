@@ -12,6 +12,7 @@
 #include "run/program_files.h"
 #include "run/run_context.h"
 #include "run/run_driver.h"
+#include "support/file_presence.h"
 #include "support/run_log.h"
 #include "support/text_helpers.h"
 

@@ -9,14 +9,13 @@
 #include "run/look_alikes.h"
 #include "run/reports.h"
 #include "support/calendar.h"
+#include "support/dos_path.h"
 #include "support/file_replacement.h"
 #include "support/foreseen_changes.h"
 #include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::string HostText(const Result<std::string>& host) {
   return host.ok() ? host.value() : "-";
@@ -41,7 +40,7 @@ std::string UnresolvedDirectory(FileSystem& files, std::string_view prefix,
     return "drive " + DriveOf(prefix) + " has no DRIVE line";
   }
   std::string_view bare = prefix;
-  while (!bare.empty() && IsSeparator(bare.back())) bare.remove_suffix(1);
+  while (!bare.empty() && IsPathSeparator(bare.back())) bare.remove_suffix(1);
   const Result<FileAttributes> attributes = files.Attributes(bare);
   if (attributes.ok() && !attributes.value().directory) {
     return "is not a directory";
@@ -226,7 +225,7 @@ void CheckList(CheckState& check) {
 }  // namespace
 
 bool EndsAsDirectoryPrefix(std::string_view prefix) {
-  if (prefix.empty() || IsSeparator(prefix.back())) return true;
+  if (prefix.empty() || IsPathSeparator(prefix.back())) return true;
   return prefix.size() == 2 && prefix[1] == ':';
 }
 

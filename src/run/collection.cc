@@ -13,6 +13,7 @@
 #include "support/ascii_case.h"
 #include "support/break_hold.h"
 #include "support/copy_batch.h"
+#include "support/dos_path.h"
 #include "support/file_copy.h"
 #include "support/run_failure.h"
 #include "support/temporary_copy.h"
@@ -359,7 +360,7 @@ InboundSurroundings SurroundingsOf(RunServices& run,
   InboundSurroundings around;
   around.inbound_is_current = run.files.SameDirectory(settings.files_dir, "");
   around.toss_is_current = run.files.SameDirectory(settings.toss_dir, "");
-  const std::string_view list_directory = DirectoryPart(settings.up_list);
+  const std::string_view list_directory = DirectoryPrefix(settings.up_list);
   if (!settings.up_list.empty() &&
       run.files.SameDirectory(list_directory, settings.files_dir)) {
     around.expected_list = settings.up_list.substr(list_directory.size());

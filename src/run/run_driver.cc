@@ -15,6 +15,7 @@
 #include "run/run_output.h"
 #include "support/calendar.h"
 #include "support/dos_text_file.h"
+#include "support/file_presence.h"
 #include "support/run_failure.h"
 #include "support/text_helpers.h"
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "support/dos_path.h"
+#include "support/file_presence.h"
 #include "support/foreseen_changes.h"
 #include "support/text_helpers.h"
 
