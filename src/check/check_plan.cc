@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "dos/text_helpers.h"
 #include "run/collection.h"
 #include "run/comparison.h"
 #include "run/ledger.h"
@@ -16,7 +17,6 @@
 #include "support/foreseen_changes.h"
 #include "support/held_file.h"
 #include "support/run_failure.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {

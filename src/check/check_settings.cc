@@ -4,15 +4,15 @@
 #include <optional>
 #include <string>
 
+#include "dos/dos_path.h"
+#include "dos/text_helpers.h"
 #include "run/collection.h"
 #include "run/comparison.h"
 #include "run/look_alikes.h"
 #include "run/reports.h"
 #include "support/calendar.h"
-#include "support/dos_path.h"
 #include "support/file_replacement.h"
 #include "support/foreseen_changes.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {

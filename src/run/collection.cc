@@ -6,18 +6,18 @@
 #include <utility>
 #include <vector>
 
+#include "dos/ascii_case.h"
+#include "dos/dos_path.h"
+#include "dos/text_helpers.h"
 #include "run/copy_progress.h"
 #include "run/move_record.h"
 #include "run/program_files.h"
 #include "run/run_output.h"
-#include "support/ascii_case.h"
 #include "support/break_hold.h"
 #include "support/copy_batch.h"
-#include "support/dos_path.h"
 #include "support/file_copy.h"
 #include "support/run_failure.h"
 #include "support/temporary_copy.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/field_widths.h"
+#include "dos/text_helpers.h"
 #include "platform/file_system.h"
 #include "run/fixed_table.h"
 #include "support/calendar.h"
-#include "support/field_widths.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "dos/text_helpers.h"
 #include "run/run_output.h"
 #include "support/dos_text_file.h"
 #include "support/file_presence.h"
 #include "support/file_replacement.h"
 #include "support/run_failure.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {

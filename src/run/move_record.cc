@@ -8,13 +8,13 @@
 #include <system_error>
 #include <utility>
 
+#include "dos/field_widths.h"
+#include "dos/text_helpers.h"
 #include "run/ledger.h"
 #include "run/program_files.h"
 #include "run/run_output.h"
 #include "support/dos_text_file.h"
-#include "support/field_widths.h"
 #include "support/run_failure.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "dos/text_helpers.h"
 #include "run/collection.h"
 #include "run/comparison.h"
 #include "run/config_file.h"
@@ -17,7 +18,6 @@
 #include "support/dos_text_file.h"
 #include "support/file_presence.h"
 #include "support/run_failure.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {

@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "support/ascii_case.h"
-#include "support/dos_path.h"
+#include "dos/ascii_case.h"
+#include "dos/dos_path.h"
+#include "dos/text_helpers.h"
 #include "support/foreseen_changes.h"
 #include "support/held_file.h"
 #include "support/run_failure.h"
 #include "support/temporary_copy.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {

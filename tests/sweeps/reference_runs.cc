@@ -7,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "dos/text_helpers.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/testing/child_run.h"
 #include "platform/testing/fake_clock.h"
@@ -20,7 +21,6 @@
 #include "support/file_copy.h"
 #include "support/run_failure.h"
 #include "support/run_log.h"
-#include "support/text_helpers.h"
 #include "sweeps/invariants.h"
 #include "testing/dos_lines.h"
 #include "testing/program_run.h"

@@ -13,9 +13,9 @@
 #include <tuple>
 #include <utility>
 
+#include "dos/ascii_case.h"
+#include "dos/dos_names.h"
 #include "platform/posix/posix_stamps.h"
-#include "support/ascii_case.h"
-#include "support/dos_names.h"
 
 namespace kestrove {
 namespace {

@@ -1,4 +1,4 @@
-#include "support/text_helpers.h"
+#include "dos/text_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#ifndef KESTROVE_SUPPORT_TEXT_HELPERS_H_
-#define KESTROVE_SUPPORT_TEXT_HELPERS_H_
+#ifndef KESTROVE_DOS_TEXT_HELPERS_H_
+#define KESTROVE_DOS_TEXT_HELPERS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -84,4 +84,4 @@ int32_t TextToIntOrZero(std::string_view text);
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_SUPPORT_TEXT_HELPERS_H_
+#endif  // KESTROVE_DOS_TEXT_HELPERS_H_

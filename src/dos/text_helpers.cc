@@ -1,4 +1,4 @@
-#include "support/text_helpers.h"
+#include "dos/text_helpers.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <optional>
 #include <span>
 
-#include "support/ascii_case.h"
-#include "support/field_widths.h"
+#include "dos/ascii_case.h"
+#include "dos/field_widths.h"
 
 namespace kestrove {
 namespace {
