@@ -187,9 +187,9 @@ std::string MissingList(FileSystem& files, const std::string& path) {
 
 // The dates a run now audits, with its NEWDAY turnover.
 std::string CurrentDates(const RunClock& clock, const AuditSettings& settings) {
-  return "a run at " + IntToText(clock.month) + "/" + IntToText(clock.day) +
-         "/" + IntToText(clock.year) + " " +
-         ClockTimeText(clock.hour * 60u + clock.minute) +
+  return "a run at " + IntToText(clock.now.month) + "/" +
+         IntToText(clock.now.day) + "/" + IntToText(clock.now.year) + " " +
+         ClockTimeText(clock.now.hour * 60u + clock.now.minute) +
          " audits a list dated " + DateText(DaysToDate(clock.today)) + ", or " +
          DateText(DaysToDate(static_cast<DayNumber>(clock.today - 1))) +
          " before NEWDAY " + ClockTimeText(settings.new_day_minutes);
