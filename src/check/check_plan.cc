@@ -200,7 +200,7 @@ void PlanMoveRecord(CheckState& check, const std::vector<ListedFile>& files) {
   }
   RunServices& run = check.run.services;
   std::optional<RunFailure> failure = ReadOnlyLedgerFailure(run);
-  if (!failure) failure = ForeseeReplaceWithLines(run, kMoveJournalFile);
+  if (!failure) failure = ForeseeReplaceWithLines(run, kMoveRecordFile);
   if (failure) check.StopAt(*failure, "the record of moves");
 }
 
@@ -312,7 +312,7 @@ void PlanLedgerWrites(CheckState& check) {
       return;
     }
   }
-  if (files.Attributes(kMoveJournalFile).ok()) {
+  if (files.Attributes(kMoveRecordFile).ok()) {
     StopUnlessSaved(check, "the save of the recorded moves");
   }
 }

@@ -26,9 +26,10 @@ struct HaveEntry {
   bool operator==(const HaveEntry&) const = default;
 };
 
-// The received-files table, in order of first sight. The look-ups answer
-// what a scan from the first entry would, through an index, so that a large
-// inbound directory is not quadratic in the ledger's size.
+// The received-files table, loaded from the ledger (Kestrove.Hav) and saved
+// back to it, in order of first sight. The look-ups answer what a scan from
+// the first entry would, through an index, so that a large inbound
+// directory is not quadratic in the table's size.
 class HaveList {
  public:
   static constexpr size_t kCapacity = kHaveListCapacity;

@@ -128,7 +128,7 @@ void SaveHaveList(RunServices& run, const HaveList& have_list) {
   });
   // A record of moves that stays is read again by the next run, which finds
   // its entries in the ledger already.
-  DeleteFileQuiet(run.files, kMoveJournalFile);
+  DeleteFileQuiet(run.files, kMoveRecordFile);
 }
 
 void RefuseReadOnlyLedger(RunServices& run) {

@@ -234,7 +234,7 @@ void Scene::WriteRecordOfMoves() {
     lines.push_back(FormatRecordedMove(
         {{delivery.name, delivery.stamp, today_}, toss_dir_}));
   }
-  scratch_.Write(kMoveJournalFile, DosLines(lines));
+  scratch_.Write(kMoveRecordFile, DosLines(lines));
 }
 
 void Scene::WriteProgramFiles() {
