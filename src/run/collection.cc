@@ -273,9 +273,9 @@ void CollectFile(RunServices& run, const RunClock& clock,
                  const AuditSettings& settings, HaveList& have_list,
                  const InboundSurroundings& around, const ListedFile& file,
                  CollectionPass& pass) {
-  // The copies that wait take their entries once committed: a ledger
+  // The copies that wait take their entries once committed: a HaveList
   // without room for more than theirs takes them first, and the file is
-  // judged by the ledger as it then stands.
+  // judged by the HaveList as it then stands.
   if (HaveList::kCapacity - have_list.size() <= pass.batch.size()) {
     CommitCopies(run, clock, settings, have_list, pass);
   }
