@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "support/ascii_case.h"
-#include "support/text_helpers.h"
+#include "dos/ascii_case.h"
+#include "dos/text_helpers.h"
 
 namespace kestrove {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef KESTROVE_PLATFORM_POSIX_DOS_ERRORS_H_
-#define KESTROVE_PLATFORM_POSIX_DOS_ERRORS_H_
+#ifndef KESTROVE_PLATFORM_POSIX_POSIX_ERRORS_H_
+#define KESTROVE_PLATFORM_POSIX_POSIX_ERRORS_H_
 
 #include <string>
 
@@ -18,4 +18,4 @@ IoError ErrnoFailure(int error_number, IoDirection direction,
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_PLATFORM_POSIX_DOS_ERRORS_H_
+#endif  // KESTROVE_PLATFORM_POSIX_POSIX_ERRORS_H_

@@ -1,5 +1,5 @@
-#ifndef KESTROVE_SUPPORT_DOS_PATH_H_
-#define KESTROVE_SUPPORT_DOS_PATH_H_
+#ifndef KESTROVE_DOS_DOS_PATH_H_
+#define KESTROVE_DOS_DOS_PATH_H_
 
 #include <string>
 #include <string_view>
@@ -41,4 +41,4 @@ std::string JoinHostPath(std::string_view directory, std::string_view name);
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_SUPPORT_DOS_PATH_H_
+#endif  // KESTROVE_DOS_DOS_PATH_H_

@@ -1,4 +1,4 @@
-#include "platform/posix/dos_errors.h"
+#include "platform/posix/posix_errors.h"
 
 #include <errno.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#ifndef KESTROVE_SUPPORT_FIELD_WIDTHS_H_
-#define KESTROVE_SUPPORT_FIELD_WIDTHS_H_
+#ifndef KESTROVE_DOS_FIELD_WIDTHS_H_
+#define KESTROVE_DOS_FIELD_WIDTHS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -52,4 +52,4 @@ inline constexpr size_t kLoadedEntriesLimit = 1500;
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_SUPPORT_FIELD_WIDTHS_H_
+#endif  // KESTROVE_DOS_FIELD_WIDTHS_H_

@@ -1,5 +1,5 @@
-#ifndef KESTROVE_SUPPORT_WILD_MATCH_H_
-#define KESTROVE_SUPPORT_WILD_MATCH_H_
+#ifndef KESTROVE_DOS_WILD_MATCH_H_
+#define KESTROVE_DOS_WILD_MATCH_H_
 
 #include <string_view>
 
@@ -15,4 +15,4 @@ bool WildMatch(std::string_view name, std::string_view pattern);
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_SUPPORT_WILD_MATCH_H_
+#endif  // KESTROVE_DOS_WILD_MATCH_H_

@@ -1,5 +1,5 @@
-#ifndef KESTROVE_SUPPORT_BLOCK_COPY_H_
-#define KESTROVE_SUPPORT_BLOCK_COPY_H_
+#ifndef KESTROVE_PLATFORM_BLOCK_COPY_H_
+#define KESTROVE_PLATFORM_BLOCK_COPY_H_
 
 #include <cstddef>
 #include <span>
@@ -20,4 +20,4 @@ Result<CopiedBytes> CopyThroughBuffer(FileSystem& files, RawFile source,
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_SUPPORT_BLOCK_COPY_H_
+#endif  // KESTROVE_PLATFORM_BLOCK_COPY_H_

@@ -1,4 +1,4 @@
-#include "run/move_journal.h"
+#include "run/move_record.h"
 
 #include <algorithm>
 #include <array>
@@ -8,13 +8,13 @@
 #include <system_error>
 #include <utility>
 
+#include "dos/field_widths.h"
+#include "dos/text_helpers.h"
 #include "run/ledger.h"
 #include "run/program_files.h"
 #include "run/run_output.h"
 #include "support/dos_text_file.h"
-#include "support/field_widths.h"
 #include "support/run_failure.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {
@@ -28,10 +28,11 @@ struct StoppedRunRecord {
   std::map<std::pair<std::string, PackedStamp>, MoveMark> marks;
 };
 
-StoppedRunRecord ReadRecord(const RunClock& clock, TextFile& journal) {
+StoppedRunRecord ReadRecord(const RunClock& clock, TextFile& record_file) {
   StoppedRunRecord record;
-  while (!OrFail(journal.AtEnd())) {
-    const std::string line = OrFail(journal.ReadLine(kMoveRecordLineLength));
+  while (!OrFail(record_file.AtEnd())) {
+    const std::string line =
+        OrFail(record_file.ReadLine(kMoveRecordLineLength));
     if (std::optional<MoveMark> mark = ParseMoveMark(line)) {
       std::pair key(mark->name, mark->stamp);
       record.marks.insert_or_assign(std::move(key), std::move(*mark));
@@ -192,7 +193,7 @@ Result<std::span<char>> MapRoomForMarks(RunServices& run, RawFile record,
                                         size_t entries) {
   if (!OrFail(run.files.IdentityOf(record)).SameFileAs(written)) {
     throw RunFailure(kErrorAccessDenied, "open for reading and writing " +
-                                             std::string(kMoveJournalFile));
+                                             std::string(kMoveRecordFile));
   }
   const int64_t length = OrFail(run.files.Length(record));
   Result<std::span<char>> mapped = run.files.MapForWriting(
@@ -207,7 +208,7 @@ Result<std::span<char>> MapRoomForMarks(RunServices& run, RawFile record,
 MoveRecord OpenForMarks(RunServices& run, const FileIdentity& written,
                         size_t entries) {
   MoveRecord record;
-  record.file = OrFail(run.files.OpenRawForUpdate(kMoveJournalFile));
+  record.file = OrFail(run.files.OpenRawForUpdate(kMoveRecordFile));
   const Result<std::span<char>> room = [&] {
     try {
       return MapRoomForMarks(run, record.file, written, entries);
@@ -257,9 +258,9 @@ MoveRecord RecordMovesAhead(RunServices& run, const RunClock& clock,
   if (new_files.empty()) return {};
   RefuseReadOnlyLedger(run);
   const FileIdentity written =
-      ReplaceWithLines(run, kMoveJournalFile, [&](TextFile& journal) {
+      ReplaceWithLines(run, kMoveRecordFile, [&](TextFile& record_file) {
         for (const ListedFile* file : new_files) {
-          OrFail(journal.WriteLineBuiltBy([&](std::string& line) {
+          OrFail(record_file.WriteLineBuiltBy([&](std::string& line) {
             AppendRecordedMove(line, {file->name, file->stamp, clock.today},
                                settings.toss_dir);
           }));
@@ -315,13 +316,13 @@ std::optional<RecoveredMoves> AddRecordedMoves(RunServices& run,
                                                const AuditSettings& settings,
                                                HaveList& have_list) {
   Result<TextFile> opened =
-      OpenTextForReading(run.files, kMoveJournalFile, Links::kRefused);
+      OpenTextForReading(run.files, kMoveRecordFile, Links::kRefused);
   if (!opened.ok() && opened.error().code == kErrorFileNotFound) {
     return std::nullopt;
   }
-  TextFile journal = OrFail(std::move(opened));
-  const StoppedRunRecord record = ReadRecord(clock, journal);
-  OrFail(journal.Close());
+  TextFile record_file = OrFail(std::move(opened));
+  const StoppedRunRecord record = ReadRecord(clock, record_file);
+  OrFail(record_file.Close());
   return AddMovesThatWereMade(run, settings, record, have_list);
 }
 

@@ -1,5 +1,5 @@
-#ifndef KESTROVE_PLATFORM_POSIX_DOS_STAMPS_H_
-#define KESTROVE_PLATFORM_POSIX_DOS_STAMPS_H_
+#ifndef KESTROVE_PLATFORM_POSIX_POSIX_STAMPS_H_
+#define KESTROVE_PLATFORM_POSIX_POSIX_STAMPS_H_
 
 #include <time.h>
 
@@ -24,4 +24,4 @@ std::optional<time_t> LocalTimeOfDosWords(uint16_t date_word,
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_PLATFORM_POSIX_DOS_STAMPS_H_
+#endif  // KESTROVE_PLATFORM_POSIX_POSIX_STAMPS_H_

@@ -1,4 +1,4 @@
-#include "platform/posix/dos_listing.h"
+#include "platform/posix/posix_listing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,9 +13,9 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/posix/dos_stamps.h"
-#include "support/ascii_case.h"
-#include "support/dos_names.h"
+#include "dos/ascii_case.h"
+#include "dos/dos_names.h"
+#include "platform/posix/posix_stamps.h"
 
 namespace kestrove {
 namespace {

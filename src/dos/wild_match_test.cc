@@ -1,4 +1,4 @@
-#include "support/wild_match.h"
+#include "dos/wild_match.h"
 
 #include <gtest/gtest.h>
 

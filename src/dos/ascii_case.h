@@ -1,5 +1,5 @@
-#ifndef KESTROVE_SUPPORT_ASCII_CASE_H_
-#define KESTROVE_SUPPORT_ASCII_CASE_H_
+#ifndef KESTROVE_DOS_ASCII_CASE_H_
+#define KESTROVE_DOS_ASCII_CASE_H_
 
 #include <string>
 #include <string_view>
@@ -29,4 +29,4 @@ inline bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_SUPPORT_ASCII_CASE_H_
+#endif  // KESTROVE_DOS_ASCII_CASE_H_

@@ -1,5 +1,5 @@
-#ifndef KESTROVE_SUPPORT_TEXT_HELPERS_H_
-#define KESTROVE_SUPPORT_TEXT_HELPERS_H_
+#ifndef KESTROVE_DOS_TEXT_HELPERS_H_
+#define KESTROVE_DOS_TEXT_HELPERS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/file_system.h"
 
 namespace kestrove {
 
@@ -84,22 +82,6 @@ std::string IntToText(int32_t n);
 // end. Every other text gives 0.
 int32_t TextToIntOrZero(std::string_view text);
 
-// Everything of `path` up to and including its last separator, or the "X:"
-// of a relative path on a drive: the prefix of the directory that holds it.
-std::string_view DirectoryPart(std::string_view path);
-
-// Whether `name` is a file (not a directory) in the current directory.
-bool FileExistsHere(FileSystem& files, std::string_view name);
-
-// Deletes `path`; any failure only gives false. The deletion reaches the
-// disk with the next sync: a file deleted quietly is one that the next run
-// handles again, unharmed, should a power cut bring it back.
-bool DeleteFileQuiet(FileSystem& files, std::string_view path);
-
-// Deletes `path` if it is there, durably. Any failure other than its absence
-// raises RunFailure: the caller cannot go on with the file in place.
-void DeleteIfPresent(FileSystem& files, std::string_view path);
-
 }  // namespace kestrove
 
-#endif  // KESTROVE_SUPPORT_TEXT_HELPERS_H_
+#endif  // KESTROVE_DOS_TEXT_HELPERS_H_

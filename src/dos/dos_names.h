@@ -1,5 +1,5 @@
-#ifndef KESTROVE_SUPPORT_DOS_NAMES_H_
-#define KESTROVE_SUPPORT_DOS_NAMES_H_
+#ifndef KESTROVE_DOS_DOS_NAMES_H_
+#define KESTROVE_DOS_DOS_NAMES_H_
 
 #include <array>
 #include <string_view>
@@ -38,4 +38,4 @@ class DosMask {
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_SUPPORT_DOS_NAMES_H_
+#endif  // KESTROVE_DOS_DOS_NAMES_H_

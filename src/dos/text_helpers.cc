@@ -1,4 +1,4 @@
-#include "support/text_helpers.h"
+#include "dos/text_helpers.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,8 @@
 #include <optional>
 #include <span>
 
-#include "support/ascii_case.h"
-#include "support/field_widths.h"
-#include "support/run_failure.h"
+#include "dos/ascii_case.h"
+#include "dos/field_widths.h"
 
 namespace kestrove {
 namespace {
@@ -150,11 +149,6 @@ std::string_view Spelled(int32_t number,
   return std::string_view(first, static_cast<size_t>(end - first));
 }
 
-bool IsPlainFile(FileSystem& files, std::string_view path) {
-  const Result<FileAttributes> attributes = files.Attributes(path);
-  return attributes.ok() && !attributes.value().directory;
-}
-
 }  // namespace
 
 std::vector<std::string> SplitWords(std::string_view line) {
@@ -271,35 +265,6 @@ int32_t TextToIntOrZero(std::string_view text) {
   // Negation modulo 2^32 turns the magnitude 2^31 into -2^31 and lets a
   // minus sign in front of a hexadecimal pattern wrap as the pattern does.
   return static_cast<int32_t>(negative ? uint32_t{0} - *magnitude : *magnitude);
-}
-
-std::string_view DirectoryPart(std::string_view path) {
-  const size_t separator = path.find_last_of("\\/");
-  if (separator != std::string_view::npos) return path.substr(0, separator + 1);
-  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
-  return {};
-}
-
-bool FileExistsHere(FileSystem& files, std::string_view name) {
-  if (IsPlainFile(files, name)) return true;
-  // A second look-up by full path, for a name the bare look-up missed.
-  const Result<std::string> here = files.CurrentDirectory();
-  if (!here.ok()) return false;
-  std::string path = here.value();
-  if (!path.ends_with('\\')) path += '\\';
-  path.append(name);
-  return IsPlainFile(files, path);
-}
-
-bool DeleteFileQuiet(FileSystem& files, std::string_view path) {
-  return files.Delete(path, Durability::kWithNextSync).ok();
-}
-
-void DeleteIfPresent(FileSystem& files, std::string_view path) {
-  Status deleted = files.Delete(path, Durability::kAtOnce);
-  if (!deleted.ok() && deleted.error().code != kErrorFileNotFound) {
-    throw RunFailure(deleted.error());
-  }
 }
 
 }  // namespace kestrove

@@ -1,6 +1,6 @@
-#include "support/wild_match.h"
+#include "dos/wild_match.h"
 
-#include "support/ascii_case.h"
+#include "dos/ascii_case.h"
 
 namespace kestrove {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef KESTROVE_RUN_MOVE_JOURNAL_H_
-#define KESTROVE_RUN_MOVE_JOURNAL_H_
+#ifndef KESTROVE_RUN_MOVE_RECORD_H_
+#define KESTROVE_RUN_MOVE_RECORD_H_
 
 #include <cstdint>
 #include <optional>
@@ -153,4 +153,4 @@ std::optional<MoveMark> ParseMoveMark(std::string_view line);
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_RUN_MOVE_JOURNAL_H_
+#endif  // KESTROVE_RUN_MOVE_RECORD_H_

@@ -1,4 +1,4 @@
-#include "platform/posix/dos_stamps.h"
+#include "platform/posix/posix_stamps.h"
 
 #include <gtest/gtest.h>
 

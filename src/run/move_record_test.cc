@@ -1,4 +1,4 @@
-#include "run/move_journal.h"
+#include "run/move_record.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +99,7 @@ TEST_F(MoveJournalTest, RecordsEveryFileTheLedgerDoesNotKnowAheadOfTheMoves) {
                                        run_.have_list, listed);
   const std::string entries =
       DosLines({FormatRecordedMove(MoveOf("NEW.ZIP", stamp, "OUT\\"))});
-  EXPECT_EQ(scratch_.Read(std::string(kMoveJournalFile)),
+  EXPECT_EQ(scratch_.Read(std::string(kMoveRecordFile)),
             entries + std::string(160, '\0'));
   const ListedFile& moved = listed.at(1);
   ASSERT_EQ(moved.name, "NEW.ZIP");
@@ -108,15 +108,15 @@ TEST_F(MoveJournalTest, RecordsEveryFileTheLedgerDoesNotKnowAheadOfTheMoves) {
   const std::string mark =
       DosLines({FormatMoveMark({MoveWay::kRenamed, "NEW.ZIP", stamp,
                                 moved.identity, moved.status_changed})});
-  EXPECT_EQ(scratch_.Read(std::string(kMoveJournalFile)),
+  EXPECT_EQ(scratch_.Read(std::string(kMoveRecordFile)),
             entries + mark + std::string(160 - mark.size(), '\0'));
 
-  fs::remove(scratch_.path() / kMoveJournalFile);
+  fs::remove(scratch_.path() / kMoveRecordFile);
   fs::remove(scratch_.path() / "IN/NEW.ZIP");
   record =
       RecordMovesAhead(run_.services, run_.clock, run_.settings, run_.have_list,
                        files_.ListFiles("IN\\*.*", ListingDetail::kWithStamps));
-  EXPECT_FALSE(scratch_.Exists(std::string(kMoveJournalFile)))
+  EXPECT_FALSE(scratch_.Exists(std::string(kMoveRecordFile)))
       << "a run with nothing to move writes no record";
 }
 
@@ -152,7 +152,7 @@ TEST(MoveJournalWithoutMapsTest, RecordWithoutRoomLeavesTheMovesUnmarked) {
   CloseMoveRecord(files, record);
   log.Close();
 
-  EXPECT_EQ(scratch.Read(std::string(kMoveJournalFile)),
+  EXPECT_EQ(scratch.Read(std::string(kMoveRecordFile)),
             DosLines({FormatRecordedMove(
                 MoveOf("NEW.ZIP", listed.at(0).stamp, "OUT\\"))}));
   EXPECT_EQ(scratch.Read(kLogFile),
@@ -172,7 +172,7 @@ TEST_F(MoveJournalTest, ReadOnlyLedgerStopsTheRunBeforeTheRecord) {
     EXPECT_EQ(failure.ReportLine(),
               "Runtime error 005 at create Kestrove.Hav.");
   }
-  EXPECT_FALSE(scratch_.Exists(std::string(kMoveJournalFile)));
+  EXPECT_FALSE(scratch_.Exists(std::string(kMoveRecordFile)));
 }
 
 TEST(MoveMarkTest, MarkReadsBackAndIsNoEntryOfAnyReader) {
@@ -259,7 +259,7 @@ TEST_F(MoveJournalTest, RecoveryRecordsExactlyTheMovesItsEvidenceShows) {
     }
   }
   lines.insert(lines.end(), marks.begin(), marks.end());
-  scratch_.Write(std::string(kMoveJournalFile), DosLines(lines));
+  scratch_.Write(std::string(kMoveRecordFile), DosLines(lines));
 
   RecoverRecordedMoves(run_.services, run_.clock, run_.settings,
                        run_.have_list);
@@ -269,7 +269,7 @@ TEST_F(MoveJournalTest, RecoveryRecordsExactlyTheMovesItsEvidenceShows) {
     if (row.recorded) expected.push_back({row.name, stamp, kToday});
   }
   EXPECT_EQ(Entries(), expected);
-  EXPECT_FALSE(scratch_.Exists(std::string(kMoveJournalFile)));
+  EXPECT_FALSE(scratch_.Exists(std::string(kMoveRecordFile)));
   EXPECT_EQ(
       scratch_.Read(kLogFile),
       DosLines({" Recorded 7 file(s) moved by a run that was stopped",
@@ -284,7 +284,7 @@ TEST_F(MoveJournalTest, RecoveryRecordsExactlyTheMovesItsEvidenceShows) {
 }
 
 // A file in TOSS under another stamp, or a directory of its name, is no
-// arrival; one the ledger knows already is not recorded twice.
+// arrival; one the HaveList holds already is not recorded twice.
 TEST_F(MoveJournalTest, RecoveryTakesNoOtherFileForTheRecordedOne) {
   Deliver("OUT/OTHER.ZIP", kOtherTime);
   scratch_.MakeDirectory("OUT/DIR.ZIP");
@@ -295,7 +295,7 @@ TEST_F(MoveJournalTest, RecoveryTakesNoOtherFileForTheRecordedOne) {
   for (const char* name : {"OTHER.ZIP", "DIR.ZIP", "KNOWN.ZIP"}) {
     lines.push_back(FormatRecordedMove(MoveOf(name, stamp, "OUT\\")));
   }
-  scratch_.Write(std::string(kMoveJournalFile), DosLines(lines));
+  scratch_.Write(std::string(kMoveRecordFile), DosLines(lines));
 
   RecoverRecordedMoves(run_.services, run_.clock, run_.settings,
                        run_.have_list);

@@ -1,5 +1,5 @@
-#ifndef KESTROVE_PLATFORM_POSIX_DOS_LISTING_H_
-#define KESTROVE_PLATFORM_POSIX_DOS_LISTING_H_
+#ifndef KESTROVE_PLATFORM_POSIX_POSIX_LISTING_H_
+#define KESTROVE_PLATFORM_POSIX_POSIX_LISTING_H_
 
 #include <sys/stat.h>
 
@@ -37,4 +37,4 @@ std::vector<LeftOutEntry> LeftOutOfDosDirectory(const std::string& directory);
 
 }  // namespace kestrove
 
-#endif  // KESTROVE_PLATFORM_POSIX_DOS_LISTING_H_
+#endif  // KESTROVE_PLATFORM_POSIX_POSIX_LISTING_H_

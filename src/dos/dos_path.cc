@@ -1,8 +1,8 @@
-#include "support/dos_path.h"
+#include "dos/dos_path.h"
 
 #include <algorithm>
 
-#include "support/ascii_case.h"
+#include "dos/ascii_case.h"
 
 namespace kestrove {
 namespace {
