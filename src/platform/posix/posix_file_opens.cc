@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/posix/dos_errors.h"
+#include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_io.h"
 #include "platform/posix/posix_process.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "platform/posix/dos_errors.h"
 #include "platform/posix/host_paths.h"
+#include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_process.h"
 
 namespace kestrove {
