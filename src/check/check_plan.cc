@@ -96,7 +96,8 @@ std::string CopyWords(CheckState& check, const ListedFile& file,
   if (!ForeseeOpenForUpdate(files, source).ok()) {
     return Leave(LeftInPlace::kSourceRefused);
   }
-  Result<RawFile> opened = files.OpenForReading(source, Links::kRefused);
+  Result<RawFile> opened =
+      files.Open(source, {OpenPurpose::kReading, Links::kRefused});
   if (!opened.ok() && IsHeldElsewhere(opened.error().code)) {
     return Leave(LeftInPlace::kStillBeingWritten);
   }

@@ -212,30 +212,31 @@ Status FileSystemWrapper::SyncDirectoryOf(std::string_view path) {
                  [&] { return wrapped_.SyncDirectoryOf(path); });
 }
 
-Result<RawFile> FileSystemWrapper::OpenForReading(std::string_view path,
-                                                  Links links) {
-  return ForwardOpen({"OpenForReading", kLooks, "open for reading", {path}},
-                     path,
-                     [&] { return wrapped_.OpenForReading(path, links); });
-}
-
-Result<RawFile> FileSystemWrapper::OpenForAppending(std::string_view path) {
-  return ForwardOpen(
-      {"OpenForAppending", kChanges, "open for appending", {path}}, path,
-      [&] { return wrapped_.OpenForAppending(path); });
-}
-
-Result<RawFile> FileSystemWrapper::OpenRawForUpdate(std::string_view path) {
-  return ForwardOpen(
-      {"OpenRawForUpdate", kChanges, "open for reading and writing", {path}},
-      path, [&] { return wrapped_.OpenRawForUpdate(path); });
-}
-
-// A handle that only reads; setting a stamp through it is a change of its
-// own.
-Result<RawFile> FileSystemWrapper::OpenRawReadOnly(std::string_view path) {
-  return ForwardOpen({"OpenRawReadOnly", kLooks, "open for reading", {path}},
-                     path, [&] { return wrapped_.OpenRawReadOnly(path); });
+// A handle that only reads or looks changes nothing by its open; setting a
+// stamp through it is a change of its own.
+Result<RawFile> FileSystemWrapper::Open(std::string_view path,
+                                        const OpenOptions& options) {
+  ForwardedOperation operation{
+      "OpenForReading", kLooks, "open for reading", {path}};
+  switch (options.purpose) {
+    case OpenPurpose::kReading:
+      break;
+    case OpenPurpose::kLooking:
+      operation.name = "OpenForLooking";
+      break;
+    case OpenPurpose::kAppending:
+      operation.name = "OpenForAppending";
+      operation.kind = kChanges;
+      operation.words = "open for appending";
+      break;
+    case OpenPurpose::kUpdating:
+      operation.name = "OpenForUpdating";
+      operation.kind = kChanges;
+      operation.words = "open for reading and writing";
+      break;
+  }
+  return ForwardOpen(operation, path,
+                     [&] { return wrapped_.Open(path, options); });
 }
 
 Result<size_t> FileSystemWrapper::ReadBlock(RawFile file,

@@ -22,7 +22,8 @@ enum class OperationKind { kLooks, kChanges };
 
 // An operation on its way through a wrapper (FileSystemWrapper::Pass).
 struct ForwardedOperation {
-  // Its name as the interface spells it: "WriteBlock".
+  // Its name as the interface spells it, "WriteBlock", an open's by what it
+  // is for: "OpenForReading".
   std::string_view name;
   OperationKind kind = OperationKind::kLooks;
   // The words of its place before its first path: "write".
@@ -93,10 +94,8 @@ class FileSystemWrapper : public FileSystem {
                             const NewFileOptions& options) override;
   Result<bool> DeleteIfAbandoned(std::string_view path) override;
   Status SyncDirectoryOf(std::string_view path) override;
-  Result<RawFile> OpenForReading(std::string_view path, Links links) override;
-  Result<RawFile> OpenForAppending(std::string_view path) override;
-  Result<RawFile> OpenRawForUpdate(std::string_view path) override;
-  Result<RawFile> OpenRawReadOnly(std::string_view path) override;
+  Result<RawFile> Open(std::string_view path,
+                       const OpenOptions& options) override;
   Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) override;
   Result<size_t> ReadAt(RawFile file, int64_t offset,
                         std::span<char> buffer) override;

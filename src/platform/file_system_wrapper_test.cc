@@ -47,7 +47,8 @@ class CopyRouteRecorder : public FileSystemWrapper {
 
 // Copies SOURCE.TXT to COPY.TXT as the run does.
 void CopySource(FileSystem& files) {
-  const RawFile source = files.OpenRawReadOnly("SOURCE.TXT").value();
+  const RawFile source =
+      files.Open("SOURCE.TXT", {OpenPurpose::kLooking}).value();
   const TemporaryCopy copy = StartCopy(files, "COPY.TXT", source).value();
   char buffer[4096];
   const Result<CopiedBytes> copied =

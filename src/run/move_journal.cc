@@ -207,7 +207,8 @@ Result<std::span<char>> MapRoomForMarks(RunServices& run, RawFile record,
 MoveRecord OpenForMarks(RunServices& run, const FileIdentity& written,
                         size_t entries) {
   MoveRecord record;
-  record.file = OrFail(run.files.OpenRawForUpdate(kMoveJournalFile));
+  record.file =
+      OrFail(run.files.Open(kMoveJournalFile, {OpenPurpose::kUpdating}));
   const Result<std::span<char>> room = [&] {
     try {
       return MapRoomForMarks(run, record.file, written, entries);

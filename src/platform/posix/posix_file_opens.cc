@@ -142,8 +142,23 @@ void PosixFileSystem::RemoveArmedFiles() {
   armed_new_files_.clear();
 }
 
-Result<RawFile> PosixFileSystem::OpenForReading(std::string_view path,
-                                                Links links) {
+Result<RawFile> PosixFileSystem::Open(std::string_view path,
+                                      const OpenOptions& options) {
+  switch (options.purpose) {
+    case OpenPurpose::kReading:
+      return OpenToRead(path, options.links);
+    case OpenPurpose::kLooking:
+      return OpenToLook(path);
+    case OpenPurpose::kAppending:
+      return OpenToAppend(path);
+    case OpenPurpose::kUpdating:
+      return OpenToUpdate(path);
+  }
+  return IoError{kErrorAccessDenied, "open " + std::string(path)};
+}
+
+Result<RawFile> PosixFileSystem::OpenToRead(std::string_view path,
+                                            Links links) {
   const std::string place = "open for reading " + std::string(path);
   Result<HostEntry> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
@@ -163,7 +178,7 @@ Result<RawFile> PosixFileSystem::OpenForReading(std::string_view path,
 
 // No buffer of the program's own: a block written is with the system when
 // the call returns, so a run that stops later leaves it in the file.
-Result<RawFile> PosixFileSystem::OpenForAppending(std::string_view path) {
+Result<RawFile> PosixFileSystem::OpenToAppend(std::string_view path) {
   const std::string place = "open for appending " + std::string(path);
   Result<HostEntry> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);

@@ -91,10 +91,8 @@ class PosixFileSystem : public FileSystem {
                             const NewFileOptions& options) override;
   Result<bool> DeleteIfAbandoned(std::string_view path) override;
   Status SyncDirectoryOf(std::string_view path) override;
-  Result<RawFile> OpenForReading(std::string_view path, Links links) override;
-  Result<RawFile> OpenForAppending(std::string_view path) override;
-  Result<RawFile> OpenRawForUpdate(std::string_view path) override;
-  Result<RawFile> OpenRawReadOnly(std::string_view path) override;
+  Result<RawFile> Open(std::string_view path,
+                       const OpenOptions& options) override;
   Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) override;
   Result<size_t> ReadAt(RawFile file, int64_t offset,
                         std::span<char> buffer) override;
@@ -198,6 +196,12 @@ class PosixFileSystem : public FileSystem {
   // Renames `entry` to `aside`, a name of this process's own, replacing
   // whatever stands there, as every file system can; 0 or the errno.
   int SetAside(const HostEntry& entry, const HostEntry& aside);
+
+  // The opens for each OpenPurpose, as Open says.
+  Result<RawFile> OpenToRead(std::string_view path, Links links);
+  Result<RawFile> OpenToAppend(std::string_view path);
+  Result<RawFile> OpenToUpdate(std::string_view path);
+  Result<RawFile> OpenToLook(std::string_view path);
 
   // The descriptor of `entry` opened with `flags` for writing; a read-only
   // file that existed before is refused. `place` names the open in errors.

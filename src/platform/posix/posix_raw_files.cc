@@ -115,7 +115,7 @@ std::optional<bool> PosixFileSystem::WatchForOpens(OpenRaw& open) {
   return LeaseShowsOpenElsewhere(open.fd, open.lease);
 }
 
-Result<RawFile> PosixFileSystem::OpenRawForUpdate(std::string_view path) {
+Result<RawFile> PosixFileSystem::OpenToUpdate(std::string_view path) {
   const std::string place = "open for reading and writing " + std::string(path);
   HostEntry entry;
   struct stat status;
@@ -169,7 +169,7 @@ bool PosixFileSystem::StatusOf(OpenRaw& open, struct stat& status) {
 // Nothing is waited for: not a FIFO that took the file's place, nor the
 // lease another process watches the file with. Reads of a plain file do not
 // care.
-Result<RawFile> PosixFileSystem::OpenRawReadOnly(std::string_view path) {
+Result<RawFile> PosixFileSystem::OpenToLook(std::string_view path) {
   const std::string place = "open for reading " + std::string(path);
   Result<HostEntry> entry = IoError{kErrorFileNotFound, ""};
   int fd = OpenForLooking(path, entry);

@@ -71,10 +71,8 @@ class WindowsFileSystem : public FileSystem {
                             const NewFileOptions& options) override;
   Result<bool> DeleteIfAbandoned(std::string_view path) override;
   Status SyncDirectoryOf(std::string_view path) override;
-  Result<RawFile> OpenForReading(std::string_view path, Links links) override;
-  Result<RawFile> OpenForAppending(std::string_view path) override;
-  Result<RawFile> OpenRawForUpdate(std::string_view path) override;
-  Result<RawFile> OpenRawReadOnly(std::string_view path) override;
+  Result<RawFile> Open(std::string_view path,
+                       const OpenOptions& options) override;
   Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) override;
   Result<size_t> ReadAt(RawFile file, int64_t offset,
                         std::span<char> buffer) override;
@@ -113,6 +111,12 @@ class WindowsFileSystem : public FileSystem {
     // Opened as a copy takes its source: nobody else can write it now.
     bool taken = false;
   };
+
+  // The opens for each OpenPurpose, as Open says.
+  Result<RawFile> OpenToRead(std::string_view path, Links links);
+  Result<RawFile> OpenToAppend(std::string_view path);
+  Result<RawFile> OpenToUpdate(std::string_view path);
+  Result<RawFile> OpenToLook(std::string_view path);
 
   // Opens `entry` with `access`, `disposition` and `flags`, sharing it as
   // `sharing` says, retried while another process holds it; refuses what

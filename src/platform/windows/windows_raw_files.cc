@@ -147,8 +147,23 @@ void WindowsFileSystem::EndArming(const std::wstring& path) {
   if (armed_new_files_.erase(path) != 0) KeepNewFileOnBreak(path);
 }
 
-Result<RawFile> WindowsFileSystem::OpenForReading(std::string_view path,
-                                                  Links links) {
+Result<RawFile> WindowsFileSystem::Open(std::string_view path,
+                                        const OpenOptions& options) {
+  switch (options.purpose) {
+    case OpenPurpose::kReading:
+      return OpenToRead(path, options.links);
+    case OpenPurpose::kLooking:
+      return OpenToLook(path);
+    case OpenPurpose::kAppending:
+      return OpenToAppend(path);
+    case OpenPurpose::kUpdating:
+      return OpenToUpdate(path);
+  }
+  return IoError{kErrorAccessDenied, "open " + std::string(path)};
+}
+
+Result<RawFile> WindowsFileSystem::OpenToRead(std::string_view path,
+                                              Links links) {
   const std::string place = "open for reading " + std::string(path);
   Result<NativePath> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
@@ -159,7 +174,7 @@ Result<RawFile> WindowsFileSystem::OpenForReading(std::string_view path,
 
 // No buffer of the program's own: a block written is with the system when
 // the call returns, so a run that stops later leaves it in the file.
-Result<RawFile> WindowsFileSystem::OpenForAppending(std::string_view path) {
+Result<RawFile> WindowsFileSystem::OpenToAppend(std::string_view path) {
   const std::string place = "open for appending " + std::string(path);
   Result<NativePath> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
@@ -175,7 +190,7 @@ Result<RawFile> WindowsFileSystem::OpenForAppending(std::string_view path) {
 // copy takes its source: another process that holds it fails the open,
 // and none can write it until it is closed, which the Linux program's
 // lease tells there.
-Result<RawFile> WindowsFileSystem::OpenRawForUpdate(std::string_view path) {
+Result<RawFile> WindowsFileSystem::OpenToUpdate(std::string_view path) {
   const std::string place = "open for reading and writing " + std::string(path);
   Result<NativePath> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
@@ -196,7 +211,7 @@ Result<RawFile> WindowsFileSystem::OpenRawForUpdate(std::string_view path) {
   return file;
 }
 
-Result<RawFile> WindowsFileSystem::OpenRawReadOnly(std::string_view path) {
+Result<RawFile> WindowsFileSystem::OpenToLook(std::string_view path) {
   const std::string place = "open for reading " + std::string(path);
   Result<NativePath> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
