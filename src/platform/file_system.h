@@ -128,13 +128,14 @@ enum class OpenPurpose {
   kLooking,
   // Reading a plain file at an offset and writing at its end; a read-only
   // file is refused with error 5, and so, at once, is anything that is not
-  // a plain file, a link included, which is never followed. Each WriteBlock
-  // is with the system when it returns, so a process that ends later leaves
-  // its bytes in the file.
+  // a plain file, a link included, which is never followed. No buffer of
+  // the program's own: each WriteBlock is with the system when it returns,
+  // so a process that ends later leaves its bytes in the file.
   kAppending,
-  // Reading and writing a plain file without following a symbolic link;
-  // a read-only file, and anything that is not a plain file, is refused
-  // with error 5.
+  // Reading and writing a plain file, such as a copy's source, without
+  // following a symbolic link: a copy's source is the entry that was
+  // listed, never a file somewhere else that it points to. A read-only
+  // file, and anything that is not a plain file, is refused with error 5.
   kUpdating,
 };
 
@@ -331,7 +332,8 @@ class FileSystem {
   virtual Result<RawFile> Open(std::string_view path,
                                const OpenOptions& options) = 0;
   // Reads from the file's position on until `buffer` is full or the file
-  // ends: the number of bytes read, fewer than asked only at the end.
+  // ends: the number of bytes read, fewer than asked only at the end (a
+  // short block is taken for the end of the file).
   virtual Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) = 0;
   // Reads like ReadBlock from `offset` on, leaving the position as it was.
   virtual Result<size_t> ReadAt(RawFile file, int64_t offset,

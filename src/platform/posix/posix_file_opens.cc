@@ -176,8 +176,6 @@ Result<RawFile> PosixFileSystem::OpenToRead(std::string_view path,
   return AddRaw(fd, path, IoDirection::kReading, entry.value());
 }
 
-// No buffer of the program's own: a block written is with the system when
-// the call returns, so a run that stops later leaves it in the file.
 Result<RawFile> PosixFileSystem::OpenToAppend(std::string_view path) {
   const std::string place = "open for appending " + std::string(path);
   Result<HostEntry> entry = paths_.Locate(path);

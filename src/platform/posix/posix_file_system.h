@@ -18,6 +18,7 @@
 #include "platform/posix/dos_errors.h"
 #include "platform/posix/host_paths.h"
 #include "platform/posix/posix_process.h"
+#include "platform/raw_file_table.h"
 
 namespace kestrove {
 
@@ -275,10 +276,9 @@ class PosixFileSystem : public FileSystem {
   std::string process_id_;
   int next_aside_ = 0;
 
-  std::map<int, OpenRaw> raws_;
+  RawFileTable<OpenRaw> raws_;
   // The new files that a break removes, by host path: their break slots.
   std::map<std::string, int> armed_new_files_;
-  int next_handle_ = 1;
   int lock_fd_ = -1;  // the open current directory while the run lock is held
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/raw_file_table.h"
 #include "platform/windows/windows_errors.h"
 #include "platform/windows/windows_paths.h"
 
@@ -139,10 +140,9 @@ class WindowsFileSystem : public FileSystem {
   OpenRaw* FindRaw(RawFile file);
 
   WindowsPaths paths_;
-  std::map<int, OpenRaw> raws_;
+  RawFileTable<OpenRaw> raws_;
   // The new files that a break removes, until they move away.
   std::set<std::wstring> armed_new_files_;
-  int next_handle_ = 1;
   Handle lock_ = nullptr;  // the run lock's mutex while it is held
 };
 
