@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/open_purpose.h"
 #include "platform/posix/dos_errors.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_io.h"
@@ -144,17 +145,7 @@ void PosixFileSystem::RemoveArmedFiles() {
 
 Result<RawFile> PosixFileSystem::Open(std::string_view path,
                                       const OpenOptions& options) {
-  switch (options.purpose) {
-    case OpenPurpose::kReading:
-      return OpenToRead(path, options.links);
-    case OpenPurpose::kLooking:
-      return OpenToLook(path);
-    case OpenPurpose::kAppending:
-      return OpenToAppend(path);
-    case OpenPurpose::kUpdating:
-      return OpenToUpdate(path);
-  }
-  return IoError{kErrorAccessDenied, "open " + std::string(path)};
+  return OpenForPurpose(*this, path, options);
 }
 
 Result<RawFile> PosixFileSystem::OpenToRead(std::string_view path,

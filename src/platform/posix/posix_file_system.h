@@ -198,7 +198,11 @@ class PosixFileSystem : public FileSystem {
   // whatever stands there, as every file system can; 0 or the errno.
   int SetAside(const HostEntry& entry, const HostEntry& aside);
 
-  // The opens for each OpenPurpose, as Open says.
+  // The opens for each OpenPurpose, as Open says, which OpenForPurpose
+  // chooses among.
+  template <typename Platform>
+  friend Result<RawFile> OpenForPurpose(Platform& files, std::string_view path,
+                                        const OpenOptions& options);
   Result<RawFile> OpenToRead(std::string_view path, Links links);
   Result<RawFile> OpenToAppend(std::string_view path);
   Result<RawFile> OpenToUpdate(std::string_view path);

@@ -113,7 +113,11 @@ class WindowsFileSystem : public FileSystem {
     bool taken = false;
   };
 
-  // The opens for each OpenPurpose, as Open says.
+  // The opens for each OpenPurpose, as Open says, which OpenForPurpose
+  // chooses among.
+  template <typename Platform>
+  friend Result<RawFile> OpenForPurpose(Platform& files, std::string_view path,
+                                        const OpenOptions& options);
   Result<RawFile> OpenToRead(std::string_view path, Links links);
   Result<RawFile> OpenToAppend(std::string_view path);
   Result<RawFile> OpenToUpdate(std::string_view path);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/open_purpose.h"
 #include "platform/windows/windows_file_details.h"
 #include "platform/windows/windows_file_system.h"
 #include "platform/windows/windows_io.h"
@@ -146,17 +147,7 @@ void WindowsFileSystem::EndArming(const std::wstring& path) {
 
 Result<RawFile> WindowsFileSystem::Open(std::string_view path,
                                         const OpenOptions& options) {
-  switch (options.purpose) {
-    case OpenPurpose::kReading:
-      return OpenToRead(path, options.links);
-    case OpenPurpose::kLooking:
-      return OpenToLook(path);
-    case OpenPurpose::kAppending:
-      return OpenToAppend(path);
-    case OpenPurpose::kUpdating:
-      return OpenToUpdate(path);
-  }
-  return IoError{kErrorAccessDenied, "open " + std::string(path)};
+  return OpenForPurpose(*this, path, options);
 }
 
 Result<RawFile> WindowsFileSystem::OpenToRead(std::string_view path,
