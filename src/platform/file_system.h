@@ -157,7 +157,7 @@ struct NewFileOptions {
   bool removed_on_break = false;
 };
 
-// What a process asks to do with an entry (FileSystem::Allows).
+// What a process asks to do with an entry (HostLooks::Allows).
 enum class Access { kRead, kChange };
 
 // The primitive file operations of a run, which each platform implements on
@@ -218,13 +218,6 @@ class FileSystem {
   // of one file system (a bind mount, a sandbox's) are two for a rename.
   virtual Result<bool> SameFileSystem(std::string_view first,
                                       std::string_view second) = 0;
-  // Whether this process may do `access` to what `path` names, as its
-  // permissions and its mount allow. For a path that ends in a separator or
-  // a drive colon (or is empty), to the directory: list it, or add, rename
-  // and remove names in it; else open the entry for reading or writing.
-  // Asks only, and opens and creates nothing; the read-only attribute,
-  // which refuses writes even to root, is Attributes'.
-  virtual Result<bool> Allows(std::string_view path, Access access) = 0;
   // Never replaces a file: fails when `to` exists. Error 17 when the two lie
   // on different file systems. The move reaches the disk with the next sync
   // (Durability::kWithNextSync).

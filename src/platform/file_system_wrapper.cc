@@ -122,11 +122,6 @@ Result<bool> FileSystemWrapper::SameFileSystem(std::string_view first,
                  [&] { return wrapped_.SameFileSystem(first, second); });
 }
 
-Result<bool> FileSystemWrapper::Allows(std::string_view path, Access access) {
-  return Forward({"Allows", kLooks, "ask what one may do with", {path}},
-                 [&] { return wrapped_.Allows(path, access); });
-}
-
 Status FileSystemWrapper::Rename(std::string_view from, std::string_view to) {
   return Forward({"Rename", kChanges, "rename", {from, to}, "to"},
                  [&] { return wrapped_.Rename(from, to); });

@@ -77,7 +77,6 @@ class FileSystemWrapper : public FileSystem {
   bool SameDirectory(std::string_view first, std::string_view second) override;
   Result<bool> SameFileSystem(std::string_view first,
                               std::string_view second) override;
-  Result<bool> Allows(std::string_view path, Access access) override;
   Status Rename(std::string_view from, std::string_view to) override;
   Status Replace(std::string_view from, std::string_view to) override;
   Status Delete(std::string_view path, Durability durability) override;

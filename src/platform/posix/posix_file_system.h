@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/host_looks.h"
 #include "platform/posix/dos_errors.h"
 #include "platform/posix/host_paths.h"
 #include "platform/posix/posix_process.h"
@@ -51,7 +52,7 @@ enum class Lease { kNotTaken, kHeld, kOpenedElsewhere, kUnavailable };
 // lease is not asked for on a file system whose leases cannot see every
 // writer (an overlay, FUSE, a network file system): another process's open
 // there is not told, and a file's length and times speak alone.
-class PosixFileSystem : public FileSystem {
+class PosixFileSystem : public FileSystem, public HostLooks {
  public:
   PosixFileSystem();
   // Closes every file still open, and lets go of the run lock: a run that

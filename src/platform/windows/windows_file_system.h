@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/host_looks.h"
 #include "platform/raw_file_table.h"
 #include "platform/windows/windows_errors.h"
 #include "platform/windows/windows_paths.h"
@@ -30,7 +31,7 @@ namespace kestrove {
 // another process's hold on the file refuses is tried again for a moment
 // (windows_sharing.h); paths reach Windows in the form that passes
 // MAX_PATH (windows_paths.h).
-class WindowsFileSystem : public FileSystem {
+class WindowsFileSystem : public FileSystem, public HostLooks {
  public:
   // Keeps Windows from asking the operator about a drive without a disk:
   // an unattended run gets the error instead.
