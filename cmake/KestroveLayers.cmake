@@ -13,10 +13,25 @@
 # kestrove_layer(<target>
 #                [HEADERS <header>...]   # relative to the calling list file
 #                [SOURCES <source>...]
+#                [TESTS <test>...]       # its unit tests (see kestrove_tests)
+#                [LINUX_TESTS <test>...]
 #                [DEPENDS <target>...]   # the layers it may use
 #                [TEST_ONLY])            # not part of the program
 #
 # Adding a file to a layer is one line in its list; the lists are sorted.
+#
+# The unit tests are declared beside the code they test, and tests/ builds
+# them into the test program of the platform the build is for:
+#
+# kestrove_tests([TESTS <test>...]        # built wherever the code is
+#                [LINUX_TESTS <test>...]) # left out of the Windows build
+#
+# A layer built on every platform has portable TESTS; each of its
+# LINUX_TESTS has a comment saying what ties it to Linux. The tests of the
+# POSIX or Windows services are TESTS of that layer, which only its own
+# platform builds. A single test of a portable file that Windows leaves out
+# is LINUX_TEST or LINUX_TEST_F (tests/testing/linux_only_tests.h), with
+# its reason above it.
 
 # The path that code includes `header` (an absolute path) by: its path below
 # src/ or tests/.
@@ -48,9 +63,27 @@ function(kestrove_include_root target root)
   endforeach()
 endfunction()
 
+function(kestrove_tests)
+  cmake_parse_arguments(PARSE_ARGV 0 tests "" "" "TESTS;LINUX_TESTS")
+  if(tests_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "kestrove_tests: unknown ${tests_UNPARSED_ARGUMENTS}")
+  endif()
+  set(built ${tests_TESTS})
+  if(NOT WIN32)
+    list(APPEND built ${tests_LINUX_TESTS})
+  endif()
+  list(TRANSFORM built PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
+  set_property(GLOBAL APPEND PROPERTY KESTROVE_UNIT_TESTS ${built})
+endfunction()
+
 function(kestrove_layer target)
   cmake_parse_arguments(PARSE_ARGV 1 layer "TEST_ONLY" ""
-                        "HEADERS;SOURCES;DEPENDS")
+                        "HEADERS;SOURCES;TESTS;LINUX_TESTS;DEPENDS")
+  if(layer_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "kestrove_layer(${target}): unknown "
+            "${layer_UNPARSED_ARGUMENTS}")
+  endif()
+  kestrove_tests(TESTS ${layer_TESTS} LINUX_TESTS ${layer_LINUX_TESTS})
   set(root "${CMAKE_BINARY_DIR}/layers/${target}")
   list(TRANSFORM layer_HEADERS PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
   list(TRANSFORM layer_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")

@@ -13,20 +13,23 @@ set(text_dir "${CMAKE_BINARY_DIR}/windows-text")
 file(MAKE_DIRECTORY "${text_dir}")
 set(crlf_script "${PROJECT_SOURCE_DIR}/cmake/KestroveCrLf.cmake")
 
-# Each text of the ZIP: its source, and its name in the ZIP.
+# Each text of the ZIP: its sources (one after another, split by |), and
+# its name in the ZIP. README.TXT is the README and the Windows page.
 set(texts
-  "${PROJECT_SOURCE_DIR}/README.md" README.TXT
+  "${PROJECT_SOURCE_DIR}/README.md|${PROJECT_SOURCE_DIR}/docs/windows.md" README.TXT
   "${PROJECT_SOURCE_DIR}/LICENSE" LICENSE.TXT
   "${PROJECT_SOURCE_DIR}/examples/windows/KESTRUN.BAT" KESTRUN.BAT)
 set(zip_texts "")
 while(texts)
   list(POP_FRONT texts source name)
+  string(REPLACE "|" ";" source_files "${source}")
   add_custom_command(
     OUTPUT "${text_dir}/${name}"
-    COMMAND "${CMAKE_COMMAND}" -DFROM=${source} -DTO=${text_dir}/${name}
+    COMMAND "${CMAKE_COMMAND}" "-DFROM=${source}" -DTO=${text_dir}/${name}
             -P "${crlf_script}"
-    DEPENDS "${source}" "${crlf_script}"
-    COMMENT "Writing ${name} with CR LF line ends")
+    DEPENDS ${source_files} "${crlf_script}"
+    COMMENT "Writing ${name} with CR LF line ends"
+    VERBATIM)
   list(APPEND zip_texts "${text_dir}/${name}")
 endwhile()
 add_custom_command(

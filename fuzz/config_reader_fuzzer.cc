@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/field_widths.h"
 #include "fuzz/fuzz_support.h"
 #include "run/audit_settings.h"
 #include "run/configuration.h"
-#include "support/field_widths.h"
 #include "support/run_failure.h"
 
 namespace kestrove {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/text_helpers.h"
 #include "fuzz/fuzz_support.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/wild_match.h"
 #include "fuzz/fuzz_support.h"
-#include "support/wild_match.h"
 
 namespace kestrove {
 namespace {

@@ -8,12 +8,13 @@
 #include "check/check_ledger.h"
 #include "check/check_plan.h"
 #include "check/check_settings.h"
+#include "dos/text_helpers.h"
 #include "platform/console.h"
 #include "run/program_files.h"
 #include "run/run_context.h"
 #include "run/run_driver.h"
+#include "support/file_presence.h"
 #include "support/run_log.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {

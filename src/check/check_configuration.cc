@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <utility>
 
+#include "dos/text_helpers.h"
 #include "run/config_file.h"
 #include "run/program_files.h"
 #include "support/dos_text_file.h"
 #include "support/run_failure.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {

@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "dos/text_helpers.h"
 #include "run/ledger.h"
-#include "run/move_journal.h"
+#include "run/move_record.h"
 #include "run/program_files.h"
 #include "support/dos_text_file.h"
 #include "support/run_failure.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "dos/text_helpers.h"
 #include "run/collection.h"
 #include "run/comparison.h"
 #include "run/ledger.h"
@@ -16,7 +17,6 @@
 #include "support/foreseen_changes.h"
 #include "support/held_file.h"
 #include "support/run_failure.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {
@@ -203,7 +203,7 @@ void PlanMoveRecord(CheckState& check, const std::vector<ListedFile>& files) {
   RunServices& run = check.run.services;
   std::optional<RunFailure> failure = ReadOnlyLedgerFailure(run);
   if (!failure)
-    failure = ForeseeReplaceWithLines(run, check.host, kMoveJournalFile);
+    failure = ForeseeReplaceWithLines(run, check.host, kMoveRecordFile);
   if (failure) check.StopAt(*failure, "the record of moves");
 }
 
@@ -316,7 +316,7 @@ void PlanLedgerWrites(CheckState& check) {
       return;
     }
   }
-  if (files.Attributes(kMoveJournalFile).ok()) {
+  if (files.Attributes(kMoveRecordFile).ok()) {
     StopUnlessSaved(check, "the save of the recorded moves");
   }
 }

@@ -1,6 +1,6 @@
 #include "check/check_report.h"
 
-#include "support/text_helpers.h"
+#include "dos/text_helpers.h"
 
 namespace kestrove {
 

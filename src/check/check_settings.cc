@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "dos/dos_path.h"
+#include "dos/text_helpers.h"
 #include "run/collection.h"
 #include "run/comparison.h"
 #include "run/look_alikes.h"
@@ -11,12 +13,9 @@
 #include "support/calendar.h"
 #include "support/file_replacement.h"
 #include "support/foreseen_changes.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::string HostText(const Result<std::string>& host) {
   return host.ok() ? host.value() : "-";
@@ -41,7 +40,7 @@ std::string UnresolvedDirectory(FileSystem& files, std::string_view prefix,
     return "drive " + DriveOf(prefix) + " has no DRIVE line";
   }
   std::string_view bare = prefix;
-  while (!bare.empty() && IsSeparator(bare.back())) bare.remove_suffix(1);
+  while (!bare.empty() && IsPathSeparator(bare.back())) bare.remove_suffix(1);
   const Result<FileAttributes> attributes = files.Attributes(bare);
   if (attributes.ok() && !attributes.value().directory) {
     return "is not a directory";
@@ -189,9 +188,9 @@ std::string MissingList(FileSystem& files, const std::string& path) {
 
 // The dates a run now audits, with its NEWDAY turnover.
 std::string CurrentDates(const RunClock& clock, const AuditSettings& settings) {
-  return "a run at " + IntToText(clock.month) + "/" + IntToText(clock.day) +
-         "/" + IntToText(clock.year) + " " +
-         ClockTimeText(clock.hour * 60u + clock.minute) +
+  return "a run at " + IntToText(clock.now.month) + "/" +
+         IntToText(clock.now.day) + "/" + IntToText(clock.now.year) + " " +
+         ClockTimeText(clock.now.hour * 60u + clock.now.minute) +
          " audits a list dated " + DateText(DaysToDate(clock.today)) + ", or " +
          DateText(DaysToDate(static_cast<DayNumber>(clock.today - 1))) +
          " before NEWDAY " + ClockTimeText(settings.new_day_minutes);
@@ -227,7 +226,7 @@ void CheckList(CheckState& check) {
 }  // namespace
 
 bool EndsAsDirectoryPrefix(std::string_view prefix) {
-  if (prefix.empty() || IsSeparator(prefix.back())) return true;
+  if (prefix.empty() || IsPathSeparator(prefix.back())) return true;
   return prefix.size() == 2 && prefix[1] == ':';
 }
 

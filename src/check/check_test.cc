@@ -13,6 +13,7 @@
 #include "support/calendar.h"
 #include "support/file_copy.h"
 #include "testing/dos_lines.h"
+#include "testing/linux_only_tests.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -227,7 +228,8 @@ TEST_F(CheckTest, EachProblemOfAConfigurationHasItsLine) {
   }
 }
 
-TEST_F(CheckTest, ShowsTheSettingsAsUnderstoodWithTheirHostPaths) {
+// Linux only: the host paths are joined with '/'.
+LINUX_TEST_F(CheckTest, ShowsTheSettingsAsUnderstoodWithTheirHostPaths) {
   scratch_.MakeDirectory("backup/lists");
   const std::string root = std::filesystem::canonical(scratch_.path()).string();
   const CheckReport report =

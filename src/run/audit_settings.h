@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/field_widths.h"
 #include "run/fixed_table.h"
-#include "support/field_widths.h"
 
 namespace kestrove {
 

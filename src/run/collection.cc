@@ -6,17 +6,18 @@
 #include <utility>
 #include <vector>
 
+#include "dos/ascii_case.h"
+#include "dos/dos_path.h"
+#include "dos/text_helpers.h"
 #include "run/copy_progress.h"
-#include "run/move_journal.h"
+#include "run/move_record.h"
 #include "run/program_files.h"
 #include "run/run_output.h"
-#include "support/ascii_case.h"
 #include "support/break_hold.h"
 #include "support/copy_batch.h"
 #include "support/file_copy.h"
 #include "support/run_failure.h"
 #include "support/temporary_copy.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {
@@ -272,9 +273,9 @@ void CollectFile(RunServices& run, const RunClock& clock,
                  const AuditSettings& settings, HaveList& have_list,
                  const InboundSurroundings& around, const ListedFile& file,
                  CollectionPass& pass) {
-  // The copies that wait take their entries once committed: a ledger
+  // The copies that wait take their entries once committed: a HaveList
   // without room for more than theirs takes them first, and the file is
-  // judged by the ledger as it then stands.
+  // judged by the HaveList as it then stands.
   if (HaveList::kCapacity - have_list.size() <= pass.batch.size()) {
     CommitCopies(run, clock, settings, have_list, pass);
   }
@@ -359,7 +360,7 @@ InboundSurroundings SurroundingsOf(RunServices& run,
   InboundSurroundings around;
   around.inbound_is_current = run.files.SameDirectory(settings.files_dir, "");
   around.toss_is_current = run.files.SameDirectory(settings.toss_dir, "");
-  const std::string_view list_directory = DirectoryPart(settings.up_list);
+  const std::string_view list_directory = DirectoryPrefix(settings.up_list);
   if (!settings.up_list.empty() &&
       run.files.SameDirectory(list_directory, settings.files_dir)) {
     around.expected_list = settings.up_list.substr(list_directory.size());

@@ -11,11 +11,11 @@
 
 namespace kestrove {
 
-// Empties the inbound directory into the destination: a file the ledger knows
-// by name and stamp is deleted as a second delivery, every other file is
+// Empties the inbound directory into the destination: a file the HaveList
+// holds by name and stamp is deleted as a second delivery, every other file is
 // recorded and moved (renamed when both prefixes share their first
 // character, else copied, flushed and its source deleted). No inbound file is
-// ever lost: a file that could not be copied, or that finds the ledger full,
+// ever lost: a file that could not be copied, or that finds the HaveList full,
 // stays where it is without an entry. Copies are committed in batches
 // within `batch`: the log lines of a copied file, its " Moved " line among
 // them, come once its batch is committed, after those of the files decided
@@ -45,7 +45,7 @@ InboundSurroundings SurroundingsOf(RunServices& run,
 // What the collection does with one inbound file, decided before it acts.
 enum class InboundAction {
   kLeaveUnsettled,    // changed fewer than MINAGE seconds ago
-  kDeleteDuplicate,   // the ledger knows its name and stamp
+  kDeleteDuplicate,   // the HaveList holds its name and stamp
   kLeaveLedgerFull,   // new, but the HaveList has no room for it
   kLeaveProgramName,  // TOSS is the current directory, and the name is one
                       // of the program's own files

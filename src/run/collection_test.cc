@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "dos/ascii_case.h"
 #include "platform/posix/testing/child_run.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/faulty_file_system.h"
@@ -23,7 +24,6 @@
 #include "platform/testing/system_file_system.h"
 #include "run/program_files.h"
 #include "run/run_context.h"
-#include "support/ascii_case.h"
 #include "support/dos_text_file.h"
 #include "support/run_failure.h"
 #include "testing/dos_lines.h"

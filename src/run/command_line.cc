@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "support/ascii_case.h"
-#include "support/text_helpers.h"
+#include "dos/ascii_case.h"
+#include "dos/text_helpers.h"
 
 namespace kestrove {
 namespace {
@@ -31,8 +31,11 @@ constexpr std::string_view kUsage =
     "Usage: kestrove [--check | --help | --version]\n"
     "Run in the directory that holds Kestrove.Cfg: moves new inbound files to\n"
     "the destination, deletes second deliveries, audits the expected list and\n"
-    "exits with the number of critical missing files (0 when none, 231 when\n"
-    "the list was not current, 3 without Kestrove.Cfg).\n"
+    "exits with the number of critical missing files, at most 230 (0 when\n"
+    "none, 231 when the list was not current, 3 without Kestrove.Cfg). A\n"
+    "failure exits with its own number and says why on standard output: 240\n"
+    "a table overflowed, 250 another run holds the directory, 255 a break,\n"
+    "and others; see EXIT STATUS in kestrove(1).\n"
     "\n"
     "  --check    show the settings as understood, every problem found and\n"
     "             what a run now would do, changing no file; exits 0 when\n"

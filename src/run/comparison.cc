@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "dos/text_helpers.h"
+#include "dos/wild_match.h"
 #include "run/reports.h"
 #include "run/run_output.h"
 #include "support/calendar.h"
 #include "support/dos_text_file.h"
 #include "support/run_failure.h"
-#include "support/text_helpers.h"
-#include "support/wild_match.h"
 
 namespace kestrove {
 namespace {
@@ -95,7 +95,7 @@ bool IsListCurrent(const RunClock& clock, uint16_t new_day_minutes,
   if (list_day == clock.today) return true;
   const auto yesterday = static_cast<DayNumber>(clock.today - 1);
   const auto minute_of_day =
-      static_cast<uint16_t>(clock.hour * 60 + clock.minute);
+      static_cast<uint16_t>(clock.now.hour * 60 + clock.now.minute);
   return list_day == yesterday && minute_of_day < new_day_minutes;
 }
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "dos/field_widths.h"
 #include "run/path_list_names.h"
 #include "run/run_context.h"
 #include "support/dos_text_file.h"
-#include "support/field_widths.h"
 #include "support/file_copy.h"
 #include "support/run_failure.h"
 

@@ -25,11 +25,11 @@ constexpr std::string_view kUpList = "UPLIST.TXT";
 RunClock ClockAt(uint16_t hour, uint16_t minute) {
   RunClock clock;
   clock.today = DateToDays(kYear, kMonth, kDay);
-  clock.year = kYear;
-  clock.month = kMonth;
-  clock.day = kDay;
-  clock.hour = hour;
-  clock.minute = minute;
+  clock.now = {.year = kYear,
+               .month = kMonth,
+               .day = kDay,
+               .hour = hour,
+               .minute = minute};
   return clock;
 }
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "dos/field_widths.h"
 #include "run/program_files.h"
 #include "run/run_output.h"
-#include "support/field_widths.h"
 #include "support/run_failure.h"
 
 namespace kestrove {

@@ -5,10 +5,10 @@
 #include <functional>
 #include <string_view>
 
+#include "dos/field_widths.h"
 #include "run/configuration.h"
 #include "run/run_context.h"
 #include "support/dos_text_file.h"
-#include "support/field_widths.h"
 #include "support/run_failure.h"
 
 namespace kestrove {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "dos/text_helpers.h"
 #include "support/run_failure.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/field_widths.h"
 #include "run/audit_settings.h"
-#include "support/field_widths.h"
 #include "support/run_failure.h"
 
 namespace kestrove {

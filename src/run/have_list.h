@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/field_widths.h"
+#include "dos/text_helpers.h"
 #include "platform/file_system.h"
 #include "run/fixed_table.h"
 #include "support/calendar.h"
-#include "support/field_widths.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 
@@ -26,9 +26,10 @@ struct HaveEntry {
   bool operator==(const HaveEntry&) const = default;
 };
 
-// The received-files table, in order of first sight. The look-ups answer
-// what a scan from the first entry would, through an index, so that a large
-// inbound directory is not quadratic in the ledger's size.
+// The received-files table, loaded from the ledger (Kestrove.Hav) and saved
+// back to it, in order of first sight. The look-ups answer what a scan from
+// the first entry would, through an index, so that a large inbound
+// directory is not quadratic in the table's size.
 class HaveList {
  public:
   static constexpr size_t kCapacity = kHaveListCapacity;

@@ -8,11 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "dos/text_helpers.h"
 #include "run/run_output.h"
 #include "support/dos_text_file.h"
+#include "support/file_presence.h"
 #include "support/file_replacement.h"
 #include "support/run_failure.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {
@@ -127,7 +128,7 @@ void SaveHaveList(RunServices& run, const HaveList& have_list) {
   });
   // A record of moves that stays is read again by the next run, which finds
   // its entries in the ledger already.
-  DeleteFileQuiet(run.files, kMoveJournalFile);
+  DeleteFileQuiet(run.files, kMoveRecordFile);
 }
 
 void RefuseReadOnlyLedger(RunServices& run) {

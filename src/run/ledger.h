@@ -8,13 +8,13 @@
 #include <string_view>
 #include <variant>
 
+#include "dos/field_widths.h"
 #include "platform/host_looks.h"
 #include "run/have_list.h"
 #include "run/program_files.h"
 #include "run/run_context.h"
 #include "run/run_counts.h"
 #include "support/dos_text_file.h"
-#include "support/field_widths.h"
 #include "support/run_failure.h"
 
 namespace kestrove {

@@ -20,7 +20,7 @@ inline constexpr std::array<std::string_view, 5> kProgramFiles = {
 // moves files or after one stopped. Not a valid 8.3 name, so it is never
 // listed, collected or audited, even when the inbound directory is the
 // current one.
-inline constexpr std::string_view kMoveJournalFile = "Kestrove.Hav.journal";
+inline constexpr std::string_view kMoveRecordFile = "Kestrove.Hav.journal";
 
 }  // namespace kestrove
 

@@ -4,11 +4,11 @@
 #include <initializer_list>
 #include <string>
 
+#include "dos/text_helpers.h"
+#include "dos/wild_match.h"
 #include "run/run_output.h"
 #include "support/dos_text_file.h"
 #include "support/run_failure.h"
-#include "support/text_helpers.h"
-#include "support/wild_match.h"
 
 namespace kestrove {
 namespace {

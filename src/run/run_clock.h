@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/date_time.h"
 #include "support/calendar.h"
 
 namespace kestrove {
@@ -10,11 +11,9 @@ namespace kestrove {
 // The date and time of the run, read once at start-up.
 struct RunClock {
   DayNumber today = 0;
-  uint16_t year = 0;
-  uint16_t month = 0;
-  uint16_t day = 0;
-  uint16_t hour = 0;
-  uint16_t minute = 0;
+  // The date of Today, and the hour and minute of the run's start; the
+  // seconds stay 0.
+  DateTimeParts now = {};
   // The same moment in seconds since 1970-01-01 UTC, against which the age
   // of an inbound file is told (MINAGE).
   int64_t epoch_seconds = 0;

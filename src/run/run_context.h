@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/field_widths.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -13,7 +14,6 @@
 #include "run/run_clock.h"
 #include "run/run_counts.h"
 #include "support/copy_batch.h"
-#include "support/field_widths.h"
 #include "support/run_log.h"
 
 namespace kestrove {

@@ -19,7 +19,7 @@ enum class LeftInPlace {
   kChangedSinceListed,   // another file took its name since the listing
   kNoRoom,               // TOSS's drive cannot take the whole copy
   kSourceRefused,        // the copy path cannot open it for writing
-  kLedgerFull,           // new, but the ledger table is full
+  kLedgerFull,           // new, but the HaveList is full
   kProgramFileName,      // TOSS is the current directory, the name the
                          // program's own
   kCopyFails,            // the copy could not be made, or was cut short

@@ -3,20 +3,21 @@
 #include <new>
 #include <string>
 
+#include "dos/text_helpers.h"
 #include "run/collection.h"
 #include "run/comparison.h"
 #include "run/config_file.h"
 #include "run/ledger.h"
 #include "run/look_alikes.h"
-#include "run/move_journal.h"
+#include "run/move_record.h"
 #include "run/program_files.h"
 #include "run/run_context.h"
 #include "run/run_metrics.h"
 #include "run/run_output.h"
 #include "support/calendar.h"
 #include "support/dos_text_file.h"
+#include "support/file_presence.h"
 #include "support/run_failure.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {
@@ -68,9 +69,9 @@ int ShortRun(RunServices& run) {
 
 std::string HeaderDateLine(const RunClock& clock) {
   return "          Log for " + std::string(kDayNames[DayOfWeek(clock.today)]) +
-         "   " + IntToText(clock.month) + "/" + IntToText(clock.day) + "/" +
-         IntToText(clock.year) + "   " + IntToText(clock.hour) + ":" +
-         IntToText(clock.minute);
+         "   " + IntToText(clock.now.month) + "/" + IntToText(clock.now.day) +
+         "/" + IntToText(clock.now.year) + "   " + IntToText(clock.now.hour) +
+         ":" + IntToText(clock.now.minute);
 }
 
 void WriteLogHeader(RunServices& run, const RunClock& clock) {
@@ -139,12 +140,9 @@ RunClock ReadRunClock(Clock& clock) {
   const ClockReading now = clock.Now();
   RunClock run_clock;
   run_clock.today = TodayNumber(now);
-  const DateTimeParts date = DaysToDate(run_clock.today);
-  run_clock.year = date.year;
-  run_clock.month = date.month;
-  run_clock.day = date.day;
-  run_clock.hour = now.hour;
-  run_clock.minute = now.minute;
+  run_clock.now = DaysToDate(run_clock.today);
+  run_clock.now.hour = now.hour;
+  run_clock.now.minute = now.minute;
   run_clock.epoch_seconds = now.epoch_seconds;
   run_clock.timer_milliseconds = clock.MonotonicMilliseconds();
   return run_clock;

@@ -3,8 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include "dos/dos_path.h"
 #include "support/break_hold.h"
-#include "support/dos_path.h"
 #include "support/run_failure.h"
 #include "support/temporary_copy.h"
 

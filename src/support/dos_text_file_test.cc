@@ -13,6 +13,7 @@
 #include "platform/file_system_wrapper.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/system_file_system.h"
+#include "testing/linux_only_tests.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -189,7 +190,8 @@ TEST_F(DosTextFileTest, WritesTextAsItStands) {
   EXPECT_EQ(scratch_.Read("K.PROM"), "LINE\r\na 1\nb 2\n");
 }
 
-TEST_F(DosTextFileTest, CreateTruncatesTheFileItFindsIgnoringCase) {
+// Linux only: a disk that tells names apart by their case.
+LINUX_TEST_F(DosTextFileTest, CreateTruncatesTheFileItFindsIgnoringCase) {
   scratch_.Write("kestrove.hav", "old content\r\n");
   Result<TextFile> file = CreateText(files_, "Kestrove.Hav");
   ASSERT_TRUE(file.ok());
@@ -315,7 +317,8 @@ class FullDisk : public FileSystemWrapper {
 };
 
 // A created file's lines wait for its close, so a full disk shows there.
-TEST_F(DosTextFileTest, ACreatedFileTellsOfAFullDiskAtItsClose) {
+// Linux only: its expectations of a full disk are those of Linux.
+LINUX_TEST_F(DosTextFileTest, ACreatedFileTellsOfAFullDiskAtItsClose) {
   FullDisk full_disk(files_);
   Result<TextFile> full = CreateText(full_disk, "FULL.TXT");
   ASSERT_TRUE(full.ok());
@@ -326,7 +329,9 @@ TEST_F(DosTextFileTest, ACreatedFileTellsOfAFullDiskAtItsClose) {
   EXPECT_EQ(closed.error().place, "write FULL.TXT");
 }
 
-TEST_F(DosTextFileTest, FailuresCarryTheirNumberAndPlace) {
+// Linux only: a link to /dev/zero, a read-only file refused to root and a
+// full disk as Linux reports one.
+LINUX_TEST_F(DosTextFileTest, FailuresCarryTheirNumberAndPlace) {
   scratch_.Write("Kestrove.Log", "kept\r\n");
   MakeReadOnly(scratch_.path() / "Kestrove.Log");
   scratch_.MakeDirectory("Kestrove.Dir");

@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "support/ascii_case.h"
-#include "support/dos_path.h"
+#include "dos/ascii_case.h"
+#include "dos/dos_path.h"
+#include "dos/text_helpers.h"
 #include "support/foreseen_changes.h"
 #include "support/held_file.h"
 #include "support/run_failure.h"
 #include "support/temporary_copy.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {
@@ -40,14 +40,14 @@ int64_t FreeBytesOrNoDrive(Result<int64_t> free) {
 // number (below "@") or a number past Z name no drive.
 int64_t FreeBytesFor(FileSystem& files, std::string_view dest) {
   if (dest.size() < 2 || dest[1] != ':') {
-    return FreeBytesOrNoDrive(files.FreeBytes(DirectoryPart(dest)));
+    return FreeBytesOrNoDrive(files.FreeBytes(DirectoryPrefix(dest)));
   }
   std::string letter(1, dest[0]);
   UpperCaseAscii(letter);
   const int drive = static_cast<unsigned char>(letter[0]) - '@';
   if (drive < kCurrentDrive || drive > kLastDrive) return kNoDrive;
   if (drive == kCurrentDrive) return FreeBytesOrNoDrive(files.FreeBytes(""));
-  return FreeBytesOrNoDrive(files.FreeBytes(DirectoryPart(dest)));
+  return FreeBytesOrNoDrive(files.FreeBytes(DirectoryPrefix(dest)));
 }
 
 enum class CopyEnd { kWhole, kShort, kSourceMoved };

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/block_copy.h"
 #include "platform/testing/system_file_system.h"
-#include "support/block_copy.h"
 #include "support/copy_batch.h"
 #include "support/dos_text_file.h"
 #include "support/run_failure.h"

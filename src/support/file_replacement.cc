@@ -4,9 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "support/dos_path.h"
+#include "dos/dos_path.h"
+#include "dos/text_helpers.h"
+#include "support/file_presence.h"
 #include "support/foreseen_changes.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "support/text_helpers.h"
+#include "dos/text_helpers.h"
 
 namespace kestrove {
 namespace {

@@ -1,6 +1,6 @@
 #include "support/temporary_copy.h"
 
-#include "support/dos_path.h"
+#include "dos/dos_path.h"
 #include "support/run_failure.h"
 
 namespace kestrove {

@@ -18,7 +18,7 @@
 #include "platform/posix/posix_file_system.h"
 #include "platform/testing/faulty_file_system.h"
 #include "run/ledger.h"
-#include "run/move_journal.h"
+#include "run/move_record.h"
 #include "run/program_files.h"
 #include "support/temporary_copy.h"
 #include "testing/dos_lines.h"
@@ -510,7 +510,7 @@ bool StopCutMarkOff(const std::vector<std::string>& trace, int k,
 // Whether the record of moves on disk holds the mark of `delivery`'s move.
 bool MarkedOnDisk(const Scene& scene, const Delivery& delivery) {
   const std::vector<std::string> lines =
-      SplitDosLines(scene.Here(kMoveJournalFile).value_or(""));
+      SplitDosLines(scene.Here(kMoveRecordFile).value_or(""));
   return std::ranges::any_of(lines, [&](const std::string& line) {
     const std::optional<MoveMark> mark = ParseMoveMark(line);
     return mark && mark->name == delivery.name && mark->stamp == delivery.stamp;

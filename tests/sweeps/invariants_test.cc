@@ -190,12 +190,12 @@ TEST(InvariantsTest, EachInvariantCatchesItsFault) {
 void DropFromRecord(const Scene& scene, std::string_view name) {
   std::string record;
   for (const std::string& line :
-       SplitDosLines(scene.Here(kMoveJournalFile).value_or(""))) {
+       SplitDosLines(scene.Here(kMoveRecordFile).value_or(""))) {
     const bool dropped = name.empty() ? line.starts_with('+')
                                       : line.find(name) != std::string::npos;
     if (!dropped) record += line + "\r\n";
   }
-  WriteFile(kMoveJournalFile, record);
+  WriteFile(kMoveRecordFile, record);
 }
 
 // Adds the entry of the delivery `name` to the ledger, as a recovery that

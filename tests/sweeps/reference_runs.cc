@@ -7,20 +7,20 @@
 #include <iterator>
 #include <system_error>
 
+#include "dos/text_helpers.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/testing/child_run.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/recording_console.h"
 #include "run/ledger.h"
-#include "run/move_journal.h"
+#include "run/move_record.h"
 #include "run/program_files.h"
 #include "run/run_driver.h"
 #include "support/calendar.h"
 #include "support/file_copy.h"
 #include "support/run_failure.h"
 #include "support/run_log.h"
-#include "support/text_helpers.h"
 #include "sweeps/invariants.h"
 #include "testing/dos_lines.h"
 #include "testing/program_run.h"
@@ -234,7 +234,7 @@ void Scene::WriteRecordOfMoves() {
     lines.push_back(FormatRecordedMove(
         {{delivery.name, delivery.stamp, today_}, toss_dir_}));
   }
-  scratch_.Write(kMoveJournalFile, DosLines(lines));
+  scratch_.Write(kMoveRecordFile, DosLines(lines));
 }
 
 void Scene::WriteProgramFiles() {

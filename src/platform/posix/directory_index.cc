@@ -8,9 +8,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "dos/ascii_case.h"
+#include "dos/dos_path.h"
 #include "platform/file_system.h"
-#include "support/ascii_case.h"
-#include "support/dos_path.h"
 
 namespace kestrove {
 

@@ -8,9 +8,9 @@
 
 #include <utility>
 
+#include "dos/ascii_case.h"
 #include "platform/file_system.h"
-#include "platform/posix/dos_errors.h"
-#include "support/ascii_case.h"
+#include "platform/posix/posix_errors.h"
 
 namespace kestrove {
 namespace {

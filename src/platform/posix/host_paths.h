@@ -11,11 +11,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "dos/dos_path.h"
+#include "dos/text_helpers.h"
 #include "platform/posix/directory_index.h"
 #include "platform/posix/host_directory.h"
 #include "platform/result.h"
-#include "support/dos_path.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "dos/text_helpers.h"
 #include "platform/file_system.h"
 #include "platform/posix/posix_io.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {

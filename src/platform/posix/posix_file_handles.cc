@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "platform/posix/dos_errors.h"
+#include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_io.h"
 

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "platform/open_purpose.h"
-#include "platform/posix/dos_errors.h"
+#include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_io.h"
 #include "platform/posix/posix_process.h"

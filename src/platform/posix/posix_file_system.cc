@@ -18,14 +18,14 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/dos_errors.h"
-#include "platform/posix/dos_listing.h"
-#include "platform/posix/dos_stamps.h"
+#include "dos/ascii_case.h"
+#include "dos/dos_names.h"
+#include "dos/dos_path.h"
+#include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_io.h"
+#include "platform/posix/posix_listing.h"
 #include "platform/posix/posix_process.h"
-#include "support/ascii_case.h"
-#include "support/dos_names.h"
-#include "support/dos_path.h"
+#include "platform/posix/posix_stamps.h"
 
 namespace kestrove {
 namespace {

@@ -16,8 +16,8 @@
 
 #include "platform/file_system.h"
 #include "platform/host_looks.h"
-#include "platform/posix/dos_errors.h"
 #include "platform/posix/host_paths.h"
+#include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_process.h"
 #include "platform/raw_file_table.h"
 

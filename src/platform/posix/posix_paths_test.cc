@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/ascii_case.h"
 #include "platform/posix/posix_file_system.h"
-#include "support/ascii_case.h"
 #include "support/dos_text_file.h"
 #include "testing/scratch_directory.h"
 

@@ -12,14 +12,14 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/posix/dos_errors.h"
-#include "platform/posix/dos_listing.h"
-#include "platform/posix/dos_stamps.h"
+#include "dos/ascii_case.h"
+#include "platform/block_copy.h"
+#include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_io.h"
+#include "platform/posix/posix_listing.h"
 #include "platform/posix/posix_process.h"
-#include "support/ascii_case.h"
-#include "support/block_copy.h"
+#include "platform/posix/posix_stamps.h"
 
 namespace kestrove {
 namespace {

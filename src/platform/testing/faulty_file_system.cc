@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "support/block_copy.h"
+#include "platform/block_copy.h"
 
 namespace kestrove {
 

@@ -9,6 +9,7 @@
 
 #include "platform/testing/system_file_system.h"
 #include "support/listed_names.h"
+#include "testing/linux_only_tests.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -178,7 +179,9 @@ struct StopCase {
   std::string old;
 };
 
-TEST(FaultyFileSystemTest, StopEndsTheProcessBeforeTheOperation) {
+// Linux only: a death test whose child is a fork that keeps the scratch
+// directory.
+LINUX_TEST(FaultyFileSystemTest, StopEndsTheProcessBeforeTheOperation) {
   const std::vector<StopCase> cases = {
       {"at the first operation",
        [](FaultyFileSystem& faulty) { faulty.StopAt(1); }, "<none>", "", "OLD"},

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "support/dos_path.h"
+#include "dos/dos_path.h"
 
 namespace kestrove {
 namespace {

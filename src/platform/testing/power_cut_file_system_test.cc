@@ -14,6 +14,7 @@
 #include "platform/testing/system_file_system.h"
 #include "support/dos_text_file.h"
 #include "support/temporary_copy.h"
+#include "testing/linux_only_tests.h"
 #include "testing/scratch_directory.h"
 
 namespace kestrove {
@@ -55,7 +56,8 @@ void StoreThroughMapping(FileSystem& files) {
   ASSERT_TRUE(files.CloseRaw(keep).ok());
 }
 
-TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
+// Linux only: what the Linux file system puts on disk at a power cut.
+LINUX_TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
   const std::vector<PowerCutCase> cases = {
       {"lines of a new text file are lost",
        [](FileSystem& files) { WriteText(files, "NEW.TXT", "new"); },

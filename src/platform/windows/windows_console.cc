@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "dos/text_helpers.h"
 #include "platform/error_numbers.h"
 #include "platform/windows/windows_io.h"
 #include "platform/windows/windows_process.h"
-#include "support/text_helpers.h"
 
 namespace kestrove {
 namespace {

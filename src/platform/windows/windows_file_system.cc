@@ -5,15 +5,15 @@
 #include <optional>
 #include <utility>
 
+#include "dos/ascii_case.h"
+#include "dos/dos_names.h"
+#include "dos/dos_path.h"
 #include "platform/windows/windows_file_details.h"
 #include "platform/windows/windows_io.h"
 #include "platform/windows/windows_listing.h"
 #include "platform/windows/windows_process.h"
 #include "platform/windows/windows_run_lock.h"
 #include "platform/windows/windows_sharing.h"
-#include "support/ascii_case.h"
-#include "support/dos_names.h"
-#include "support/dos_path.h"
 
 namespace kestrove {
 namespace {

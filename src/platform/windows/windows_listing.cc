@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "dos/ascii_case.h"
+#include "dos/dos_names.h"
 #include "platform/windows/windows_file_details.h"
 #include "platform/windows/windows_io.h"
 #include "platform/windows/windows_paths.h"
 #include "platform/windows/windows_stamps.h"
-#include "support/ascii_case.h"
-#include "support/dos_names.h"
 
 namespace kestrove {
 

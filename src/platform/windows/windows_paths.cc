@@ -4,10 +4,10 @@
 
 #include <utility>
 
+#include "dos/ascii_case.h"
+#include "dos/dos_path.h"
 #include "platform/error_numbers.h"
 #include "platform/windows/windows_io.h"
-#include "support/ascii_case.h"
-#include "support/dos_path.h"
 
 namespace kestrove {
 namespace {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "dos/ascii_case.h"
+#include "platform/block_copy.h"
 #include "platform/open_purpose.h"
 #include "platform/windows/windows_file_details.h"
 #include "platform/windows/windows_file_system.h"
@@ -13,8 +15,6 @@
 #include "platform/windows/windows_process.h"
 #include "platform/windows/windows_sharing.h"
 #include "platform/windows/windows_stamps.h"
-#include "support/ascii_case.h"
-#include "support/block_copy.h"
 
 namespace kestrove {
 namespace {

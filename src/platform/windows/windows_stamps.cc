@@ -74,7 +74,7 @@ PackedStamp PackFileTime(const FILETIME& time) {
   return static_cast<PackedStamp>((uint32_t{date} << 16) | time_of_day);
 }
 
-// As the Linux program finds it (dos_stamps.cc): from the local time read
+// As the Linux program finds it (posix_stamps.cc): from the local time read
 // as UTC, the zone's offset at a moment near the one sought finds it
 // within a few steps. So a local time that occurs twice, in the hour the
 // clock is set back, names the same one of the two as there; a local time
