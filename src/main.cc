@@ -88,7 +88,7 @@ int CheckAndTell(kestrove::Process& process) {
   kestrove::CheckReport report;
   int status = kestrove::kCheckCouldNotRead;
   try {
-    status = kestrove::CheckKestrove(files, clock, report);
+    status = kestrove::CheckKestrove(files, system_files, clock, report);
   } catch (const kestrove::RunFailure& failure) {
     report.NoteCannotRead(failure);
   }

@@ -32,12 +32,13 @@ class SilentConsole : public Console {
 
 }  // namespace
 
-int CheckKestrove(FileSystem& files, Clock& clock, CheckReport& report) {
+int CheckKestrove(FileSystem& files, HostLooks& host, Clock& clock,
+                  CheckReport& report) {
   SilentConsole console;
   // Never opened: a check writes no log.
   RunLog log(files);
   RunContext run(files, console, log, clock, ReadRunClock(clock));
-  CheckState check{run, report, std::nullopt, std::nullopt};
+  CheckState check{run, host, report, std::nullopt, std::nullopt};
   RequireCurrentDirectory(files);
   PlanStart(check);
   if (check.stop) {

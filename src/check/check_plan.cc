@@ -93,10 +93,11 @@ std::string CopyWords(CheckState& check, const ListedFile& file,
   FileSystem& files = check.run.services.files;
   // The copy asks for write access to its source, which keeps read-only
   // files out as DOS did.
-  if (!ForeseeOpenForUpdate(files, source).ok()) {
+  if (!ForeseeOpenForUpdate(files, check.host, source).ok()) {
     return Leave(LeftInPlace::kSourceRefused);
   }
-  Result<RawFile> opened = files.OpenForReading(source, Links::kRefused);
+  Result<RawFile> opened =
+      files.Open(source, {OpenPurpose::kReading, Links::kRefused});
   if (!opened.ok() && IsHeldElsewhere(opened.error().code)) {
     return Leave(LeftInPlace::kStillBeingWritten);
   }
@@ -125,7 +126,8 @@ std::string CopyWords(CheckState& check, const ListedFile& file,
         return Leave(LeftInPlace::kNameInToss);
     }
   }
-  if (!ForeseeCreate(files, check.run.settings.toss_dir, dest).ok()) {
+  if (!ForeseeCreate(files, check.host, check.run.settings.toss_dir, dest)
+           .ok()) {
     return Leave(LeftInPlace::kCopyFails);
   }
   promised_bytes += file.identity.length;
@@ -147,8 +149,8 @@ void PlanMove(CheckState& check, MoveRoute route, const ListedFile& file,
       check.Plan("file: " + Leave(LeftInPlace::kStillBeingWritten) + to);
       return;
     }
-    const Status renamed = ForeseeRename(files, settings.files_dir, source,
-                                         settings.toss_dir, dest);
+    const Status renamed = ForeseeRename(files, check.host, settings.files_dir,
+                                         source, settings.toss_dir, dest);
     if (JudgeRename(renamed) == RenameEnd::kStop) {
       return StopAtRename(
           check, renamed.error(), source,
@@ -167,7 +169,7 @@ void PlanMove(CheckState& check, MoveRoute route, const ListedFile& file,
     }
     return;
   }
-  if (!ForeseeDelete(files, settings.files_dir, source).ok()) {
+  if (!ForeseeDelete(files, check.host, settings.files_dir, source).ok()) {
     check.Plan("file: copy source-stays" + to);
   } else if (route == MoveRoute::kCopyAcrossFileSystems) {
     check.Plan("file: move copy-across-file-systems" + to);
@@ -180,8 +182,8 @@ void PlanMove(CheckState& check, MoveRoute route, const ListedFile& file,
 // A second delivery goes, unless the file system keeps it.
 void PlanDuplicate(CheckState& check, const ListedFile& file) {
   const std::string source = check.run.settings.files_dir + file.name;
-  if (ForeseeDelete(check.run.services.files, check.run.settings.files_dir,
-                    source)
+  if (ForeseeDelete(check.run.services.files, check.host,
+                    check.run.settings.files_dir, source)
           .ok()) {
     check.Plan("file: delete second-delivery " + source);
   } else {
@@ -200,7 +202,8 @@ void PlanMoveRecord(CheckState& check, const std::vector<ListedFile>& files) {
   }
   RunServices& run = check.run.services;
   std::optional<RunFailure> failure = ReadOnlyLedgerFailure(run);
-  if (!failure) failure = ForeseeReplaceWithLines(run, kMoveRecordFile);
+  if (!failure)
+    failure = ForeseeReplaceWithLines(run, check.host, kMoveRecordFile);
   if (failure) check.StopAt(*failure, "the record of moves");
 }
 
@@ -298,7 +301,7 @@ void PlanAudit(CheckState& check) {
 void StopUnlessSaved(CheckState& check, std::string_view at) {
   RunServices& run = check.run.services;
   std::optional<RunFailure> failure = ReadOnlyLedgerFailure(run);
-  if (!failure) failure = ForeseeReplaceWithLines(run, kLedgerFile);
+  if (!failure) failure = ForeseeReplaceWithLines(run, check.host, kLedgerFile);
   if (failure) check.StopAt(*failure, at);
 }
 
@@ -307,7 +310,8 @@ void StopUnlessSaved(CheckState& check, std::string_view at) {
 void PlanLedgerWrites(CheckState& check) {
   FileSystem& files = check.run.services.files;
   if (!files.Attributes(kLedgerFile).ok()) {
-    if (Status created = ForeseeCreate(files, "", kLedgerFile); !created.ok()) {
+    if (Status created = ForeseeCreate(files, check.host, "", kLedgerFile);
+        !created.ok()) {
       check.StopAt(RunFailure(created.error()), "the ledger's creation");
       return;
     }
@@ -325,7 +329,8 @@ void PlanEnd(CheckState& check) {
        {std::pair{kMissingReport, &outcome.missing_list},
         std::pair{kCriticalReport, &outcome.critical_missing_list}}) {
     if (names->empty()) continue;
-    if (Status created = ForeseeCreate(files, "", report); !created.ok()) {
+    if (Status created = ForeseeCreate(files, check.host, "", report);
+        !created.ok()) {
       check.StopAt(RunFailure(created.error()), "the reports");
       return;
     }
@@ -341,13 +346,15 @@ void PlanStart(CheckState& check) {
   FileSystem& files = check.run.services.files;
   for (const std::string_view report : {kMissingReport, kCriticalReport}) {
     if (!files.Attributes(report).ok()) continue;
-    if (Status deleted = ForeseeDelete(files, "", report); !deleted.ok()) {
+    if (Status deleted = ForeseeDelete(files, check.host, "", report);
+        !deleted.ok()) {
       check.StopAt(RunFailure(deleted.error()), "the start");
       return;
     }
   }
   if (files.Attributes(kLogFile).ok()) return;
-  if (Status created = ForeseeCreate(files, "", kLogFile); !created.ok()) {
+  if (Status created = ForeseeCreate(files, check.host, "", kLogFile);
+      !created.ok()) {
     check.StopAt(RunFailure(created.error()), "the start");
   }
 }

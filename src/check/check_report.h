@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_looks.h"
 #include "run/run_context.h"
 #include "support/file_copy.h"
 #include "support/run_failure.h"
@@ -51,6 +52,8 @@ inline constexpr char kCannotForeseeLine[] =
 // console that shows nothing, and what it found so far.
 struct CheckState {
   RunContext& run;
+  // What the check asks beyond the run's file system.
+  HostLooks& host;
   CheckReport& report;
   // The failure a run would stop with, once one is found: its number, and
   // where it comes up with its report line: "Kestrove.Cfg line 52: Runtime

@@ -84,7 +84,8 @@ void CheckDirectory(CheckState& check, std::string_view keyword,
 void CheckAccess(CheckState& check, std::string_view subject,
                  const std::string& prefix, Access access) {
   FileSystem& files = check.run.services.files;
-  if (!files.HostPath(prefix).ok() || Allowed(files, prefix, access)) return;
+  if (!files.HostPath(prefix).ok() || Allowed(check.host, prefix, access))
+    return;
   check.Problem(std::string(subject) +
                 (access == Access::kRead
                      ? ": this user may not list it (its permissions)"
@@ -163,7 +164,7 @@ void CheckMetrics(CheckState& check) {
     check.Problem(subject + UnreachedDirectoryOf(path, host.error()) +
                   ", a run cannot write it");
   } else if (const std::optional<RunFailure> failure =
-                 ForeseeReplaceFile(files, {path, path})) {
+                 ForeseeReplaceFile(files, check.host, {path, path})) {
     check.Problem(subject + "a run cannot write it: " + failure->ReportLine());
   }
 }

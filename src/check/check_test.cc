@@ -131,7 +131,7 @@ class CheckTest : public ::testing::Test {
     SystemFileSystem real;
     ChangeRefusingFileSystem files(real);
     CheckReport report;
-    status_ = CheckKestrove(files, clock, report);
+    status_ = CheckKestrove(files, real, clock, report);
     EXPECT_EQ(files.refused(), std::vector<std::string>{});
     return report;
   }

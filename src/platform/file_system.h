@@ -115,6 +115,37 @@ inline constexpr int kArmedFilesAtOnce = 64;
 // names, such as the list of expected files, may be a link (kFollowed).
 enum class Links { kFollowed, kRefused };
 
+// What an open is for, which tells what it may open (FileSystem::Open).
+enum class OpenPurpose {
+  // Reading a plain file, following a link or, with Links::kRefused,
+  // refusing one with error 5; anything else that is not a plain file (a
+  // directory, a device, a FIFO) is refused with error 5 without waiting on
+  // it, as only a plain file is sure to end.
+  kReading,
+  // Reading, or setting the stamp of, any file: a link is not followed,
+  // and nothing is waited for: a FIFO opens at once, and a file that
+  // another process watches as WriteSignsOf does fails at once.
+  kLooking,
+  // Reading a plain file at an offset and writing at its end; a read-only
+  // file is refused with error 5, and so, at once, is anything that is not
+  // a plain file, a link included, which is never followed. No buffer of
+  // the program's own: each WriteBlock is with the system when it returns,
+  // so a process that ends later leaves its bytes in the file.
+  kAppending,
+  // Reading and writing a plain file, such as a copy's source, without
+  // following a symbolic link: a copy's source is the entry that was
+  // listed, never a file somewhere else that it points to. A read-only
+  // file, and anything that is not a plain file, is refused with error 5.
+  kUpdating,
+};
+
+// How FileSystem::Open opens a file. Only an open for reading follows a
+// link, and only when asked to.
+struct OpenOptions {
+  OpenPurpose purpose = OpenPurpose::kReading;
+  Links links = Links::kRefused;
+};
+
 // What CreateNew gives the new file besides its name.
 struct NewFileOptions {
   // An open file whose permission bits the new file gets, as far as the
@@ -126,7 +157,7 @@ struct NewFileOptions {
   bool removed_on_break = false;
 };
 
-// What a process asks to do with an entry (FileSystem::Allows).
+// What a process asks to do with an entry (HostLooks::Allows).
 enum class Access { kRead, kChange };
 
 // The primitive file operations of a run, which each platform implements on
@@ -187,13 +218,6 @@ class FileSystem {
   // of one file system (a bind mount, a sandbox's) are two for a rename.
   virtual Result<bool> SameFileSystem(std::string_view first,
                                       std::string_view second) = 0;
-  // Whether this process may do `access` to what `path` names, as its
-  // permissions and its mount allow. For a path that ends in a separator or
-  // a drive colon (or is empty), to the directory: list it, or add, rename
-  // and remove names in it; else open the entry for reading or writing.
-  // Asks only, and opens and creates nothing; the read-only attribute,
-  // which refuses writes even to root, is Attributes'.
-  virtual Result<bool> Allows(std::string_view path, Access access) = 0;
   // Never replaces a file: fails when `to` exists. Error 17 when the two lie
   // on different file systems. The move reaches the disk with the next sync
   // (Durability::kWithNextSync).
@@ -296,29 +320,13 @@ class FileSystem {
   // directory, on disk; changes deferred in other directories stay
   // deferred.
   virtual Status SyncDirectoryOf(std::string_view path) = 0;
-  // Opens an existing file for reading, following a link or, with
-  // Links::kRefused, refusing one with error 5; anything else that is not a
-  // plain file (a directory, a device, a FIFO) is refused with error 5
-  // without waiting on it, as only a plain file is sure to end.
-  virtual Result<RawFile> OpenForReading(std::string_view path,
-                                         Links links) = 0;
-  // Opens an existing plain file (error 2 when there is none) for reading
-  // at an offset and for writing at its end; a read-only file is refused
-  // with error 5, and so, at once, is anything that is not a plain file, a
-  // link included, which is never followed. Each WriteBlock is with the
-  // system when it returns, so a process that ends later leaves its bytes
-  // in the file.
-  virtual Result<RawFile> OpenForAppending(std::string_view path) = 0;
-  // Opens an existing plain file for reading and writing without following
-  // a symbolic link and without waiting; a read-only file, and anything
-  // that is not a plain file, is refused with error 5.
-  virtual Result<RawFile> OpenRawForUpdate(std::string_view path) = 0;
-  // A handle for reading, or setting the stamp of, an existing file; a link
-  // is not followed, and nothing is waited for: a FIFO opens at once, and a
-  // file that another process watches as WriteSignsOf does fails at once.
-  virtual Result<RawFile> OpenRawReadOnly(std::string_view path) = 0;
+  // Opens the existing file `path` as `options` say: error 2 when there is
+  // none. No open waits on what it opens.
+  virtual Result<RawFile> Open(std::string_view path,
+                               const OpenOptions& options) = 0;
   // Reads from the file's position on until `buffer` is full or the file
-  // ends: the number of bytes read, fewer than asked only at the end.
+  // ends: the number of bytes read, fewer than asked only at the end (a
+  // short block is taken for the end of the file).
   virtual Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) = 0;
   // Reads like ReadBlock from `offset` on, leaving the position as it was.
   virtual Result<size_t> ReadAt(RawFile file, int64_t offset,

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/change_refusing_file_system.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/power_cut_file_system.h"
 #include "platform/testing/system_file_system.h"
@@ -47,7 +48,8 @@ class CopyRouteRecorder : public FileSystemWrapper {
 
 // Copies SOURCE.TXT to COPY.TXT as the run does.
 void CopySource(FileSystem& files) {
-  const RawFile source = files.OpenRawReadOnly("SOURCE.TXT").value();
+  const RawFile source =
+      files.Open("SOURCE.TXT", {OpenPurpose::kLooking}).value();
   const TemporaryCopy copy = StartCopy(files, "COPY.TXT", source).value();
   char buffer[4096];
   const Result<CopiedBytes> copied =
@@ -110,6 +112,113 @@ TEST(FileSystemWrapperTest, CopyReachesTheWrappedFileSystemWhole) {
     EXPECT_EQ(scratch.Read("COPY.TXT"), "abc");
     EXPECT_EQ(recorder.seen(), route.seen_below);
   }
+}
+
+struct RefusalCase {
+  const char* what;
+  // Makes the call through `files`, with `file` open on KEEP.TXT only for
+  // looking; true when it succeeds.
+  std::function<bool(FileSystem& files, RawFile file)> call;
+  // The refused() entry it leaves; none for a call that is passed on.
+  std::string refused;
+};
+
+// The check runs on the change-refusing wrapper: each operation that could
+// change a file must be refused as the kind the wrapper gives it says,
+// and each look passed on, through the one seam.
+TEST(ChangeRefusingFileSystemTest, RefusesEachChangeAndPassesEachLookOn) {
+  const std::vector<RefusalCase> cases = {
+      {"rename",
+       [](FileSystem& f, RawFile) {
+         return f.Rename("KEEP.TXT", "MOVED.TXT").ok();
+       },
+       "Rename KEEP.TXT MOVED.TXT"},
+      {"replace",
+       [](FileSystem& f, RawFile) {
+         return f.Replace("KEEP.TXT", "OTHER.TXT").ok();
+       },
+       "Replace KEEP.TXT OTHER.TXT"},
+      {"delete",
+       [](FileSystem& f, RawFile) {
+         return f.Delete("KEEP.TXT", Durability::kAtOnce).ok();
+       },
+       "Delete KEEP.TXT"},
+      {"empty",
+       [](FileSystem& f, RawFile) {
+         return f.CreateOrTruncate("KEEP.TXT").ok();
+       },
+       "CreateOrTruncate KEEP.TXT"},
+      {"create",
+       [](FileSystem& f, RawFile) { return f.CreateNew("NEW.TXT", {}).ok(); },
+       "CreateNew NEW.TXT"},
+      {"open for appending",
+       [](FileSystem& f, RawFile) {
+         return f.Open("KEEP.TXT", {OpenPurpose::kAppending}).ok();
+       },
+       "OpenForAppending KEEP.TXT"},
+      {"open for updating",
+       [](FileSystem& f, RawFile) {
+         return f.Open("KEEP.TXT", {OpenPurpose::kUpdating}).ok();
+       },
+       "OpenForUpdating KEEP.TXT"},
+      {"write through a handle that looks",
+       [](FileSystem& f, RawFile file) {
+         return f.WriteBlock(file, std::string_view("x")).ok();
+       },
+       "WriteBlock KEEP.TXT"},
+      {"cut",
+       [](FileSystem& f, RawFile file) { return f.Truncate(file, 0).ok(); },
+       "Truncate KEEP.TXT"},
+      {"set the stamp",
+       [](FileSystem& f, RawFile file) {
+         return f.SetStamp(file, 0x5021, 0).ok();
+       },
+       "SetStamp KEEP.TXT"},
+      {"flush", [](FileSystem& f, RawFile file) { return f.Flush(file).ok(); },
+       "Flush KEEP.TXT"},
+      {"lock",
+       [](FileSystem& f, RawFile) { return f.LockCurrentDirectory().ok(); },
+       "LockCurrentDirectory"},
+      {"length",
+       [](FileSystem& f, RawFile file) {
+         return f.Length(file).ok() && f.Length(file).value() == 3;
+       },
+       ""},
+      {"identity",
+       [](FileSystem& f, RawFile) {
+         return f.PlainFileIdentity("KEEP.TXT").ok();
+       },
+       ""},
+      {"listing",
+       [](FileSystem& f, RawFile) {
+         return f.ListFiles("*.TXT", ListingDetail::kNamesOnly).size() == 2;
+       },
+       ""},
+  };
+  ScratchDirectory scratch;
+  scratch.Write("KEEP.TXT", "abc");
+  scratch.Write("OTHER.TXT", "other");
+  SystemFileSystem real;
+  ChangeRefusingFileSystem refusing(real);
+  const RawFile looked =
+      refusing.Open("KEEP.TXT", {OpenPurpose::kLooking}).value();
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t refused_before = refusing.refused().size();
+    const bool succeeded = c.call(refusing, looked);
+    if (c.refused.empty()) {
+      EXPECT_TRUE(succeeded);
+      EXPECT_EQ(refusing.refused().size(), refused_before);
+    } else {
+      EXPECT_FALSE(succeeded);
+      ASSERT_EQ(refusing.refused().size(), refused_before + 1);
+      EXPECT_EQ(refusing.refused().back(), c.refused);
+    }
+  }
+  ASSERT_TRUE(refusing.CloseRaw(looked).ok());
+  EXPECT_EQ(scratch.Read("KEEP.TXT"), "abc");
+  EXPECT_EQ(scratch.Read("OTHER.TXT"), "other");
+  EXPECT_EQ(refusing.ListFiles("*.TXT", ListingDetail::kNamesOnly).size(), 2u);
 }
 
 }  // namespace

@@ -379,9 +379,12 @@ class HeldFileDisk : public SystemFileSystem {
     if (IsHeld(from)) return IoError{kErrorSharingViolation, "rename"};
     return SystemFileSystem::Rename(from, to);
   }
-  Result<RawFile> OpenRawForUpdate(std::string_view path) override {
-    if (IsHeld(path)) return IoError{kErrorSharingViolation, "open"};
-    return SystemFileSystem::OpenRawForUpdate(path);
+  Result<RawFile> Open(std::string_view path,
+                       const OpenOptions& options) override {
+    if (options.purpose == OpenPurpose::kUpdating && IsHeld(path)) {
+      return IoError{kErrorSharingViolation, "open"};
+    }
+    return SystemFileSystem::Open(path, options);
   }
 
  private:

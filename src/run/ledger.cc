@@ -148,8 +148,9 @@ std::optional<RunFailure> ReadOnlyLedgerFailure(RunServices& run) {
 }
 
 std::optional<RunFailure> ForeseeReplaceWithLines(RunServices& run,
+                                                  HostLooks& host,
                                                   std::string_view target) {
-  return ForeseeReplaceFile(run.files, InLedgerFamily(target));
+  return ForeseeReplaceFile(run.files, host, InLedgerFamily(target));
 }
 
 FileIdentity ReplaceWithLines(

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "dos/field_widths.h"
+#include "platform/host_looks.h"
 #include "run/have_list.h"
 #include "run/program_files.h"
 #include "run/run_context.h"
@@ -75,6 +76,7 @@ std::optional<RunFailure> ReadOnlyLedgerFailure(RunServices& run);
 // without writing: a current directory that takes no new name, or a
 // read-only target.
 std::optional<RunFailure> ForeseeReplaceWithLines(RunServices& run,
+                                                  HostLooks& host,
                                                   std::string_view target);
 
 // Has `write_lines` write its lines to a temporary file beside `target`, a

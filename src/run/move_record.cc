@@ -208,7 +208,8 @@ Result<std::span<char>> MapRoomForMarks(RunServices& run, RawFile record,
 MoveRecord OpenForMarks(RunServices& run, const FileIdentity& written,
                         size_t entries) {
   MoveRecord record;
-  record.file = OrFail(run.files.OpenRawForUpdate(kMoveRecordFile));
+  record.file =
+      OrFail(run.files.Open(kMoveRecordFile, {OpenPurpose::kUpdating}));
   const Result<std::span<char>> room = [&] {
     try {
       return MapRoomForMarks(run, record.file, written, entries);

@@ -59,7 +59,7 @@ Result<TextFile> CreateNewText(FileSystem& files, std::string_view path,
 Result<TextFile> OpenTextForReading(FileSystem& files, std::string_view path,
                                     Links links,
                                     ByteOrderMark byte_order_mark) {
-  Result<RawFile> file = files.OpenForReading(path, links);
+  Result<RawFile> file = files.Open(path, {OpenPurpose::kReading, links});
   if (!file.ok()) return file.error();
   return TextFile(files, file.value(), path, TextFile::LineWrites::kEachAtOnce,
                   byte_order_mark);
@@ -67,7 +67,7 @@ Result<TextFile> OpenTextForReading(FileSystem& files, std::string_view path,
 
 Result<TextFile> OpenTextForAppending(FileSystem& files,
                                       std::string_view path) {
-  Result<RawFile> file = files.OpenForAppending(path);
+  Result<RawFile> file = files.Open(path, {OpenPurpose::kAppending});
   if (!file.ok()) return file.error();
   Status cut = CutAtCtrlZ(files, file.value(),
                           "open for appending " + std::string(path));

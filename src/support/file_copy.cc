@@ -125,7 +125,7 @@ InToss WhatIsInToss(FileSystem& files, RawFile from, const ListedFile& source,
       !files.PlainFileIdentity(dest).ok()) {
     return InToss::kSomethingElse;
   }
-  Result<RawFile> opened = files.OpenRawReadOnly(dest);
+  Result<RawFile> opened = files.Open(dest, {OpenPurpose::kLooking});
   if (!opened.ok()) return InToss::kSomethingElse;
   HeldFile copy(files, opened.value());
   const bool same =
@@ -199,7 +199,7 @@ MadeCopy MakeCopy(FileSystem& files, RunLog& log, std::string_view source,
                   std::string_view dest, const ListedFile& judged,
                   const CopyProgressHook& progress) {
   // Asking for write access keeps read-only sources out, as DOS did.
-  Result<RawFile> opened_source = files.OpenRawForUpdate(source);
+  Result<RawFile> opened_source = files.Open(source, {OpenPurpose::kUpdating});
   if (!opened_source.ok() && IsHeldElsewhere(opened_source.error().code)) {
     LogStillBeingWritten(log, source);
     return {CopyOutcome::kStillBeingWritten, std::nullopt};

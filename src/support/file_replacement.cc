@@ -118,11 +118,11 @@ FileIdentity ReplaceFile(FileSystem& files, const Replacement& replacement,
   }
 }
 
-std::optional<RunFailure> ForeseeReplaceFile(FileSystem& files,
+std::optional<RunFailure> ForeseeReplaceFile(FileSystem& files, HostLooks& host,
                                              const Replacement& replacement) {
   const std::string temporary = TemporaryName(replacement.family, 1);
-  if (Status created =
-          ForeseeCreate(files, DirectoryPrefix(replacement.family), temporary);
+  if (Status created = ForeseeCreate(
+          files, host, DirectoryPrefix(replacement.family), temporary);
       !created.ok()) {
     return RunFailure(created.error());
   }

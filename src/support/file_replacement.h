@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "platform/host_looks.h"
 #include "support/dos_text_file.h"
 #include "support/run_failure.h"
 
@@ -36,7 +37,7 @@ FileIdentity ReplaceFile(FileSystem& files, const Replacement& replacement,
 
 // The failure a ReplaceFile would stop with, foreseen without writing: a
 // directory that takes no new name, or a read-only target.
-std::optional<RunFailure> ForeseeReplaceFile(FileSystem& files,
+std::optional<RunFailure> ForeseeReplaceFile(FileSystem& files, HostLooks& host,
                                              const Replacement& replacement);
 
 }  // namespace kestrove

@@ -12,13 +12,14 @@ IoError Denied(std::string place) {
 // A change to the plain file `path` that `allowing` (the file itself, or
 // its directory) must allow: a read-only file or a directory refuses it
 // first, for root too.
-Status ForeseeFileChange(FileSystem& files, std::string_view words,
-                         std::string_view path, std::string_view allowing) {
+Status ForeseeFileChange(FileSystem& files, HostLooks& host,
+                         std::string_view words, std::string_view path,
+                         std::string_view allowing) {
   const std::string place = std::string(words) + std::string(path);
   const Result<FileAttributes> attributes = files.Attributes(path);
   if (!attributes.ok()) return IoError{attributes.error().code, place};
   if (attributes.value().read_only || attributes.value().directory ||
-      !Allowed(files, allowing, Access::kChange)) {
+      !Allowed(host, allowing, Access::kChange)) {
     return Denied(place);
   }
   return Ok();
@@ -31,32 +32,33 @@ bool NameTaken(FileSystem& files, std::string_view path) {
   return there.ok() || there.error().code == kErrorAccessDenied;
 }
 
-bool Allowed(FileSystem& files, std::string_view path, Access access) {
-  const Result<bool> allowed = files.Allows(path, access);
+bool Allowed(HostLooks& host, std::string_view path, Access access) {
+  const Result<bool> allowed = host.Allows(path, access);
   return !allowed.ok() || allowed.value();
 }
 
-Status ForeseeOpenForUpdate(FileSystem& files, std::string_view path) {
-  return ForeseeFileChange(files, "open for update ", path, path);
+Status ForeseeOpenForUpdate(FileSystem& files, HostLooks& host,
+                            std::string_view path) {
+  return ForeseeFileChange(files, host, "open for update ", path, path);
 }
 
-Status ForeseeDelete(FileSystem& files, std::string_view prefix,
-                     std::string_view path) {
-  return ForeseeFileChange(files, "delete ", path, prefix);
+Status ForeseeDelete(FileSystem& files, HostLooks& host,
+                     std::string_view prefix, std::string_view path) {
+  return ForeseeFileChange(files, host, "delete ", path, prefix);
 }
 
-Status ForeseeCreate(FileSystem& files, std::string_view prefix,
-                     std::string_view path) {
+Status ForeseeCreate(FileSystem& files, HostLooks& host,
+                     std::string_view prefix, std::string_view path) {
   const std::string place = "create " + std::string(path);
   const Result<std::string> directory = files.HostPath(prefix);
   if (!directory.ok()) return IoError{directory.error().code, place};
-  if (!Allowed(files, prefix, Access::kChange)) return Denied(place);
+  if (!Allowed(host, prefix, Access::kChange)) return Denied(place);
   return Ok();
 }
 
-Status ForeseeRename(FileSystem& files, std::string_view from_prefix,
-                     std::string_view from, std::string_view to_prefix,
-                     std::string_view to) {
+Status ForeseeRename(FileSystem& files, HostLooks& host,
+                     std::string_view from_prefix, std::string_view from,
+                     std::string_view to_prefix, std::string_view to) {
   const std::string place =
       "rename " + std::string(from) + " to " + std::string(to);
   const Result<std::string> source = files.HostPath(from);
@@ -65,8 +67,8 @@ Status ForeseeRename(FileSystem& files, std::string_view from_prefix,
   if (!there.ok()) return IoError{there.error().code, place};
   const Result<std::string> directory = files.HostPath(to_prefix);
   if (!directory.ok()) return IoError{directory.error().code, place};
-  if (NameTaken(files, to) || !Allowed(files, from_prefix, Access::kChange) ||
-      !Allowed(files, to_prefix, Access::kChange)) {
+  if (NameTaken(files, to) || !Allowed(host, from_prefix, Access::kChange) ||
+      !Allowed(host, to_prefix, Access::kChange)) {
     return Denied(place);
   }
   return Ok();

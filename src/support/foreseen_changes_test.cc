@@ -60,16 +60,16 @@ TEST(ForeseenChangesTest, EachForesightAnswersAsTheChangeThen) {
     Status made = Ok();
     switch (c.change) {
       case Change::kDelete:
-        foreseen = ForeseeDelete(files, "IN\\", c.path);
+        foreseen = ForeseeDelete(files, files, "IN\\", c.path);
         made = files.Delete(c.path, Durability::kAtOnce);
         break;
       case Change::kRename:
-        foreseen =
-            ForeseeRename(files, "IN\\", c.path, "OUT\\", "OUT\\" + name);
+        foreseen = ForeseeRename(files, files, "IN\\", c.path, "OUT\\",
+                                 "OUT\\" + name);
         made = files.Rename(c.path, "OUT\\" + name);
         break;
       case Change::kCreate:
-        foreseen = ForeseeCreate(files, "OUT\\", c.path);
+        foreseen = ForeseeCreate(files, files, "OUT\\", c.path);
         if (Result<RawFile> created = files.CreateNew(c.path, {});
             created.ok()) {
           ASSERT_TRUE(files.CloseRaw(created.value()).ok());

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 class TemporaryCopyTest : public ::testing::Test {
  protected:
   RawFile OpenSource(std::string_view path) {
-    Result<RawFile> source = files_.OpenRawForUpdate(path);
+    Result<RawFile> source = files_.Open(path, {OpenPurpose::kUpdating});
     EXPECT_TRUE(source.ok());
     return source.ok() ? source.value() : RawFile{};
   }

@@ -43,7 +43,7 @@ TEST(CheckForetellsTest, EachReferenceRunDoesWhatTheCheckTold) {
     FakeClock clock(scene.clock());
     CheckReport report;
 
-    EXPECT_EQ(CheckKestrove(refusing, clock, report), kCheckFoundNothing)
+    EXPECT_EQ(CheckKestrove(refusing, real, clock, report), kCheckFoundNothing)
         << report.Text();
     EXPECT_EQ(refusing.refused(), std::vector<std::string>{});
 

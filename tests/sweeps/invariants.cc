@@ -92,7 +92,7 @@ bool Writes(std::string_view operation) {
                                                      "CreateNew",
                                                      "OpenForAppending",
                                                      "Truncate",
-                                                     "OpenRawForUpdate",
+                                                     "OpenForUpdating",
                                                      "WriteBlock",
                                                      "Flush",
                                                      "FlushTogether",

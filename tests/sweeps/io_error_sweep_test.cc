@@ -69,7 +69,7 @@ std::set<std::string> StampsNotSet(const std::vector<std::string>& trace, int k,
   const size_t last = from_k_on ? trace.size() : static_cast<size_t>(k);
   for (size_t i = static_cast<size_t>(k - 1); i < last; ++i) {
     const std::string_view operation = OperationOf(trace[i]);
-    if (operation == "OpenRawReadOnly" || operation == "SetStamp") {
+    if (operation == "OpenForLooking" || operation == "SetStamp") {
       names.insert(
           DeliveryNameOf(trace[i].substr(trace[i].find_last_of("\\/") + 1)));
     }

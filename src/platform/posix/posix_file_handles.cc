@@ -39,21 +39,18 @@ Result<int> PosixFileSystem::OpenWritable(const HostEntry& entry, int flags,
 
 RawFile PosixFileSystem::AddRaw(int fd, std::string_view path,
                                 IoDirection direction, HostEntry entry) {
-  const int id = next_handle_++;
-  raws_.emplace(id, OpenRaw{fd,
-                            std::string(path),
-                            direction,
-                            std::move(entry),
-                            std::nullopt,
-                            Lease::kNotTaken,
-                            {},
-                            {}});
-  return RawFile{id};
+  return raws_.Add(OpenRaw{fd,
+                           std::string(path),
+                           direction,
+                           std::move(entry),
+                           std::nullopt,
+                           Lease::kNotTaken,
+                           {},
+                           {}});
 }
 
 PosixFileSystem::OpenRaw* PosixFileSystem::FindRaw(RawFile file) {
-  const auto open = raws_.find(file.id);
-  return open == raws_.end() ? nullptr : &open->second;
+  return raws_.Find(file);
 }
 
 }  // namespace kestrove

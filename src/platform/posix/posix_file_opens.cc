@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/open_purpose.h"
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_io.h"
@@ -142,8 +143,13 @@ void PosixFileSystem::RemoveArmedFiles() {
   armed_new_files_.clear();
 }
 
-Result<RawFile> PosixFileSystem::OpenForReading(std::string_view path,
-                                                Links links) {
+Result<RawFile> PosixFileSystem::Open(std::string_view path,
+                                      const OpenOptions& options) {
+  return OpenForPurpose(*this, path, options);
+}
+
+Result<RawFile> PosixFileSystem::OpenToRead(std::string_view path,
+                                            Links links) {
   const std::string place = "open for reading " + std::string(path);
   Result<HostEntry> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
@@ -161,9 +167,7 @@ Result<RawFile> PosixFileSystem::OpenForReading(std::string_view path,
   return AddRaw(fd, path, IoDirection::kReading, entry.value());
 }
 
-// No buffer of the program's own: a block written is with the system when
-// the call returns, so a run that stops later leaves it in the file.
-Result<RawFile> PosixFileSystem::OpenForAppending(std::string_view path) {
+Result<RawFile> PosixFileSystem::OpenToAppend(std::string_view path) {
   const std::string place = "open for appending " + std::string(path);
   Result<HostEntry> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);

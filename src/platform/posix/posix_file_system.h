@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/host_looks.h"
 #include "platform/posix/host_paths.h"
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_process.h"
+#include "platform/raw_file_table.h"
 
 namespace kestrove {
 
@@ -51,7 +53,7 @@ enum class Lease { kNotTaken, kHeld, kOpenedElsewhere, kUnavailable };
 // lease is not asked for on a file system whose leases cannot see every
 // writer (an overlay, FUSE, a network file system): another process's open
 // there is not told, and a file's length and times speak alone.
-class PosixFileSystem : public FileSystem {
+class PosixFileSystem : public FileSystem, public HostLooks {
  public:
   PosixFileSystem();
   // Closes every file still open, and lets go of the run lock: a run that
@@ -92,10 +94,8 @@ class PosixFileSystem : public FileSystem {
                             const NewFileOptions& options) override;
   Result<bool> DeleteIfAbandoned(std::string_view path) override;
   Status SyncDirectoryOf(std::string_view path) override;
-  Result<RawFile> OpenForReading(std::string_view path, Links links) override;
-  Result<RawFile> OpenForAppending(std::string_view path) override;
-  Result<RawFile> OpenRawForUpdate(std::string_view path) override;
-  Result<RawFile> OpenRawReadOnly(std::string_view path) override;
+  Result<RawFile> Open(std::string_view path,
+                       const OpenOptions& options) override;
   Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) override;
   Result<size_t> ReadAt(RawFile file, int64_t offset,
                         std::span<char> buffer) override;
@@ -202,6 +202,16 @@ class PosixFileSystem : public FileSystem {
   // whatever stands there, as every file system can; 0 or the errno.
   int SetAside(const HostEntry& entry, const HostEntry& aside);
 
+  // The opens for each OpenPurpose, as Open says, which OpenForPurpose
+  // chooses among.
+  template <typename Platform>
+  friend Result<RawFile> OpenForPurpose(Platform& files, std::string_view path,
+                                        const OpenOptions& options);
+  Result<RawFile> OpenToRead(std::string_view path, Links links);
+  Result<RawFile> OpenToAppend(std::string_view path);
+  Result<RawFile> OpenToUpdate(std::string_view path);
+  Result<RawFile> OpenToLook(std::string_view path);
+
   // The descriptor of `entry` opened with `flags` for writing; a read-only
   // file that existed before is refused. `place` names the open in errors.
   Result<int> OpenWritable(const HostEntry& entry, int flags,
@@ -274,10 +284,9 @@ class PosixFileSystem : public FileSystem {
   std::string process_id_;
   int next_aside_ = 0;
 
-  std::map<int, OpenRaw> raws_;
+  RawFileTable<OpenRaw> raws_;
   // The new files that a break removes, by host path: their break slots.
   std::map<std::string, int> armed_new_files_;
-  int next_handle_ = 1;
   int lock_fd_ = -1;  // the open current directory while the run lock is held
 };
 

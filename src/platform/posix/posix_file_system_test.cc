@@ -507,10 +507,12 @@ TEST_F(PosixFileSystemTest, OwnFileOpensRefuseWhatIsNoPlainFile) {
   const std::vector<std::pair<std::string, Open>> opens = {
       {"create ", [](FileSystem& f) { return f.CreateOrTruncate("Own.Txt"); }},
       {"open for appending ",
-       [](FileSystem& f) { return f.OpenForAppending("Own.Txt"); }},
+       [](FileSystem& f) {
+         return f.Open("Own.Txt", {OpenPurpose::kAppending});
+       }},
       {"open for reading ",
        [](FileSystem& f) {
-         return f.OpenForReading("Own.Txt", Links::kRefused);
+         return f.Open("Own.Txt", {OpenPurpose::kReading, Links::kRefused});
        }},
   };
   for (const auto& [what, planted] : kPlantings) {
@@ -536,10 +538,13 @@ TEST_F(PosixFileSystemTest, ReadingFollowsALinkOnlyWhenAsked) {
   scratch_.Write("elsewhere/target", "list");
   Plant(scratch_, "list.txt", Planted::kLink);
   const Result<RawFile> followed =
-      files_.OpenForReading("LIST.TXT", Links::kFollowed);
+      files_.Open("LIST.TXT", {OpenPurpose::kReading, Links::kFollowed});
   ASSERT_TRUE(followed.ok());
   EXPECT_TRUE(files_.CloseRaw(followed.value()).ok());
-  EXPECT_EQ(files_.OpenForReading("LIST.TXT", Links::kRefused).error().code, 5);
+  EXPECT_EQ(files_.Open("LIST.TXT", {OpenPurpose::kReading, Links::kRefused})
+                .error()
+                .code,
+            5);
 }
 
 TEST_F(PosixFileSystemTest, CreateNewTakesOnlyAFreeName) {
@@ -577,7 +582,8 @@ TEST_F(PosixFileSystemTest, CreateNewTakesThePermissionBitsOfAnOpenFile) {
   std::filesystem::permissions(scratch_.path() / "source.zip",
                                std::filesystem::perms(0751));
   const mode_t umask_before = umask(022);
-  const RawFile source = files_.OpenRawForUpdate("SOURCE.ZIP").value();
+  const RawFile source =
+      files_.Open("SOURCE.ZIP", {OpenPurpose::kUpdating}).value();
   NewFileOptions options;
   options.permissions_of = source;
   const Result<RawFile> copy = files_.CreateNew("COPY.ZIP", options);

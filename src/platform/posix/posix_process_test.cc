@@ -68,7 +68,8 @@ TEST(PosixProcessTest, BreakRemovesTheCopyBeingMade) {
       PosixProcess process;
       process.InstallBreakHandler();
       PosixFileSystem files;
-      const RawFile source = files.OpenRawForUpdate("IN\\FOO.ZIP").value();
+      const RawFile source =
+          files.Open("IN\\FOO.ZIP", {OpenPurpose::kUpdating}).value();
       const TemporaryCopy copy =
           StartCopy(files, "OUT\\FOO.ZIP", source).value();
       if (committed && !CommitCopy(files, copy).ok()) _exit(1);

@@ -115,7 +115,7 @@ std::optional<bool> PosixFileSystem::WatchForOpens(OpenRaw& open) {
   return LeaseShowsOpenElsewhere(open.fd, open.lease);
 }
 
-Result<RawFile> PosixFileSystem::OpenRawForUpdate(std::string_view path) {
+Result<RawFile> PosixFileSystem::OpenToUpdate(std::string_view path) {
   const std::string place = "open for reading and writing " + std::string(path);
   HostEntry entry;
   struct stat status;
@@ -123,12 +123,11 @@ Result<RawFile> PosixFileSystem::OpenRawForUpdate(std::string_view path) {
   if (!fd.ok()) return fd.error();
   const RawFile raw =
       AddRaw(fd.value(), path, IoDirection::kWriting, std::move(entry));
-  raws_.at(raw.id).opened_status = status;
+  raws_.Find(raw)->opened_status = status;
   return raw;
 }
 
-// A link is not followed: a copy's source is the entry that was listed,
-// never a file somewhere else that it points to. Only a plain file has an
+// Only a plain file has an
 // end to copy up to: a FIFO that took the listed file's place would hold
 // the run up for ever. The descriptor stays without waiting, which changes
 // nothing for a plain file. The read-only attribute is kept for every user
@@ -169,7 +168,7 @@ bool PosixFileSystem::StatusOf(OpenRaw& open, struct stat& status) {
 // Nothing is waited for: not a FIFO that took the file's place, nor the
 // lease another process watches the file with. Reads of a plain file do not
 // care.
-Result<RawFile> PosixFileSystem::OpenRawReadOnly(std::string_view path) {
+Result<RawFile> PosixFileSystem::OpenToLook(std::string_view path) {
   const std::string place = "open for reading " + std::string(path);
   Result<HostEntry> entry = IoError{kErrorFileNotFound, ""};
   int fd = OpenForLooking(path, entry);
@@ -217,8 +216,6 @@ Result<size_t> PosixFileSystem::ReadBlock(RawFile file,
   OpenRaw* open = FindRaw(file);
   if (open == nullptr) return InvalidHandleFailure("read", file.id);
   open->opened_status.reset();
-  // A block is filled unless the file ends: a short block would be taken
-  // for the end of the file.
   const Transfer read = ReadAll(open->fd, buffer.data(), buffer.size());
   if (read.error != 0) {
     return ErrnoFailure(read.error, IoDirection::kReading,
@@ -441,7 +438,7 @@ Status PosixFileSystem::CloseRaw(RawFile file) {
   const int error = errno;
   const std::string place = "close " + open->path;
   const IoDirection direction = open->direction;
-  raws_.erase(file.id);
+  raws_.Remove(file);
   if (closed != 0) return ErrnoFailure(error, direction, place);
   return Ok();
 }

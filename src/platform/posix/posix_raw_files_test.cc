@@ -28,7 +28,7 @@ namespace {
 class PosixRawFilesTest : public ::testing::Test {
  protected:
   RawFile OpenSource(std::string_view path) {
-    Result<RawFile> source = files_.OpenRawForUpdate(path);
+    Result<RawFile> source = files_.Open(path, {OpenPurpose::kUpdating});
     EXPECT_TRUE(source.ok());
     return source.ok() ? source.value() : RawFile{};
   }
@@ -138,15 +138,19 @@ TEST_F(PosixRawFilesTest, RefusesWhatWouldLoseAFile) {
   // The read-only files are refused although the tests run as root.
   std::vector<Case> cases;
   cases.push_back({"read-only source",
-                   files_.OpenRawForUpdate("IN\\LOCKED.ZIP"), 5,
+                   files_.Open("IN\\LOCKED.ZIP", {OpenPurpose::kUpdating}), 5,
                    "open for reading and writing IN\\LOCKED.ZIP"});
-  cases.push_back({"linked source", files_.OpenRawForUpdate("IN\\LINK.ZIP"), 5,
+  cases.push_back({"linked source",
+                   files_.Open("IN\\LINK.ZIP", {OpenPurpose::kUpdating}), 5,
                    "open for reading and writing IN\\LINK.ZIP"});
-  cases.push_back({"FIFO source", files_.OpenRawForUpdate("IN\\FIFO.ZIP"), 5,
+  cases.push_back({"FIFO source",
+                   files_.Open("IN\\FIFO.ZIP", {OpenPurpose::kUpdating}), 5,
                    "open for reading and writing IN\\FIFO.ZIP"});
-  cases.push_back({"directory source", files_.OpenRawForUpdate("OUT\\DIR.ZIP"),
-                   5, "open for reading and writing OUT\\DIR.ZIP"});
-  cases.push_back({"missing source", files_.OpenRawForUpdate("IN\\NONE.ZIP"), 2,
+  cases.push_back({"directory source",
+                   files_.Open("OUT\\DIR.ZIP", {OpenPurpose::kUpdating}), 5,
+                   "open for reading and writing OUT\\DIR.ZIP"});
+  cases.push_back({"missing source",
+                   files_.Open("IN\\NONE.ZIP", {OpenPurpose::kUpdating}), 2,
                    "open for reading and writing IN\\NONE.ZIP"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -224,7 +228,7 @@ TEST_F(PosixRawFilesTest, AFullFileTakesAShortWrite) {
   signal(SIGXFSZ, SIG_IGN);
   const rlimit limit = {1000, 1000};
   if (limited) setrlimit(RLIMIT_FSIZE, &limit);
-  const RawFile file = files.OpenRawForUpdate("RECORD").value();
+  const RawFile file = files.Open("RECORD", {OpenPurpose::kUpdating}).value();
   const Result<std::span<char>> mapped = files.MapForWriting(file, 4096);
   if (!mapped.ok()) {
     std::fprintf(stderr, "%s", mapped.error().place.c_str());
@@ -253,7 +257,7 @@ TEST_F(PosixRawFilesTest, StoresIntoAMapOutliveAKilledProcess) {
 
 TEST_F(PosixRawFilesTest, SetsTheStampThatTheWordsName) {
   scratch_.Write("FOO.ZIP", "x");
-  const RawFile file = files_.OpenRawReadOnly("foo.zip").value();
+  const RawFile file = files_.Open("foo.zip", {OpenPurpose::kLooking}).value();
   const uint16_t date_word = (43 << 9) | (6 << 5) | 15;    // 2023-06-15
   const uint16_t time_word = (13 << 11) | (45 << 5) | 10;  // 13:45:20
   ASSERT_TRUE(files_.SetStamp(file, date_word, time_word).ok());
@@ -275,12 +279,12 @@ TEST_F(PosixRawFilesTest, SetsTheStampThatTheWordsName) {
 
 TEST_F(PosixRawFilesTest, HandlesOnlyOpenFiles) {
   scratch_.Write("FOO.ZIP", "x");
-  const RawFile file = files_.OpenRawReadOnly("FOO.ZIP").value();
+  const RawFile file = files_.Open("FOO.ZIP", {OpenPurpose::kLooking}).value();
   ASSERT_TRUE(files_.CloseRaw(file).ok());
   std::vector<char> buffer(10);
   EXPECT_EQ(files_.ReadBlock(file, buffer).error().code, 6);
   EXPECT_EQ(files_.CloseRaw(file).error().code, 6);
-  EXPECT_EQ(files_.OpenRawReadOnly("NONE.ZIP").error().code, 2);
+  EXPECT_EQ(files_.Open("NONE.ZIP", {OpenPurpose::kLooking}).error().code, 2);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -30,9 +29,9 @@ namespace kestrove {
 // instead: an empty listing or false. A failed close still gives the handle
 // back, as a failed close(2) does.
 //
-// So that no operation escapes a sweep, it overrides every one it counts: an
-// operation added to the interface is added here too, or it is passed on
-// uncounted.
+// Every operation that passes FileSystemWrapper's seam is counted, so that
+// none escapes a sweep: an operation added to the wrapper is counted here
+// without a word.
 class FaultyFileSystem : public FileSystemWrapper {
  public:
   // The exit status of a process ended by StopAt or StopMidWriteAt.
@@ -80,51 +79,16 @@ class FaultyFileSystem : public FileSystemWrapper {
   // One entry per operation called: "3 WriteBlock Kestrove.Log".
   const std::vector<std::string>& trace() const { return trace_; }
 
-  std::vector<ListedFile> ListFiles(std::string_view mask,
-                                    ListingDetail detail) override;
-  std::vector<LeftOutEntry> ListLeftOut(std::string_view prefix) override;
-  Result<FileAttributes> Attributes(std::string_view path) override;
-  Result<FileIdentity> PlainFileIdentity(std::string_view path) override;
-  bool SameDirectory(std::string_view first, std::string_view second) override;
-  Result<bool> SameFileSystem(std::string_view first,
-                              std::string_view second) override;
-  Result<bool> Allows(std::string_view path, Access access) override;
-  Status Rename(std::string_view from, std::string_view to) override;
-  Status Replace(std::string_view from, std::string_view to) override;
-  Status Delete(std::string_view path, Durability durability) override;
-  Result<bool> DeleteIfSame(std::string_view path, const FileIdentity& judged,
-                            Durability durability) override;
-  Status RestoreSetAsideFiles(std::string_view prefix) override;
-  Result<std::string> CurrentDirectory() override;
-  Result<bool> LockCurrentDirectory() override;
-  Result<int64_t> FreeBytes(std::string_view directory) override;
-  Result<std::string> HostPath(std::string_view path) override;
-  Result<RawFile> CreateOrTruncate(std::string_view path) override;
-  Result<RawFile> CreateNew(std::string_view path,
-                            const NewFileOptions& options) override;
-  Result<bool> DeleteIfAbandoned(std::string_view path) override;
-  Status SyncDirectoryOf(std::string_view path) override;
-  Result<RawFile> OpenForReading(std::string_view path, Links links) override;
-  Result<RawFile> OpenForAppending(std::string_view path) override;
-  Result<RawFile> OpenRawForUpdate(std::string_view path) override;
-  Result<RawFile> OpenRawReadOnly(std::string_view path) override;
-  Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) override;
-  Result<size_t> ReadAt(RawFile file, int64_t offset,
-                        std::span<char> buffer) override;
+  // A stop in mid-write writes the first half of the bytes first; a copy
+  // block by block is made through this file system's ReadBlock and
+  // WriteBlock.
   Result<size_t> WriteBlock(RawFile file, std::span<const char> bytes) override;
   Result<CopiedBytes> CopyPiece(RawFile source, RawFile dest,
                                 std::span<char> buffer, size_t most) override;
-  Result<FileIdentity> IdentityOf(RawFile file) override;
-  Result<std::optional<bool>> OpenElsewhere(std::string_view path) override;
-  Result<int64_t> Length(RawFile file) override;
-  Status Truncate(RawFile file, int64_t length) override;
-  Result<std::span<char>> MapForWriting(RawFile file, int64_t length) override;
-  Result<WriteSigns> WriteSignsOf(RawFile file) override;
-  Status Flush(RawFile file) override;
-  Status FlushTogether(std::span<const RawFile> files) override;
-  Status SetStamp(RawFile file, uint16_t date_word,
-                  uint16_t time_word) override;
-  Status CloseRaw(RawFile file) override;
+
+ protected:
+  std::optional<IoError> Pass(const ForwardedOperation& operation,
+                              const std::function<void()>& call) override;
 
  private:
   struct Stop {
@@ -132,29 +96,12 @@ class FaultyFileSystem : public FileSystemWrapper {
     bool mid_write = false;
   };
 
-  // An operation as its trace entry and its failure name it: "WriteBlock"
-  // on {"Kestrove.Log"} at "write Kestrove.Log".
-  struct Operation {
-    std::string_view name;
-    std::string place;
-    std::vector<std::string_view> paths;
-  };
-
   // Counts and traces `operation`, stops the process when told to (after
-  // `write_first_half`, if given, for a stop in mid-write), and gives the
-  // error the operation must fail with, if any.
-  std::optional<IoError> Check(
-      Operation operation,
-      const std::function<void()>& write_first_half = nullptr);
-  // Checks `operation` and then calls `forward`, which passes it on, unless
-  // it must fail: then it gives the failure instead.
-  template <typename Forward>
-  std::invoke_result_t<Forward> Pass(
-      Operation operation, Forward forward,
-      const std::function<void()>& write_first_half = nullptr);
+  // writing the first half of a write's bytes, for a stop in mid-write), and
+  // gives the error the operation must fail with, if any.
+  std::optional<IoError> Check(const ForwardedOperation& operation);
   std::optional<int> InjectedError(const std::vector<std::string_view>& paths);
   void CopyFirstHalfOfPiece(RawFile source, RawFile dest, size_t most);
-  std::string_view PathOf(RawFile file) const;
 
   CopyWay copy_way_;
   int operations_ = 0;
@@ -164,7 +111,8 @@ class FaultyFileSystem : public FileSystemWrapper {
   std::map<std::string, int, std::less<>> failing_paths_;
   Stop stop_;
   std::function<void()> on_stop_;
-  std::map<int, std::string> raw_paths_;
+  // What a stop in mid-write of the operation under way writes first.
+  std::function<void()> first_half_;
 };
 
 }  // namespace kestrove

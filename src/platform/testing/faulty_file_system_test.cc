@@ -42,7 +42,8 @@ class Script {
           faulty_.WriteBlock(log.value(), std::string_view("TWO\r\n"))));
       outcomes.push_back(Outcome(faulty_.CloseRaw(log.value())));
     }
-    const Result<RawFile> data = faulty_.OpenRawForUpdate("DATA.BIN");
+    const Result<RawFile> data =
+        faulty_.Open("DATA.BIN", {OpenPurpose::kUpdating});
     outcomes.push_back(Outcome(data));
     if (data.ok()) {
       outcomes.push_back(Outcome(

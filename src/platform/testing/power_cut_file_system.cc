@@ -214,18 +214,21 @@ Status PowerCutFileSystem::SyncDirectoryOf(std::string_view path) {
   return synced;
 }
 
-Result<RawFile> PowerCutFileSystem::OpenForAppending(std::string_view path) {
-  Track(path);
-  return RememberRaw(wrapped().OpenForAppending(path), path);
-}
-
-Result<RawFile> PowerCutFileSystem::OpenRawForUpdate(std::string_view path) {
-  Track(path);
-  return RememberRaw(wrapped().OpenRawForUpdate(path), path);
-}
-
-Result<RawFile> PowerCutFileSystem::OpenRawReadOnly(std::string_view path) {
-  return RememberRaw(wrapped().OpenRawReadOnly(path), path);
+// An open for a change tracks its file; one for reading is passed on
+// unseen, as nothing can put its file on disk.
+Result<RawFile> PowerCutFileSystem::Open(std::string_view path,
+                                         const OpenOptions& options) {
+  switch (options.purpose) {
+    case OpenPurpose::kReading:
+      return wrapped().Open(path, options);
+    case OpenPurpose::kAppending:
+    case OpenPurpose::kUpdating:
+      Track(path);
+      break;
+    case OpenPurpose::kLooking:
+      break;
+  }
+  return RememberRaw(wrapped().Open(path, options), path);
 }
 
 void PowerCutFileSystem::NoteFlushed(RawFile file) {

@@ -78,9 +78,8 @@ class PowerCutFileSystem : public FileSystemWrapper {
                             const NewFileOptions& options) override;
   Result<bool> DeleteIfAbandoned(std::string_view path) override;
   Status SyncDirectoryOf(std::string_view path) override;
-  Result<RawFile> OpenForAppending(std::string_view path) override;
-  Result<RawFile> OpenRawForUpdate(std::string_view path) override;
-  Result<RawFile> OpenRawReadOnly(std::string_view path) override;
+  Result<RawFile> Open(std::string_view path,
+                       const OpenOptions& options) override;
   Result<std::span<char>> MapForWriting(RawFile file, int64_t length) override;
   Status Flush(RawFile file) override;
   Status FlushTogether(std::span<const RawFile> files) override;

@@ -59,7 +59,7 @@ void WriteFlushed(FileSystem& files, std::string_view path,
 
 // Stores "new" into KEEP.TXT through a mapping, and closes it.
 void StoreThroughMapping(FileSystem& files) {
-  const RawFile keep = files.OpenRawForUpdate("KEEP.TXT").value();
+  const RawFile keep = files.Open("KEEP.TXT", {OpenPurpose::kUpdating}).value();
   const std::span<char> mapped = files.MapForWriting(keep, 3).value();
   std::ranges::copy(std::string_view("new"), mapped.begin());
   ASSERT_TRUE(files.CloseRaw(keep).ok());
@@ -84,7 +84,8 @@ LINUX_TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
        {{"KEEP.TXT", "old"}}},
       {"a copy keeps what was flushed and loses what was not",
        [](FileSystem& files) {
-         const RawFile source = files.OpenRawForUpdate("KEEP.TXT").value();
+         const RawFile source =
+             files.Open("KEEP.TXT", {OpenPurpose::kUpdating}).value();
          const TemporaryCopy copy =
              StartCopy(files, "COPY.TXT", source).value();
          ASSERT_TRUE(files.WriteBlock(copy.file, std::string_view("abc")).ok());
@@ -98,7 +99,8 @@ LINUX_TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
        {{"COPY.TXT", "abc"}, {"KEEP.TXT", "old"}}},
       {"an uncommitted copy is never under its name",
        [](FileSystem& files) {
-         const RawFile source = files.OpenRawForUpdate("KEEP.TXT").value();
+         const RawFile source =
+             files.Open("KEEP.TXT", {OpenPurpose::kUpdating}).value();
          const TemporaryCopy copy =
              StartCopy(files, "COPY.TXT", source).value();
          ASSERT_TRUE(files.WriteBlock(copy.file, std::string_view("abc")).ok());
@@ -108,7 +110,8 @@ LINUX_TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
       {"a commit leaves a deferred deletion elsewhere deferred",
        [](FileSystem& files) {
          ASSERT_TRUE(files.Delete("OTHER.TXT", Durability::kWithNextSync).ok());
-         const RawFile source = files.OpenRawForUpdate("KEEP.TXT").value();
+         const RawFile source =
+             files.Open("KEEP.TXT", {OpenPurpose::kUpdating}).value();
          const TemporaryCopy copy =
              StartCopy(files, "SUB\\COPY.TXT", source).value();
          ASSERT_TRUE(files.WriteBlock(copy.file, std::string_view("abc")).ok());
@@ -119,7 +122,8 @@ LINUX_TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
        {{"SUB/COPY.TXT", "abc"}, {"OTHER.TXT", "other"}}},
       {"a commit is undone until the directory is synced",
        [](FileSystem& files) {
-         const RawFile source = files.OpenRawForUpdate("KEEP.TXT").value();
+         const RawFile source =
+             files.Open("KEEP.TXT", {OpenPurpose::kUpdating}).value();
          const TemporaryCopy copy =
              WrittenCopy(files, source, "COPY.TXT", "abc");
          ASSERT_TRUE(files.Flush(copy.file).ok());
@@ -128,7 +132,8 @@ LINUX_TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
        {{"COPY.TXT", kNone}, {".COPY.TXT.kestrove-copy", kNone}}},
       {"copies flushed together keep their bytes once in place",
        [](FileSystem& files) {
-         const RawFile source = files.OpenRawForUpdate("KEEP.TXT").value();
+         const RawFile source =
+             files.Open("KEEP.TXT", {OpenPurpose::kUpdating}).value();
          const TemporaryCopy first = WrittenCopy(files, source, "A.TXT", "a");
          const TemporaryCopy second = WrittenCopy(files, source, "B.TXT", "b");
          const RawFile both[] = {first.file, second.file};

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/host_looks.h"
+#include "platform/raw_file_table.h"
 #include "platform/windows/windows_errors.h"
 #include "platform/windows/windows_paths.h"
 
@@ -29,7 +31,7 @@ namespace kestrove {
 // another process's hold on the file refuses is tried again for a moment
 // (windows_sharing.h); paths reach Windows in the form that passes
 // MAX_PATH (windows_paths.h).
-class WindowsFileSystem : public FileSystem {
+class WindowsFileSystem : public FileSystem, public HostLooks {
  public:
   // Keeps Windows from asking the operator about a drive without a disk:
   // an unattended run gets the error instead.
@@ -71,10 +73,8 @@ class WindowsFileSystem : public FileSystem {
                             const NewFileOptions& options) override;
   Result<bool> DeleteIfAbandoned(std::string_view path) override;
   Status SyncDirectoryOf(std::string_view path) override;
-  Result<RawFile> OpenForReading(std::string_view path, Links links) override;
-  Result<RawFile> OpenForAppending(std::string_view path) override;
-  Result<RawFile> OpenRawForUpdate(std::string_view path) override;
-  Result<RawFile> OpenRawReadOnly(std::string_view path) override;
+  Result<RawFile> Open(std::string_view path,
+                       const OpenOptions& options) override;
   Result<size_t> ReadBlock(RawFile file, std::span<char> buffer) override;
   Result<size_t> ReadAt(RawFile file, int64_t offset,
                         std::span<char> buffer) override;
@@ -114,6 +114,16 @@ class WindowsFileSystem : public FileSystem {
     bool taken = false;
   };
 
+  // The opens for each OpenPurpose, as Open says, which OpenForPurpose
+  // chooses among.
+  template <typename Platform>
+  friend Result<RawFile> OpenForPurpose(Platform& files, std::string_view path,
+                                        const OpenOptions& options);
+  Result<RawFile> OpenToRead(std::string_view path, Links links);
+  Result<RawFile> OpenToAppend(std::string_view path);
+  Result<RawFile> OpenToUpdate(std::string_view path);
+  Result<RawFile> OpenToLook(std::string_view path);
+
   // Opens `entry` with `access`, `disposition` and `flags`, sharing it as
   // `sharing` says, retried while another process holds it; refuses what
   // is not a plain file on disk.
@@ -135,10 +145,9 @@ class WindowsFileSystem : public FileSystem {
   OpenRaw* FindRaw(RawFile file);
 
   WindowsPaths paths_;
-  std::map<int, OpenRaw> raws_;
+  RawFileTable<OpenRaw> raws_;
   // The new files that a break removes, until they move away.
   std::set<std::wstring> armed_new_files_;
-  int next_handle_ = 1;
   Handle lock_ = nullptr;  // the run lock's mutex while it is held
 };
 

@@ -164,7 +164,8 @@ TEST_F(WindowsFileSystemTest, TellsAFileThatAnotherOpenHolds) {
 TEST_F(WindowsFileSystemTest, ACopysSourceIsTakenUntilItIsClosed) {
   scratch_.Write("IN/FOO.ZIP", "foo");
   const std::wstring path = (scratch_.path() / "IN/FOO.ZIP").wstring();
-  const Result<RawFile> source = files_.OpenRawForUpdate("IN\\FOO.ZIP");
+  const Result<RawFile> source =
+      files_.Open("IN\\FOO.ZIP", {OpenPurpose::kUpdating});
   ASSERT_TRUE(source.ok());
   const Result<WriteSigns> signs = files_.WriteSignsOf(source.value());
   ASSERT_TRUE(signs.ok());
@@ -177,7 +178,7 @@ TEST_F(WindowsFileSystemTest, ACopysSourceIsTakenUntilItIsClosed) {
   EXPECT_TRUE(files_.CloseRaw(source.value()).ok());
   // A reader may look meanwhile; the file, once let go of, is free.
   const Result<RawFile> reader =
-      files_.OpenForReading("IN\\FOO.ZIP", Links::kRefused);
+      files_.Open("IN\\FOO.ZIP", {OpenPurpose::kReading, Links::kRefused});
   ASSERT_TRUE(reader.ok());
   EXPECT_EQ(files_.WriteSignsOf(reader.value()).value().open_elsewhere, false);
   EXPECT_TRUE(files_.CloseRaw(reader.value()).ok());
@@ -187,7 +188,7 @@ TEST_F(WindowsFileSystemTest, ACopysSourceIsTakenUntilItIsClosed) {
 // the file at once, for any other reader, before the handle is closed.
 TEST_F(WindowsFileSystemTest, StoresIntoAMapAreInTheFileAtOnce) {
   scratch_.Write("RECORD", "head");
-  const RawFile file = files_.OpenRawForUpdate("RECORD").value();
+  const RawFile file = files_.Open("RECORD", {OpenPurpose::kUpdating}).value();
   const Result<std::span<char>> mapped = files_.MapForWriting(file, 4096);
   ASSERT_TRUE(mapped.ok());
   ASSERT_EQ(mapped.value().size(), 4096u);
@@ -208,7 +209,8 @@ TEST_F(WindowsFileSystemTest, TheReadOnlyAttributeIsTheRealOne) {
   ASSERT_TRUE(attributes.ok());
   EXPECT_TRUE(attributes.value().read_only);
   EXPECT_EQ(ErrorOf(files_.Delete("LOCKED.TXT", Durability::kAtOnce)), 5);
-  EXPECT_EQ(files_.OpenRawForUpdate("LOCKED.TXT").error().code, 5);
+  EXPECT_EQ(files_.Open("LOCKED.TXT", {OpenPurpose::kUpdating}).error().code,
+            5);
   EXPECT_EQ(files_.CreateOrTruncate("LOCKED.TXT").error().code, 5);
   EXPECT_EQ(ErrorOf(files_.Replace("NEW.TXT", "LOCKED.TXT")), 5);
   EXPECT_EQ(scratch_.Read("LOCKED.TXT"), "kept");
@@ -265,7 +267,9 @@ TEST_F(WindowsFileSystemTest, RenameNeverReplacesAndTellsAnotherVolume) {
 TEST_F(WindowsFileSystemTest, DriveLettersAreRealUnlessMapped) {
   scratch_.Write("data/HELLO.TXT", "hello");
   EXPECT_EQ(
-      files_.OpenForReading("Q:\\HELLO.TXT", Links::kFollowed).error().code,
+      files_.Open("Q:\\HELLO.TXT", {OpenPurpose::kReading, Links::kFollowed})
+          .error()
+          .code,
       15);
   files_.MapDrive('q', (scratch_.path() / "data").string());
   EXPECT_EQ(ListedNames(files_, "Q:\\*.*"),
@@ -304,7 +308,7 @@ TEST_F(WindowsFileSystemTest, StampsGoThroughTheDosDateAndTime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Result<RawFile> file = files_.OpenRawReadOnly("A.TXT");
+    Result<RawFile> file = files_.Open("A.TXT", {OpenPurpose::kLooking});
     ASSERT_TRUE(file.ok());
     EXPECT_TRUE(files_.SetStamp(file.value(), c.date, c.time).ok());
     EXPECT_TRUE(files_.CloseRaw(file.value()).ok());

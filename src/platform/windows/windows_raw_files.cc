@@ -7,6 +7,7 @@
 
 #include "dos/ascii_case.h"
 #include "platform/block_copy.h"
+#include "platform/open_purpose.h"
 #include "platform/windows/windows_file_details.h"
 #include "platform/windows/windows_file_system.h"
 #include "platform/windows/windows_io.h"
@@ -48,20 +49,17 @@ bool Seek(HANDLE handle, int64_t offset, DWORD from) {
 
 RawFile WindowsFileSystem::AddRaw(Handle handle, std::string_view path,
                                   IoDirection direction, NativePath entry) {
-  const RawFile file{next_handle_++};
-  raws_.emplace(file.id, OpenRaw{handle,
-                                 std::string(path),
-                                 direction,
-                                 std::move(entry),
-                                 false,
-                                 {},
-                                 false});
-  return file;
+  return raws_.Add(OpenRaw{handle,
+                           std::string(path),
+                           direction,
+                           std::move(entry),
+                           false,
+                           {},
+                           false});
 }
 
 WindowsFileSystem::OpenRaw* WindowsFileSystem::FindRaw(RawFile file) {
-  const auto found = raws_.find(file.id);
-  return found == raws_.end() ? nullptr : &found->second;
+  return raws_.Find(file);
 }
 
 Result<RawFile> WindowsFileSystem::OpenPlain(
@@ -147,8 +145,13 @@ void WindowsFileSystem::EndArming(const std::wstring& path) {
   if (armed_new_files_.erase(path) != 0) KeepNewFileOnBreak(path);
 }
 
-Result<RawFile> WindowsFileSystem::OpenForReading(std::string_view path,
-                                                  Links links) {
+Result<RawFile> WindowsFileSystem::Open(std::string_view path,
+                                        const OpenOptions& options) {
+  return OpenForPurpose(*this, path, options);
+}
+
+Result<RawFile> WindowsFileSystem::OpenToRead(std::string_view path,
+                                              Links links) {
   const std::string place = "open for reading " + std::string(path);
   Result<NativePath> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
@@ -157,9 +160,7 @@ Result<RawFile> WindowsFileSystem::OpenForReading(std::string_view path,
                    kShareAll, IoDirection::kReading, place);
 }
 
-// No buffer of the program's own: a block written is with the system when
-// the call returns, so a run that stops later leaves it in the file.
-Result<RawFile> WindowsFileSystem::OpenForAppending(std::string_view path) {
+Result<RawFile> WindowsFileSystem::OpenToAppend(std::string_view path) {
   const std::string place = "open for appending " + std::string(path);
   Result<NativePath> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
@@ -170,12 +171,11 @@ Result<RawFile> WindowsFileSystem::OpenForAppending(std::string_view path) {
   return file;
 }
 
-// A link is not followed: a copy's source is the entry that was listed,
-// never a file somewhere else that it points to. The file is taken as a
+// The file is taken as a
 // copy takes its source: another process that holds it fails the open,
 // and none can write it until it is closed, which the Linux program's
 // lease tells there.
-Result<RawFile> WindowsFileSystem::OpenRawForUpdate(std::string_view path) {
+Result<RawFile> WindowsFileSystem::OpenToUpdate(std::string_view path) {
   const std::string place = "open for reading and writing " + std::string(path);
   Result<NativePath> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
@@ -196,7 +196,7 @@ Result<RawFile> WindowsFileSystem::OpenRawForUpdate(std::string_view path) {
   return file;
 }
 
-Result<RawFile> WindowsFileSystem::OpenRawReadOnly(std::string_view path) {
+Result<RawFile> WindowsFileSystem::OpenToLook(std::string_view path) {
   const std::string place = "open for reading " + std::string(path);
   Result<NativePath> entry = paths_.Locate(path);
   if (!entry.ok()) return WithPlace(entry.error(), place);
@@ -209,8 +209,6 @@ Result<RawFile> WindowsFileSystem::OpenRawReadOnly(std::string_view path) {
   return AddRaw(handle, path, IoDirection::kReading, entry.value());
 }
 
-// A block is filled unless the file ends: a short block would be taken for
-// the end of the file.
 Result<size_t> WindowsFileSystem::ReadBlock(RawFile file,
                                             std::span<char> buffer) {
   OpenRaw* open = FindRaw(file);
@@ -417,7 +415,7 @@ Status WindowsFileSystem::CloseRaw(RawFile file) {
   const DWORD error = GetLastError();
   const std::string place = "close " + open->path;
   const IoDirection direction = open->direction;
-  raws_.erase(file.id);
+  raws_.Remove(file);
   if (!closed) return WindowsFailure(error, direction, place);
   return Ok();
 }
