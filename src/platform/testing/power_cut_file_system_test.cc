@@ -199,7 +199,8 @@ LINUX_TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
       {"the flush of a copy not yet in place leaves deferred changes deferred",
        [](FileSystem& files) {
          ASSERT_TRUE(files.Rename("KEEP.TXT", "SUB\\KEEP.TXT").ok());
-         const RawFile source = files.OpenRawForUpdate("SUB\\KEEP.TXT").value();
+         const RawFile source =
+             files.Open("SUB\\KEEP.TXT", {OpenPurpose::kUpdating}).value();
          const TemporaryCopy copy =
              WrittenCopy(files, source, "COPY.TXT", "abc");
          ASSERT_TRUE(files.Flush(copy.file).ok());
