@@ -14,6 +14,7 @@
 #include "run/program_files.h"
 #include "run/run_output.h"
 #include "support/dos_text_file.h"
+#include "support/file_presence.h"
 #include "support/run_failure.h"
 
 namespace kestrove {
@@ -185,16 +186,26 @@ RecoveredMoves AddMovesThatWereMade(RunServices& run,
 // their blanks and the line's end.
 constexpr size_t kMarkRoom = 160;
 
+// The record just put in place, open for its marks: only the file that was
+// written. A file that someone put in its place goes, as one that took the
+// place at the replace does: a record made up could have the next run
+// record files that never moved.
+RawFile OpenWrittenRecord(RunServices& run, const FileIdentity& written) {
+  const RawFile file =
+      OrFail(run.files.Open(kMoveRecordFile, {OpenPurpose::kUpdating}));
+  const Result<FileIdentity> opened = run.files.IdentityOf(file);
+  if (opened.ok() && opened.value().SameFileAs(written)) return file;
+  (void)run.files.CloseRaw(file);
+  if (!opened.ok()) throw RunFailure(opened.error());
+  DeleteFileQuiet(run.files, kMoveRecordFile);
+  throw RunFailure(kErrorAccessDenied, "open for reading and writing " +
+                                           std::string(kMoveRecordFile));
+}
+
 // The room for a mark of each of the record's `entries`, mapped behind
-// them: only in the file that was written, should someone have put another
-// in its place.
+// them.
 Result<std::span<char>> MapRoomForMarks(RunServices& run, RawFile record,
-                                        const FileIdentity& written,
                                         size_t entries) {
-  if (!OrFail(run.files.IdentityOf(record)).SameFileAs(written)) {
-    throw RunFailure(kErrorAccessDenied, "open for reading and writing " +
-                                             std::string(kMoveRecordFile));
-  }
   const int64_t length = OrFail(run.files.Length(record));
   Result<std::span<char>> mapped = run.files.MapForWriting(
       record, length + static_cast<int64_t>(entries * kMarkRoom));
@@ -208,11 +219,10 @@ Result<std::span<char>> MapRoomForMarks(RunServices& run, RawFile record,
 MoveRecord OpenForMarks(RunServices& run, const FileIdentity& written,
                         size_t entries) {
   MoveRecord record;
-  record.file =
-      OrFail(run.files.Open(kMoveRecordFile, {OpenPurpose::kUpdating}));
+  record.file = OpenWrittenRecord(run, written);
   const Result<std::span<char>> room = [&] {
     try {
-      return MapRoomForMarks(run, record.file, written, entries);
+      return MapRoomForMarks(run, record.file, entries);
     } catch (const RunFailure&) {
       (void)run.files.CloseRaw(record.file);
       throw;

@@ -160,6 +160,50 @@ TEST(MoveJournalWithoutMapsTest, RecordWithoutRoomLeavesTheMovesUnmarked) {
                       "Kestrove.Hav.journal."}));
 }
 
+// The real file system, except that someone renames a file of theirs onto
+// the record of moves just before the run opens it for its marks.
+class RecordSwappedBeforeItsOpen : public SystemFileSystem {
+ public:
+  explicit RecordSwappedBeforeItsOpen(fs::path planted)
+      : planted_(std::move(planted)) {}
+  Result<RawFile> Open(std::string_view path,
+                       const OpenOptions& options) override {
+    if (path == kMoveRecordFile && options.purpose == OpenPurpose::kUpdating) {
+      fs::rename(planted_, planted_.parent_path() / kMoveRecordFile);
+    }
+    return SystemFileSystem::Open(path, options);
+  }
+
+ private:
+  fs::path planted_;
+};
+
+// A file put in the record's place after the record was put there is never
+// taken for it: the run stops before any move, and the file goes, as a
+// record made up could have the next run record files that never moved.
+TEST(MoveJournalSwappedTest, AFileInTheRecordsPlaceAtItsOpenGoes) {
+  ScratchDirectory scratch;
+  scratch.Write("PLANTED", "NEW.ZIP 1 46377 OUT\\\r\n");
+  RecordSwappedBeforeItsOpen files(scratch.path() / "PLANTED");
+  RecordingConsole console;
+  FakeClock timer;
+  RunLog log{files};
+  RunContext run{files, console, log, timer, RunClock{}};
+  run.clock.today = kToday;
+  run.settings.toss_dir = "OUT\\";
+  WriteDelivery(scratch, "IN/NEW.ZIP", "new", kDeliveryTime);
+  try {
+    RecordMovesAhead(run.services, run.clock, run.settings, run.have_list,
+                     files.ListFiles("IN\\*.*", ListingDetail::kWithStamps));
+    ADD_FAILURE() << "the planted file was taken for the record";
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(failure.ReportLine(),
+              "Runtime error 005 at open for reading and writing "
+              "Kestrove.Hav.journal.");
+  }
+  EXPECT_FALSE(scratch.Exists(std::string(kMoveRecordFile)));
+}
+
 TEST_F(MoveJournalTest, ReadOnlyLedgerStopsTheRunBeforeTheRecord) {
   Deliver("IN/NEW.ZIP");
   scratch_.Write(kLedgerFile, "");

@@ -825,10 +825,13 @@ TEST(RaceTest, AFileRenamedOntoTheTemporaryCopyIsNeverDelivered) {
 
 // Someone renames a file of theirs, or a link to one, onto the record of
 // moves the moment the run has put it in place: the run never takes it for
-// its record, nor writes into it or through the link. It moves nothing and
-// stops, and removes a file that took the name, as a made-up record could
-// have the next run record files that never moved and delete them as
-// second deliveries.
+// its record, nor writes into it or through the link. Where it sees the
+// rename, it moves nothing and stops, and removes a file that took the
+// name, as a made-up record could have the next run record files that never
+// moved and delete them as second deliveries. The trigger stops the run as
+// soon as it can, but on a busy machine the run may already have opened its
+// own record by then: it then marks its moves there, ends as usual, and
+// removes what took the record's name with the record.
 TEST(RaceTest, AFileRenamedOntoTheRecordOfMovesIsNeverTakenForIt) {
   const std::string planted_bytes = "planted by someone else\r\n";
   for (const bool link : {false, true}) {
@@ -853,17 +856,33 @@ TEST(RaceTest, AFileRenamedOntoTheRecordOfMovesIsNeverTakenForIt) {
       EXPECT_EQ(RunTriggered(spool, trigger, run),
                 "renamed onto Kestrove.Hav.journal");
 
+      EXPECT_EQ(spool.dir().Read("ELSEWHERE"), planted_bytes);
+      if (run.output.empty()) {
+        EXPECT_EQ(run.status, kAuditedStatus);
+        EXPECT_TRUE(Holds(spool.toss_path() / "FOO.ZIP", foo));
+        EXPECT_EQ(spool.Ledger(),
+                  std::vector<std::string>{LedgerText("FOO.ZIP", kOldStamp)});
+        EXPECT_FALSE(Exists(here / "Kestrove.Hav.journal"));
+        continue;
+      }
       EXPECT_EQ(run.status, 5);
-      // A file in the record's place is found at once, and removed; a link
-      // is refused where the run opens the record, and stays.
-      EXPECT_EQ(run.output,
-                link ? "Runtime error 005 at open for reading and writing "
-                       "Kestrove.Hav.journal.\n"
-                     : "Runtime error 005 at replace Kestrove.Hav.journal "
-                       "with Kestrove.Hav.new.\n");
+      // A file in the record's place is found at once, or, come a moment
+      // later, where the run opens the record, and removed; a link is
+      // refused there, and stays.
+      const std::string at_open =
+          "Runtime error 005 at open for reading and writing "
+          "Kestrove.Hav.journal.\n";
+      const std::string at_replace =
+          "Runtime error 005 at replace Kestrove.Hav.journal "
+          "with Kestrove.Hav.new.\n";
+      if (link) {
+        EXPECT_EQ(run.output, at_open);
+      } else {
+        EXPECT_TRUE(run.output == at_replace || run.output == at_open)
+            << run.output;
+      }
       EXPECT_TRUE(Holds(spool.inbound() / "FOO.ZIP", foo));
       EXPECT_TRUE(fs::is_empty(spool.toss_path()));
-      EXPECT_EQ(spool.dir().Read("ELSEWHERE"), planted_bytes);
       EXPECT_EQ(Exists(here / "Kestrove.Hav.journal"), link);
     }
   }
