@@ -109,26 +109,22 @@ LINUX_TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
        {{"COPY.TXT", "abc"}, {"KEEP.TXT", "old"}}},
       {"an uncommitted copy is never under its name",
        [](FileSystem& files) {
-         const RawFile source = OpenKeep(files);
-         const TemporaryCopy copy =
-             FlushedCopy(files, source, "COPY.TXT", "abc");
+         FlushedCopy(files, OpenKeep(files), "COPY.TXT", "abc");
        },
        {{"COPY.TXT", kNone}, {".COPY.TXT.kestrove-copy", kNone}}},
       {"a commit leaves a deferred deletion elsewhere deferred",
        [](FileSystem& files) {
          ASSERT_TRUE(files.Delete("OTHER.TXT", Durability::kWithNextSync).ok());
-         const RawFile source = OpenKeep(files);
          const TemporaryCopy copy =
-             FlushedCopy(files, source, "SUB\\COPY.TXT", "abc");
+             FlushedCopy(files, OpenKeep(files), "SUB\\COPY.TXT", "abc");
          ASSERT_TRUE(CommitCopy(files, copy).ok());
          ASSERT_TRUE(files.SyncDirectoryOf(copy.final_path).ok());
        },
        {{"SUB/COPY.TXT", "abc"}, {"OTHER.TXT", "other"}}},
       {"a commit is undone until the directory is synced",
        [](FileSystem& files) {
-         const RawFile source = OpenKeep(files);
          const TemporaryCopy copy =
-             FlushedCopy(files, source, "COPY.TXT", "abc");
+             FlushedCopy(files, OpenKeep(files), "COPY.TXT", "abc");
          ASSERT_TRUE(CommitCopy(files, copy).ok());
        },
        {{"COPY.TXT", kNone}, {".COPY.TXT.kestrove-copy", kNone}}},
