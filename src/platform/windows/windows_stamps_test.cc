@@ -39,8 +39,15 @@ struct Case {
   const char* zone;  // one of the keys above
   const char* what;
   DateTimeParts local;
-  FILETIME moment;
+  int hours_ahead;  // the local time's lead on UTC, which names its moment
 };
+
+// The UTC moment the case's local time names; every case's moment falls on
+// the day of its local time.
+FILETIME MomentOf(const Case& c) {
+  return Utc(c.local.year, c.local.month, c.local.day,
+             static_cast<WORD>(c.local.hour - c.hours_ahead), c.local.minute);
+}
 
 // The cases of the zone the tests run in.
 std::vector<Case> CasesOfThisZone(const std::vector<Case>& cases) {
@@ -57,36 +64,24 @@ void ExpectDosWordsNameTheMoment(const Case& c) {
   const std::optional<FILETIME> moment =
       FileTimeOfDosWords(PackDateWord(c.local), PackTimeWord(c.local));
   ASSERT_TRUE(moment.has_value());
-  EXPECT_EQ(FileTimeCount(*moment), FileTimeCount(c.moment));
+  EXPECT_EQ(FileTimeCount(*moment), FileTimeCount(MomentOf(c)));
 }
 
 TEST(WindowsStampsTest, LocalTimesAreThoseOfTheirOwnYearAsOnLinux) {
   const std::vector<Case> cases = {
-      {kGreenwich, "winter", {2026, 12, 22, 8, 0, 0}, Utc(2026, 12, 22, 8, 0)},
-      {kEastern, "summer", {2026, 7, 15, 12, 0, 0}, Utc(2026, 7, 15, 16, 0)},
+      {kGreenwich, "winter", {2026, 12, 22, 8, 0, 0}, 0},
+      {kEastern, "summer", {2026, 7, 15, 12, 0, 0}, -4},
       // Before 2007 summer time began in April and ended in October.
-      {kEastern,
-       "March 2006",
-       {2006, 3, 20, 12, 0, 0},
-       Utc(2006, 3, 20, 17, 0)},
-      {kEastern,
-       "November 2006",
-       {2006, 11, 2, 12, 0, 0},
-       Utc(2006, 11, 2, 17, 0)},
-      {kCentralEurope,
-       "winter",
-       {2026, 1, 15, 12, 0, 0},
-       Utc(2026, 1, 15, 11, 0)},
-      {kCentralEurope,
-       "summer",
-       {2026, 7, 15, 12, 0, 0},
-       Utc(2026, 7, 15, 10, 0)},
+      {kEastern, "March 2006", {2006, 3, 20, 12, 0, 0}, -5},
+      {kEastern, "November 2006", {2006, 11, 2, 12, 0, 0}, -5},
+      {kCentralEurope, "winter", {2026, 1, 15, 12, 0, 0}, 1},
+      {kCentralEurope, "summer", {2026, 7, 15, 12, 0, 0}, 2},
   };
   const std::vector<Case> here = CasesOfThisZone(cases);
   if (here.empty()) GTEST_SKIP() << "no case for " << Zone();
   for (const Case& c : here) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(PackFileTime(c.moment), PackStamp(c.local));
+    EXPECT_EQ(PackFileTime(MomentOf(c)), PackStamp(c.local));
     ExpectDosWordsNameTheMoment(c);
   }
 }
@@ -97,16 +92,10 @@ TEST(WindowsStampsTest, LocalTimesAreThoseOfTheirOwnYearAsOnLinux) {
 // far after the gap, as mktime makes of it on Linux.
 TEST(WindowsStampsTest, RepeatedAndSkippedHoursAreReadAsOnLinux) {
   const std::vector<Case> cases = {
-      {kCentralEurope,
-       "repeated",
-       {2026, 10, 25, 2, 30, 0},
-       Utc(2026, 10, 25, 1, 30)},
-      {kCentralEurope,
-       "skipped",
-       {2026, 3, 29, 2, 30, 0},
-       Utc(2026, 3, 29, 1, 30)},
-      {kEastern, "repeated", {2026, 11, 1, 1, 30, 0}, Utc(2026, 11, 1, 5, 30)},
-      {kEastern, "skipped", {2026, 3, 8, 2, 30, 0}, Utc(2026, 3, 8, 7, 30)},
+      {kCentralEurope, "repeated", {2026, 10, 25, 2, 30, 0}, 1},
+      {kCentralEurope, "skipped", {2026, 3, 29, 2, 30, 0}, 1},
+      {kEastern, "repeated", {2026, 11, 1, 1, 30, 0}, -4},
+      {kEastern, "skipped", {2026, 3, 8, 2, 30, 0}, -5},
   };
   const std::vector<Case> here = CasesOfThisZone(cases);
   if (here.empty()) GTEST_SKIP() << "no case for " << Zone();
