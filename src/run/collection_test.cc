@@ -93,6 +93,12 @@ class Collection {
   void Remember(std::string name, PackedStamp stamp, DayNumber day) {
     ASSERT_TRUE(run_.have_list.Add({std::move(name), stamp, day}));
   }
+  // Fills all but one place in the ledger with names no test delivers.
+  void FillLedgerButOne() {
+    for (size_t i = 1; i < HaveList::kCapacity; ++i) {
+      Remember('F' + std::to_string(i), 0, kToday);
+    }
+  }
 
   std::vector<std::string> LogLines() const { return LogLinesIn(scratch_); }
   const CollectionCounts& counts() const { return run_.counts.collection; }
@@ -695,9 +701,7 @@ TEST(CollectInboundTest, FullLedgerLeavesNewFilesInPlace) {
   collection.Deliver("IN/DUP.TXT", "dup");
   collection.Deliver("IN/NEW.TXT", "new");
   collection.scratch().MakeDirectory("OUT");
-  for (size_t i = 1; i < HaveList::kCapacity; ++i) {
-    collection.Remember('F' + std::to_string(i), 0, kToday);
-  }
+  collection.FillLedgerButOne();
   collection.Remember("DUP.TXT", collection.StampOf("IN\\DUP.TXT"), kToday);
 
   collection.Run("IN\\", "OUT\\");
@@ -721,9 +725,7 @@ TEST(CollectInboundTest, LedgerRoomCountsTheCopiesThatWait) {
   collection.Deliver("IN/A.TXT", "a");
   collection.Deliver("IN/B.TXT", "b");
   collection.scratch().MakeDirectory("OUT");
-  for (size_t i = 1; i < HaveList::kCapacity; ++i) {
-    collection.Remember('F' + std::to_string(i), 0, kToday);
-  }
+  collection.FillLedgerButOne();
 
   collection.Run("IN\\", "OUT\\");
   EXPECT_EQ(

@@ -6,15 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/fake_clock.h"
-#include "platform/testing/recording_console.h"
-#include "platform/testing/system_file_system.h"
 #include "run/program_files.h"
 #include "support/calendar.h"
 #include "support/run_failure.h"
-#include "testing/dos_lines.h"
 #include "testing/local_time.h"
-#include "testing/scratch_directory.h"
+#include "testing/run_in_scratch.h"
 
 namespace kestrove {
 namespace {
@@ -40,11 +36,8 @@ DateTimeParts DaysFromToday(int offset) {
 
 // One run's context over a scratch directory, with the log open and the
 // expected-files list named UPLIST.TXT.
-struct AuditRun {
-  explicit AuditRun(RunClock clock = ClockAt(12, 0))
-      : run(files, console, log, timer, clock) {
-    scratch.Write(kLogFile, "");
-    log.Open(kLogFile);
+struct AuditRun : RunInScratch {
+  explicit AuditRun(RunClock clock = ClockAt(12, 0)) : RunInScratch(clock) {
     run.settings.up_list = kUpList;
   }
 
@@ -62,19 +55,9 @@ struct AuditRun {
     scratch.MakeDirectory(name);
     ASSERT_TRUE(run.settings.path_list.Append(name + "/"));
   }
-  std::vector<std::string> Log() const {
-    return SplitDosLines(scratch.Read(kLogFile));
-  }
   std::vector<std::string> Missing() const {
     return {run.outcome.missing_list.begin(), run.outcome.missing_list.end()};
   }
-
-  ScratchDirectory scratch;
-  SystemFileSystem files;
-  RecordingConsole console;
-  FakeClock timer;
-  RunLog log{files};
-  RunContext run;
 };
 
 TEST(ComparisonTest, ListIsCurrentTodayOrYesterdayBeforeNewDay) {

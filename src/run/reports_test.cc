@@ -6,24 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/fake_clock.h"
-#include "platform/testing/recording_console.h"
-#include "platform/testing/system_file_system.h"
 #include "support/run_failure.h"
 #include "testing/dos_lines.h"
-#include "testing/scratch_directory.h"
+#include "testing/run_in_scratch.h"
 
 namespace kestrove {
 namespace {
 
 // A run's context over a scratch directory with the log open, holding the
 // missing names of a finished comparison.
-struct ReportRun {
+struct ReportRun : RunInScratch {
   ReportRun(const std::vector<std::string>& critical_patterns,
-            const std::vector<std::string>& missing)
-      : run(files, console, log, timer, RunClock{}) {
-    scratch.Write(kLogFile, "");
-    log.Open(kLogFile);
+            const std::vector<std::string>& missing) {
     for (const std::string& pattern : critical_patterns) {
       EXPECT_TRUE(run.settings.critical_list.Append(pattern));
     }
@@ -35,21 +29,11 @@ struct ReportRun {
     ClassifyCritical(run.services, run.settings, run.outcome);
     ReportOutcome(run.services, run.outcome);
   }
-  std::vector<std::string> Log() const {
-    return SplitDosLines(scratch.Read(kLogFile));
-  }
   // The bytes of a report file, or nothing when it was not written.
   std::optional<std::string> ReportFile(std::string_view name) const {
     if (!scratch.Exists(name)) return std::nullopt;
     return scratch.Read(name);
   }
-
-  ScratchDirectory scratch;
-  SystemFileSystem files;
-  RecordingConsole console;
-  FakeClock timer;
-  RunLog log{files};
-  RunContext run;
 };
 
 TEST(ReportsTest, LogsReportsAndSetsTheExitCode) {

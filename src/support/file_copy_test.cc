@@ -93,6 +93,11 @@ struct CopySetup {
         files.ListFiles(source, ListingDetail::kWithStamps);
     return listed.empty() ? ListedFile{} : listed.front();
   }
+  // Puts `bytes` in IN/SRC.DAT, the source of most tests, and makes OUT.
+  void WriteSource(std::string_view bytes) const {
+    scratch.Write("IN/SRC.DAT", bytes);
+    scratch.MakeDirectory("OUT");
+  }
   std::string Log() const { return scratch.Read(kLogName); }
   std::map<std::string, std::string> FilesBesideLog() const {
     std::map<std::string, std::string> all = Snapshot(scratch);
@@ -132,8 +137,7 @@ TYPED_TEST(CopyPathTest, CopiesEveryByte) {
   for (size_t size : {0, 1, 49999, 50000, 50001, 100000, 123457, 9000001}) {
     SCOPED_TRACE(size);
     const std::string bytes = Pattern(size);
-    setup.scratch.Write("IN/SRC.DAT", bytes);
-    setup.scratch.MakeDirectory("OUT");
+    setup.WriteSource(bytes);
     fs::remove(setup.scratch.path() / "OUT/SRC.DAT");
 
     EXPECT_TRUE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT"));
@@ -162,8 +166,7 @@ TYPED_TEST(CopyPathTest, TellsOfEachWholePiece) {
     SCOPED_TRACE(c.size);
     CopySetup<TypeParam> setup;
     const std::string bytes = Pattern(static_cast<size_t>(c.size));
-    setup.scratch.Write("IN/SRC.DAT", bytes);
-    setup.scratch.MakeDirectory("OUT");
+    setup.WriteSource(bytes);
 
     EXPECT_TRUE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT"));
     EXPECT_EQ(setup.progress, c.progress);
@@ -215,8 +218,7 @@ TEST(CopyFileCheckedTest, RefusalLogsItsLineAndLeavesEveryFileAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CopySetup<> setup;
-    setup.scratch.Write("IN/SRC.DAT", "source bytes");
-    setup.scratch.MakeDirectory("OUT");
+    setup.WriteSource("source bytes");
     c.prepare(setup.scratch.path());
     const std::map<std::string, std::string> before = setup.FilesBesideLog();
     const ptrdiff_t descriptors = OpenFileCount();
@@ -276,8 +278,7 @@ TYPED_TEST(CopyPathTest, ShortWriteDeletesThePartialCopy) {
     SCOPED_TRACE(limit);
     CopySetup<TypeParam> setup;
     const std::string bytes = Pattern(300000);
-    setup.scratch.Write("IN/SRC.DAT", bytes);
-    setup.scratch.MakeDirectory("OUT");
+    setup.WriteSource(bytes);
     const std::string limit_this_process =
         "prlimit --pid $PPID --fsize=" + std::to_string(limit);
 
@@ -310,8 +311,7 @@ TEST(CopyFileCheckedTest, GivesTheCopyTheStampToTheEvenSecond) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.listed);
     CopySetup<> setup;
-    setup.scratch.Write("IN/SRC.DAT", "bytes");
-    setup.scratch.MakeDirectory("OUT");
+    setup.WriteSource("bytes");
     ASSERT_TRUE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT", c.parts));
     const std::vector<ListedFile> listed =
         setup.files.ListFiles("OUT\\SRC.DAT", ListingDetail::kWithStamps);
@@ -362,8 +362,7 @@ TEST(CopyFileCheckedTest, CopiesOnlyTheFileThatWasListed) {
   for (const auto& [what, change] : changes) {
     SCOPED_TRACE(what);
     CopySetup<> setup;
-    setup.scratch.Write("IN/SRC.DAT", "source bytes");
-    setup.scratch.MakeDirectory("OUT");
+    setup.WriteSource("source bytes");
     const ListedFile judged = setup.Listed("IN\\SRC.DAT");
     change(setup);
     const std::string now = setup.scratch.Read("IN/SRC.DAT");
@@ -395,8 +394,7 @@ TEST(CopyFileCheckedTest, LeavesASourceThatIsStillBeingWritten) {
     CopySetup<AppendedWhileCopied> setup;
     setup.files.appended = c.appended;
     setup.files.leases = c.held_open;
-    setup.scratch.Write("IN/SRC.DAT", "source bytes");
-    setup.scratch.MakeDirectory("OUT");
+    setup.WriteSource("source bytes");
     std::ofstream writer;
     if (c.held_open) writer.open("IN/SRC.DAT", std::ios::app);
 
@@ -431,8 +429,7 @@ class OpenedAfterFirstPiece : public SystemFileSystem {
 TEST(CopyFileCheckedTest, StopsAtThePieceAfterTheSourceWasOpenedElsewhere) {
   CopySetup<OpenedAfterFirstPiece> setup;
   const std::string bytes = Pattern(size_t{3} << 20);
-  setup.scratch.Write("IN/SRC.DAT", bytes);
-  setup.scratch.MakeDirectory("OUT");
+  setup.WriteSource(bytes);
 
   EXPECT_FALSE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT"));
   EXPECT_EQ(setup.files.pieces, 1);
@@ -460,8 +457,7 @@ TEST(CopyFileCheckedTest, TakesTheSameFileAlreadyThereAsCopied) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CopySetup<> setup;
-    setup.scratch.Write("IN/SRC.DAT", "source bytes");
-    setup.scratch.MakeDirectory("OUT");
+    setup.WriteSource("source bytes");
     ASSERT_TRUE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT", c.parts));
     const fs::path there = setup.scratch.path() / "OUT/SRC.DAT";
     const fs::file_time_type time = fs::last_write_time(there);
@@ -482,8 +478,7 @@ TEST(CopyFileCheckedTest, TakesTheSameFileAlreadyThereAsCopied) {
 TEST(CopyFileCheckedTest, TakesALinkToTheSourceItselfAsCopied) {
   CopySetup<> setup;
   const DateTimeParts stamp = {2024, 3, 15, 13, 45, 58};
-  setup.scratch.Write("IN/SRC.DAT", "source bytes");
-  setup.scratch.MakeDirectory("OUT");
+  setup.WriteSource("source bytes");
   ASSERT_TRUE(setup.Copy("IN\\SRC.DAT", "OUT\\SRC.DAT", stamp));
   fs::remove(setup.scratch.path() / "IN/SRC.DAT");
   fs::create_hard_link(setup.scratch.path() / "OUT/SRC.DAT",

@@ -78,6 +78,21 @@ std::vector<Place> SortedPlaces(const std::vector<Candidate>& candidates) {
   return order;
 }
 
+// Calls `visit(candidate, first_spelling)` for each candidate in the order of
+// their names; `first_spelling` is false for a later spelling of a name
+// already visited, which the listing leaves out.
+template <typename Visit>
+void VisitInNameOrder(const std::vector<Candidate>& candidates, Visit visit) {
+  const std::string* previous = nullptr;
+  for (const Place& place : SortedPlaces(candidates)) {
+    const Candidate& candidate = candidates[place.index];
+    const bool first_spelling =
+        previous == nullptr || *previous != candidate.upper;
+    previous = &candidate.upper;
+    visit(candidate, first_spelling);
+  }
+}
+
 // Names beginning with a dot (hidden) are never 8.3 names, so the name test
 // leaves them out too.
 std::vector<Candidate> MatchingNames(DIR* stream, std::string_view mask) {
@@ -193,19 +208,15 @@ std::vector<LeftOutEntry> LeftOutOfDosDirectory(const std::string& directory) {
     }
   }
   // The same order and first-spelling rule as the listing itself.
-  const std::string* previous = nullptr;
-  for (const Place& place : SortedPlaces(candidates)) {
-    const Candidate& candidate = candidates[place.index];
-    const bool first_spelling =
-        previous == nullptr || *previous != candidate.upper;
-    previous = &candidate.upper;
-    if (!first_spelling) {
-      left_out.push_back({candidate.name, LeftOutKind::kOtherSpelling});
-    } else if (std::optional<LeftOutKind> kind =
-                   KindLeftOut(dirfd(stream), candidate)) {
-      left_out.push_back({candidate.name, *kind});
-    }
-  }
+  VisitInNameOrder(
+      candidates, [&](const Candidate& candidate, bool first_spelling) {
+        if (!first_spelling) {
+          left_out.push_back({candidate.name, LeftOutKind::kOtherSpelling});
+        } else if (std::optional<LeftOutKind> kind =
+                       KindLeftOut(dirfd(stream), candidate)) {
+          left_out.push_back({candidate.name, *kind});
+        }
+      });
   closedir(stream);
   std::sort(left_out.begin(), left_out.end(),
             [](const LeftOutEntry& a, const LeftOutEntry& b) {
@@ -237,19 +248,15 @@ std::vector<ListedFile> ListDosDirectory(const std::string& directory,
   const std::vector<Candidate> candidates = MatchingNames(stream, mask);
   listed.reserve(candidates.size());
   ListingStamps stamps;
-  const std::string* previous = nullptr;
-  for (const Place& place : SortedPlaces(candidates)) {
-    const Candidate& candidate = candidates[place.index];
-    const bool first_spelling =
-        previous == nullptr || *previous != candidate.upper;
-    previous = &candidate.upper;
-    if (!first_spelling) continue;
-    const std::optional<struct stat> status =
-        StatusOfPlainFile(dirfd(stream), candidate, with_stamps);
-    if (!status) continue;
-    listed.push_back(ListedFileOf(candidate.upper, candidate.name, *status,
-                                  with_stamps, stamps));
-  }
+  VisitInNameOrder(
+      candidates, [&](const Candidate& candidate, bool first_spelling) {
+        if (!first_spelling) return;
+        const std::optional<struct stat> status =
+            StatusOfPlainFile(dirfd(stream), candidate, with_stamps);
+        if (!status) return;
+        listed.push_back(ListedFileOf(candidate.upper, candidate.name, *status,
+                                      with_stamps, stamps));
+      });
   closedir(stream);
   return listed;
 }

@@ -48,6 +48,19 @@ TemporaryCopy WrittenCopy(FileSystem& files, RawFile source,
   return copy;
 }
 
+// The same copy, flushed but not yet in place.
+TemporaryCopy FlushedCopy(FileSystem& files, RawFile source,
+                          std::string_view final_path, std::string_view bytes) {
+  const TemporaryCopy copy = WrittenCopy(files, source, final_path, bytes);
+  EXPECT_TRUE(files.Flush(copy.file).ok());
+  return copy;
+}
+
+// Opens KEEP.TXT as the source of a copy.
+RawFile OpenKeep(FileSystem& files) {
+  return files.Open("KEEP.TXT", {OpenPurpose::kUpdating}).value();
+}
+
 // Creates `path` holding `bytes`, flushed.
 void WriteFlushed(FileSystem& files, std::string_view path,
                   std::string_view bytes) {
@@ -59,7 +72,7 @@ void WriteFlushed(FileSystem& files, std::string_view path,
 
 // Stores "new" into KEEP.TXT through a mapping, and closes it.
 void StoreThroughMapping(FileSystem& files) {
-  const RawFile keep = files.Open("KEEP.TXT", {OpenPurpose::kUpdating}).value();
+  const RawFile keep = OpenKeep(files);
   const std::span<char> mapped = files.MapForWriting(keep, 3).value();
   std::ranges::copy(std::string_view("new"), mapped.begin());
   ASSERT_TRUE(files.CloseRaw(keep).ok());
@@ -84,12 +97,9 @@ LINUX_TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
        {{"KEEP.TXT", "old"}}},
       {"a copy keeps what was flushed and loses what was not",
        [](FileSystem& files) {
-         const RawFile source =
-             files.Open("KEEP.TXT", {OpenPurpose::kUpdating}).value();
+         const RawFile source = OpenKeep(files);
          const TemporaryCopy copy =
-             StartCopy(files, "COPY.TXT", source).value();
-         ASSERT_TRUE(files.WriteBlock(copy.file, std::string_view("abc")).ok());
-         ASSERT_TRUE(files.Flush(copy.file).ok());
+             FlushedCopy(files, source, "COPY.TXT", "abc");
          ASSERT_TRUE(CommitCopy(files, copy).ok());
          ASSERT_TRUE(files.SyncDirectoryOf(copy.final_path).ok());
          ASSERT_TRUE(files.WriteBlock(copy.file, std::string_view("def")).ok());
@@ -99,41 +109,28 @@ LINUX_TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
        {{"COPY.TXT", "abc"}, {"KEEP.TXT", "old"}}},
       {"an uncommitted copy is never under its name",
        [](FileSystem& files) {
-         const RawFile source =
-             files.Open("KEEP.TXT", {OpenPurpose::kUpdating}).value();
-         const TemporaryCopy copy =
-             StartCopy(files, "COPY.TXT", source).value();
-         ASSERT_TRUE(files.WriteBlock(copy.file, std::string_view("abc")).ok());
-         ASSERT_TRUE(files.Flush(copy.file).ok());
+         FlushedCopy(files, OpenKeep(files), "COPY.TXT", "abc");
        },
        {{"COPY.TXT", kNone}, {".COPY.TXT.kestrove-copy", kNone}}},
       {"a commit leaves a deferred deletion elsewhere deferred",
        [](FileSystem& files) {
          ASSERT_TRUE(files.Delete("OTHER.TXT", Durability::kWithNextSync).ok());
-         const RawFile source =
-             files.Open("KEEP.TXT", {OpenPurpose::kUpdating}).value();
          const TemporaryCopy copy =
-             StartCopy(files, "SUB\\COPY.TXT", source).value();
-         ASSERT_TRUE(files.WriteBlock(copy.file, std::string_view("abc")).ok());
-         ASSERT_TRUE(files.Flush(copy.file).ok());
+             FlushedCopy(files, OpenKeep(files), "SUB\\COPY.TXT", "abc");
          ASSERT_TRUE(CommitCopy(files, copy).ok());
          ASSERT_TRUE(files.SyncDirectoryOf(copy.final_path).ok());
        },
        {{"SUB/COPY.TXT", "abc"}, {"OTHER.TXT", "other"}}},
       {"a commit is undone until the directory is synced",
        [](FileSystem& files) {
-         const RawFile source =
-             files.Open("KEEP.TXT", {OpenPurpose::kUpdating}).value();
          const TemporaryCopy copy =
-             WrittenCopy(files, source, "COPY.TXT", "abc");
-         ASSERT_TRUE(files.Flush(copy.file).ok());
+             FlushedCopy(files, OpenKeep(files), "COPY.TXT", "abc");
          ASSERT_TRUE(CommitCopy(files, copy).ok());
        },
        {{"COPY.TXT", kNone}, {".COPY.TXT.kestrove-copy", kNone}}},
       {"copies flushed together keep their bytes once in place",
        [](FileSystem& files) {
-         const RawFile source =
-             files.Open("KEEP.TXT", {OpenPurpose::kUpdating}).value();
+         const RawFile source = OpenKeep(files);
          const TemporaryCopy first = WrittenCopy(files, source, "A.TXT", "a");
          const TemporaryCopy second = WrittenCopy(files, source, "B.TXT", "b");
          const RawFile both[] = {first.file, second.file};
@@ -202,8 +199,7 @@ LINUX_TEST(PowerCutFileSystemTest, CutKeepsOnlyWhatReachedTheDisk) {
          const RawFile source =
              files.Open("SUB\\KEEP.TXT", {OpenPurpose::kUpdating}).value();
          const TemporaryCopy copy =
-             WrittenCopy(files, source, "COPY.TXT", "abc");
-         ASSERT_TRUE(files.Flush(copy.file).ok());
+             FlushedCopy(files, source, "COPY.TXT", "abc");
        },
        {{"KEEP.TXT", "old"}, {"SUB/KEEP.TXT", kNone}, {"COPY.TXT", kNone}}},
       {"a replace puts every change deferred before on disk",

@@ -30,54 +30,60 @@ std::string Zone() {
   return name;
 }
 
+// The keys of the Windows time zones the tests run in, as Wine names them.
+constexpr char kGreenwich[] = "Greenwich Standard Time";
+constexpr char kEastern[] = "Eastern Standard Time";
+constexpr char kCentralEurope[] = "Central Europe Standard Time";
+
 struct Case {
-  const char* zone;  // the key of the Windows time zone, as Wine names it
+  const char* zone;  // one of the keys above
   const char* what;
   DateTimeParts local;
-  FILETIME moment;
+  int hours_ahead;  // the local time's lead on UTC, which names its moment
 };
+
+// The UTC moment the case's local time names; every case's moment falls on
+// the day of its local time.
+FILETIME MomentOf(const Case& c) {
+  return Utc(c.local.year, c.local.month, c.local.day,
+             static_cast<WORD>(c.local.hour - c.hours_ahead), c.local.minute);
+}
+
+// The cases of the zone the tests run in.
+std::vector<Case> CasesOfThisZone(const std::vector<Case>& cases) {
+  const std::string zone = Zone();
+  std::vector<Case> here;
+  for (const Case& c : cases) {
+    if (zone == c.zone) here.push_back(c);
+  }
+  return here;
+}
+
+// The DOS date and time words of the local time name the case's moment.
+void ExpectDosWordsNameTheMoment(const Case& c) {
+  const std::optional<FILETIME> moment =
+      FileTimeOfDosWords(PackDateWord(c.local), PackTimeWord(c.local));
+  ASSERT_TRUE(moment.has_value());
+  EXPECT_EQ(FileTimeCount(*moment), FileTimeCount(MomentOf(c)));
+}
 
 TEST(WindowsStampsTest, LocalTimesAreThoseOfTheirOwnYearAsOnLinux) {
   const std::vector<Case> cases = {
-      {"Greenwich Standard Time",
-       "winter",
-       {2026, 12, 22, 8, 0, 0},
-       Utc(2026, 12, 22, 8, 0)},
-      {"Eastern Standard Time",
-       "summer",
-       {2026, 7, 15, 12, 0, 0},
-       Utc(2026, 7, 15, 16, 0)},
+      {kGreenwich, "winter", {2026, 12, 22, 8, 0, 0}, 0},
+      {kEastern, "summer", {2026, 7, 15, 12, 0, 0}, -4},
       // Before 2007 summer time began in April and ended in October.
-      {"Eastern Standard Time",
-       "March 2006",
-       {2006, 3, 20, 12, 0, 0},
-       Utc(2006, 3, 20, 17, 0)},
-      {"Eastern Standard Time",
-       "November 2006",
-       {2006, 11, 2, 12, 0, 0},
-       Utc(2006, 11, 2, 17, 0)},
-      {"Central Europe Standard Time",
-       "winter",
-       {2026, 1, 15, 12, 0, 0},
-       Utc(2026, 1, 15, 11, 0)},
-      {"Central Europe Standard Time",
-       "summer",
-       {2026, 7, 15, 12, 0, 0},
-       Utc(2026, 7, 15, 10, 0)},
+      {kEastern, "March 2006", {2006, 3, 20, 12, 0, 0}, -5},
+      {kEastern, "November 2006", {2006, 11, 2, 12, 0, 0}, -5},
+      {kCentralEurope, "winter", {2026, 1, 15, 12, 0, 0}, 1},
+      {kCentralEurope, "summer", {2026, 7, 15, 12, 0, 0}, 2},
   };
-  const std::string zone = Zone();
-  int checked = 0;
-  for (const Case& c : cases) {
-    if (zone != c.zone) continue;
+  const std::vector<Case> here = CasesOfThisZone(cases);
+  if (here.empty()) GTEST_SKIP() << "no case for " << Zone();
+  for (const Case& c : here) {
     SCOPED_TRACE(c.what);
-    ++checked;
-    EXPECT_EQ(PackFileTime(c.moment), PackStamp(c.local));
-    const std::optional<FILETIME> moment =
-        FileTimeOfDosWords(PackDateWord(c.local), PackTimeWord(c.local));
-    ASSERT_TRUE(moment.has_value());
-    EXPECT_EQ(FileTimeCount(*moment), FileTimeCount(c.moment));
+    EXPECT_EQ(PackFileTime(MomentOf(c)), PackStamp(c.local));
+    ExpectDosWordsNameTheMoment(c);
   }
-  if (checked == 0) GTEST_SKIP() << "no case for " << zone;
 }
 
 // The hour the clock is set back names one of its two moments, the one the
@@ -86,35 +92,17 @@ TEST(WindowsStampsTest, LocalTimesAreThoseOfTheirOwnYearAsOnLinux) {
 // far after the gap, as mktime makes of it on Linux.
 TEST(WindowsStampsTest, RepeatedAndSkippedHoursAreReadAsOnLinux) {
   const std::vector<Case> cases = {
-      {"Central Europe Standard Time",
-       "repeated",
-       {2026, 10, 25, 2, 30, 0},
-       Utc(2026, 10, 25, 1, 30)},
-      {"Central Europe Standard Time",
-       "skipped",
-       {2026, 3, 29, 2, 30, 0},
-       Utc(2026, 3, 29, 1, 30)},
-      {"Eastern Standard Time",
-       "repeated",
-       {2026, 11, 1, 1, 30, 0},
-       Utc(2026, 11, 1, 5, 30)},
-      {"Eastern Standard Time",
-       "skipped",
-       {2026, 3, 8, 2, 30, 0},
-       Utc(2026, 3, 8, 7, 30)},
+      {kCentralEurope, "repeated", {2026, 10, 25, 2, 30, 0}, 1},
+      {kCentralEurope, "skipped", {2026, 3, 29, 2, 30, 0}, 1},
+      {kEastern, "repeated", {2026, 11, 1, 1, 30, 0}, -4},
+      {kEastern, "skipped", {2026, 3, 8, 2, 30, 0}, -5},
   };
-  const std::string zone = Zone();
-  int checked = 0;
-  for (const Case& c : cases) {
-    if (zone != c.zone) continue;
+  const std::vector<Case> here = CasesOfThisZone(cases);
+  if (here.empty()) GTEST_SKIP() << "no case for " << Zone();
+  for (const Case& c : here) {
     SCOPED_TRACE(c.what);
-    ++checked;
-    const std::optional<FILETIME> moment =
-        FileTimeOfDosWords(PackDateWord(c.local), PackTimeWord(c.local));
-    ASSERT_TRUE(moment.has_value());
-    EXPECT_EQ(FileTimeCount(*moment), FileTimeCount(c.moment));
+    ExpectDosWordsNameTheMoment(c);
   }
-  if (checked == 0) GTEST_SKIP() << "no case for " << zone;
 }
 
 }  // namespace
