@@ -120,6 +120,27 @@ TEST_F(MoveJournalTest, RecordsEveryFileTheLedgerDoesNotKnowAheadOfTheMoves) {
       << "a run with nothing to move writes no record";
 }
 
+// A run over a scratch directory with one new file in IN, through a file
+// system double of the type `Files`.
+template <typename Files>
+struct RunThrough {
+  RunThrough() {
+    run.clock.today = kToday;
+    run.settings.toss_dir = "OUT\\";
+    WriteDelivery(scratch, "IN/NEW.ZIP", "new", kDeliveryTime);
+  }
+  std::vector<ListedFile> Listed() {
+    return files.ListFiles("IN\\*.*", ListingDetail::kWithStamps);
+  }
+
+  ScratchDirectory scratch;
+  Files files;
+  RecordingConsole console;
+  FakeClock timer;
+  RunLog log{files};
+  RunContext run{files, console, log, timer, RunClock{}};
+};
+
 // The real file system, except that it cannot map a file, as some FUSE
 // file systems cannot, or a full disk leaves no room for the marks.
 class WithoutMaps : public SystemFileSystem {
@@ -132,76 +153,56 @@ class WithoutMaps : public SystemFileSystem {
 // Moves that cannot be marked are left to the evidence in TOSS, as those
 // of a record without marks are: the run goes on, and says so.
 TEST(MoveJournalWithoutMapsTest, RecordWithoutRoomLeavesTheMovesUnmarked) {
-  ScratchDirectory scratch;
-  WithoutMaps files;
-  RecordingConsole console;
-  FakeClock timer;
-  RunLog log{files};
-  RunContext run{files, console, log, timer, RunClock{}};
-  run.clock.today = kToday;
-  run.settings.toss_dir = "OUT\\";
-  scratch.Write(kLogFile, "");
-  log.Open(kLogFile);
-  WriteDelivery(scratch, "IN/NEW.ZIP", "new", kDeliveryTime);
-  const std::vector<ListedFile> listed =
-      files.ListFiles("IN\\*.*", ListingDetail::kWithStamps);
+  RunThrough<WithoutMaps> scene;
+  scene.scratch.Write(kLogFile, "");
+  scene.log.Open(kLogFile);
+  const std::vector<ListedFile> listed = scene.Listed();
 
-  MoveRecord record = RecordMovesAhead(run.services, run.clock, run.settings,
-                                       run.have_list, listed);
+  MoveRecord record =
+      RecordMovesAhead(scene.run.services, scene.run.clock, scene.run.settings,
+                       scene.run.have_list, listed);
   MarkMoved(record, listed.at(0), MoveWay::kRenamed);
-  CloseMoveRecord(files, record);
-  log.Close();
+  CloseMoveRecord(scene.files, record);
+  scene.log.Close();
 
-  EXPECT_EQ(scratch.Read(std::string(kMoveRecordFile)),
+  EXPECT_EQ(scene.scratch.Read(std::string(kMoveRecordFile)),
             DosLines({FormatRecordedMove(
                 MoveOf("NEW.ZIP", listed.at(0).stamp, "OUT\\"))}));
-  EXPECT_EQ(scratch.Read(kLogFile),
+  EXPECT_EQ(scene.scratch.Read(kLogFile),
             DosLines({" Moves not marked, Runtime error 101 at map "
                       "Kestrove.Hav.journal."}));
 }
 
-// The real file system, except that someone renames a file of theirs onto
-// the record of moves just before the run opens it for its marks.
+// The real file system, except that someone renames a file of theirs,
+// PLANTED, onto the record of moves just before the run opens it for its
+// marks.
 class RecordSwappedBeforeItsOpen : public SystemFileSystem {
  public:
-  explicit RecordSwappedBeforeItsOpen(fs::path planted)
-      : planted_(std::move(planted)) {}
   Result<RawFile> Open(std::string_view path,
                        const OpenOptions& options) override {
     if (path == kMoveRecordFile && options.purpose == OpenPurpose::kUpdating) {
-      fs::rename(planted_, planted_.parent_path() / kMoveRecordFile);
+      fs::rename("PLANTED", kMoveRecordFile);
     }
     return SystemFileSystem::Open(path, options);
   }
-
- private:
-  fs::path planted_;
 };
 
 // A file put in the record's place after the record was put there is never
 // taken for it: the run stops before any move, and the file goes, as a
 // record made up could have the next run record files that never moved.
 TEST(MoveJournalSwappedTest, AFileInTheRecordsPlaceAtItsOpenGoes) {
-  ScratchDirectory scratch;
-  scratch.Write("PLANTED", "NEW.ZIP 1 46377 OUT\\\r\n");
-  RecordSwappedBeforeItsOpen files(scratch.path() / "PLANTED");
-  RecordingConsole console;
-  FakeClock timer;
-  RunLog log{files};
-  RunContext run{files, console, log, timer, RunClock{}};
-  run.clock.today = kToday;
-  run.settings.toss_dir = "OUT\\";
-  WriteDelivery(scratch, "IN/NEW.ZIP", "new", kDeliveryTime);
+  RunThrough<RecordSwappedBeforeItsOpen> scene;
+  scene.scratch.Write("PLANTED", "NEW.ZIP 1 46377 OUT\\\r\n");
   try {
-    RecordMovesAhead(run.services, run.clock, run.settings, run.have_list,
-                     files.ListFiles("IN\\*.*", ListingDetail::kWithStamps));
+    RecordMovesAhead(scene.run.services, scene.run.clock, scene.run.settings,
+                     scene.run.have_list, scene.Listed());
     ADD_FAILURE() << "the planted file was taken for the record";
   } catch (const RunFailure& failure) {
     EXPECT_EQ(failure.ReportLine(),
               "Runtime error 005 at open for reading and writing "
               "Kestrove.Hav.journal.");
   }
-  EXPECT_FALSE(scratch.Exists(std::string(kMoveRecordFile)));
+  EXPECT_FALSE(scene.scratch.Exists(std::string(kMoveRecordFile)));
 }
 
 TEST_F(MoveJournalTest, ReadOnlyLedgerStopsTheRunBeforeTheRecord) {
