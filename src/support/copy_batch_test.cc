@@ -131,7 +131,10 @@ TEST_F(CopyBatchTest, IsFullAtEitherBound) {
     SCOPED_TRACE(c.what);
     CopyBatch batch(files_, c.bounds);
     for (size_t i = 0; i < c.full_after_each.size(); ++i) {
-      const std::string name = "F" + std::to_string(listed_.size()) + ".ZIP";
+      // Put together by appending: g++ 12 at -O3 misjudges "F" + a string.
+      std::string name = "F";
+      name += std::to_string(listed_.size());
+      name += ".ZIP";
       batch.Add(Make(Deliver(name, "six b.")));
       EXPECT_EQ(batch.Full(), c.full_after_each[i]) << i;
     }
