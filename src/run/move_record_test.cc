@@ -63,9 +63,9 @@ TEST(RecordedMoveTest, LineHoldsTheLedgerLineAndTheDestination) {
   EXPECT_EQ(ParseRecordedMove("FOO.ZIP 1", kToday), std::nullopt);
 }
 
-class MoveJournalTest : public RunInScratchTest {
+class MoveRecordTest : public RunInScratchTest {
  protected:
-  MoveJournalTest() {
+  MoveRecordTest() {
     run_.clock.today = kToday;
     run_.settings.files_dir = "IN\\";
     run_.settings.toss_dir = "OUT\\";
@@ -88,7 +88,7 @@ class MoveJournalTest : public RunInScratchTest {
 
 // The entries go ahead of the moves; behind them each move's mark takes
 // room that the record has from the start, the rest of which stays zeros.
-TEST_F(MoveJournalTest, RecordsEveryFileTheLedgerDoesNotKnowAheadOfTheMoves) {
+TEST_F(MoveRecordTest, RecordsEveryFileTheLedgerDoesNotKnowAheadOfTheMoves) {
   Deliver("IN/NEW.ZIP");
   Deliver("IN/DUP.ZIP");
   const PackedStamp stamp = StampOf("IN\\NEW.ZIP");
@@ -152,7 +152,7 @@ class WithoutMaps : public SystemFileSystem {
 
 // Moves that cannot be marked are left to the evidence in TOSS, as those
 // of a record without marks are: the run goes on, and says so.
-TEST(MoveJournalWithoutMapsTest, RecordWithoutRoomLeavesTheMovesUnmarked) {
+TEST(MoveRecordWithoutMapsTest, RecordWithoutRoomLeavesTheMovesUnmarked) {
   RunThrough<WithoutMaps> scene;
   scene.scratch.Write(kLogFile, "");
   scene.log.Open(kLogFile);
@@ -190,7 +190,7 @@ class RecordSwappedBeforeItsOpen : public SystemFileSystem {
 // A file put in the record's place after the record was put there is never
 // taken for it: the run stops before any move, and the file goes, as a
 // record made up could have the next run record files that never moved.
-TEST(MoveJournalSwappedTest, AFileInTheRecordsPlaceAtItsOpenGoes) {
+TEST(MoveRecordSwappedTest, AFileInTheRecordsPlaceAtItsOpenGoes) {
   RunThrough<RecordSwappedBeforeItsOpen> scene;
   scene.scratch.Write("PLANTED", "NEW.ZIP 1 46377 OUT\\\r\n");
   try {
@@ -205,7 +205,7 @@ TEST(MoveJournalSwappedTest, AFileInTheRecordsPlaceAtItsOpenGoes) {
   EXPECT_FALSE(scene.scratch.Exists(std::string(kMoveRecordFile)));
 }
 
-TEST_F(MoveJournalTest, ReadOnlyLedgerStopsTheRunBeforeTheRecord) {
+TEST_F(MoveRecordTest, ReadOnlyLedgerStopsTheRunBeforeTheRecord) {
   Deliver("IN/NEW.ZIP");
   scratch_.Write(kLedgerFile, "");
   MakeReadOnly(scratch_.path() / kLedgerFile);
@@ -245,7 +245,7 @@ TEST(MoveMarkTest, MarkReadsBackAndIsNoEntryOfAnyReader) {
 // Each row of the table of evidence, one file each: what the stopped run
 // marked, whether the file lies in TOSS, and what stands in FILES under its
 // name. Only a file whose move the evidence shows is recorded.
-TEST_F(MoveJournalTest, RecoveryRecordsExactlyTheMovesItsEvidenceShows) {
+TEST_F(MoveRecordTest, RecoveryRecordsExactlyTheMovesItsEvidenceShows) {
   enum class Mark { kNone, kRenamed, kCopied };
   // A file delivered anew may get the inode of one a consumer deleted, and
   // its length and times: only its status time tells it apart.
@@ -330,7 +330,7 @@ TEST_F(MoveJournalTest, RecoveryRecordsExactlyTheMovesItsEvidenceShows) {
 
 // A file in TOSS under another stamp, or a directory of its name, is no
 // arrival; one the HaveList holds already is not recorded twice.
-TEST_F(MoveJournalTest, RecoveryTakesNoOtherFileForTheRecordedOne) {
+TEST_F(MoveRecordTest, RecoveryTakesNoOtherFileForTheRecordedOne) {
   Deliver("OUT/OTHER.ZIP", kOtherTime);
   scratch_.MakeDirectory("OUT/DIR.ZIP");
   Deliver("OUT/KNOWN.ZIP");
@@ -353,7 +353,7 @@ TEST_F(MoveJournalTest, RecoveryTakesNoOtherFileForTheRecordedOne) {
             DosLines({" Recorded 0 file(s) moved by a run that was stopped"}));
 }
 
-TEST_F(MoveJournalTest, WithoutARecordRecoveryDoesNothing) {
+TEST_F(MoveRecordTest, WithoutARecordRecoveryDoesNothing) {
   RecoverRecordedMoves(run_.services, run_.clock, run_.settings,
                        run_.have_list);
   EXPECT_FALSE(scratch_.Exists(kLedgerFile));

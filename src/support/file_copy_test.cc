@@ -174,7 +174,7 @@ TYPED_TEST(CopyPathTest, TellsOfEachWholePiece) {
   }
 }
 
-TEST(CopyFileCheckedTest, RefusalLogsItsLineAndLeavesEveryFileAsItWas) {
+TEST(MakeCopyTest, RefusalLogsItsLineAndLeavesEveryFileAsItWas) {
   struct Case {
     const char* what;
     std::function<void(const fs::path& root)> prepare;
@@ -238,7 +238,7 @@ class SizedDisk : public SystemFileSystem {
   int64_t free_bytes = 0;
 };
 
-TEST(CopyFileCheckedTest, RefusesOnlyAFileLargerThanTheFreeSpace) {
+TEST(MakeCopyTest, RefusesOnlyAFileLargerThanTheFreeSpace) {
   constexpr int64_t k4GiB = int64_t{1} << 32;
   struct Case {
     int64_t free;
@@ -298,7 +298,7 @@ TYPED_TEST(CopyPathTest, ShortWriteDeletesThePartialCopy) {
   }
 }
 
-TEST(CopyFileCheckedTest, GivesTheCopyTheStampToTheEvenSecond) {
+TEST(MakeCopyTest, GivesTheCopyTheStampToTheEvenSecond) {
   struct Case {
     DateTimeParts parts;
     PackedStamp listed;
@@ -344,7 +344,7 @@ class AppendedWhileCopied : public SystemFileSystem {
 // Only the file that was listed is copied: another one that took its name
 // since, or the same one written since, would be delivered and recorded
 // under a stamp that is not its own. It stays for a later run to judge.
-TEST(CopyFileCheckedTest, CopiesOnlyTheFileThatWasListed) {
+TEST(MakeCopyTest, CopiesOnlyTheFileThatWasListed) {
   const std::vector<std::pair<const char*, std::function<void(CopySetup<>&)>>>
       changes = {
           {"another file renamed in",
@@ -379,7 +379,7 @@ TEST(CopyFileCheckedTest, CopiesOnlyTheFileThatWasListed) {
 
 // A source still being written is not delivered: neither while another
 // process has it open, nor when it grew while it was copied.
-TEST(CopyFileCheckedTest, LeavesASourceThatIsStillBeingWritten) {
+TEST(MakeCopyTest, LeavesASourceThatIsStillBeingWritten) {
   struct Case {
     const char* what;
     std::string appended;
@@ -426,7 +426,7 @@ class OpenedAfterFirstPiece : public SystemFileSystem {
 
 // A copy stops at the first piece after another process opened its source:
 // the rest would be copied in vain, and the opener may wait for the copy.
-TEST(CopyFileCheckedTest, StopsAtThePieceAfterTheSourceWasOpenedElsewhere) {
+TEST(MakeCopyTest, StopsAtThePieceAfterTheSourceWasOpenedElsewhere) {
   CopySetup<OpenedAfterFirstPiece> setup;
   const std::string bytes = Pattern(size_t{3} << 20);
   setup.WriteSource(bytes);
@@ -441,7 +441,7 @@ TEST(CopyFileCheckedTest, StopsAtThePieceAfterTheSourceWasOpenedElsewhere) {
 // A stop after the copy got its name and before the source went leaves the
 // same bytes with the same stamp in TOSS: the next run lets the source go
 // instead of leaving it for ever. Anything else there stays untouched.
-TEST(CopyFileCheckedTest, TakesTheSameFileAlreadyThereAsCopied) {
+TEST(MakeCopyTest, TakesTheSameFileAlreadyThereAsCopied) {
   struct Case {
     const char* what;
     std::string there;
@@ -475,7 +475,7 @@ TEST(CopyFileCheckedTest, TakesTheSameFileAlreadyThereAsCopied) {
 
 // A link in TOSS to the source itself is the source delivered: reading it
 // to compare must not wait for the program's own watch on the source.
-TEST(CopyFileCheckedTest, TakesALinkToTheSourceItselfAsCopied) {
+TEST(MakeCopyTest, TakesALinkToTheSourceItselfAsCopied) {
   CopySetup<> setup;
   const DateTimeParts stamp = {2024, 3, 15, 13, 45, 58};
   setup.WriteSource("source bytes");
