@@ -14,7 +14,6 @@
 #include "run/program_files.h"
 #include "run/run_output.h"
 #include "support/dos_text_file.h"
-#include "support/file_presence.h"
 #include "support/run_failure.h"
 
 namespace kestrove {
@@ -197,7 +196,8 @@ RawFile OpenWrittenRecord(RunServices& run, const FileIdentity& written) {
   if (opened.ok() && opened.value().SameFileAs(written)) return file;
   (void)run.files.CloseRaw(file);
   if (!opened.ok()) throw RunFailure(opened.error());
-  DeleteFileQuiet(run.files, kMoveRecordFile);
+  (void)run.files.DeleteIfSame(kMoveRecordFile, opened.value(),
+                               Durability::kAtOnce);
   throw RunFailure(kErrorAccessDenied, "open for reading and writing " +
                                            std::string(kMoveRecordFile));
 }

@@ -105,7 +105,8 @@ FileIdentity ReplaceFile(FileSystem& files, const Replacement& replacement,
     const Result<FileIdentity> placed =
         files.PlainFileIdentity(replacement.target);
     if (placed.ok() && !placed.value().SameFileAs(written)) {
-      DeleteFileQuiet(files, replacement.target);
+      (void)files.DeleteIfSame(replacement.target, placed.value(),
+                               Durability::kAtOnce);
       throw RunFailure(kErrorAccessDenied, place);
     }
     return written;
